@@ -1,0 +1,40 @@
+#include "Configuration.h"
+
+#include <QtGlobal>
+
+QString Configuration::value(const char *name, const QString &fallback)
+{
+    const QString overridden = qEnvironmentVariable(name);
+    return overridden.isEmpty() ? fallback : overridden;
+}
+
+QString Configuration::productionServer()
+{
+    return value("KOLVO_PRODUCTION_SERVER", QStringLiteral("api.kolvo.net"));
+}
+
+QString Configuration::reachabilityHost()
+{
+    return value("KOLVO_REACHABILITY_HOST", QStringLiteral("www.kolvo.net"));
+}
+
+QString Configuration::clientDomain()
+{
+    return value("KOLVO_CLIENT_DOMAIN", QStringLiteral("kolvo.net"));
+}
+
+QString Configuration::retiredDomainWord()
+{
+    return value("KOLVO_RETIRED_DOMAIN_WORD", QStringLiteral("zarnikmail"));
+}
+
+QString Configuration::facebookApiKey()
+{
+    return value("KOLVO_FACEBOOK_API_KEY", QStringLiteral("3f1c9a7be2d04856a1b7c0e9d4f26a83"));
+}
+
+QString Configuration::facebookProxyUrl()
+{
+    return value("KOLVO_FACEBOOK_PROXY_URL",
+                 QStringLiteral("https://%1/RestWeb/facebook_proxy.aspx").arg(productionServer()));
+}

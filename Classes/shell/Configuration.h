@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+// The built-in addresses, keys and ids of the service in one place. Each value can be replaced
+// through an environment variable of the same name in upper case with a "KOLVO_" prefix
+// (KOLVO_PRODUCTION_SERVER, ...), so that none has to be edited in the source to point the client
+// elsewhere. Secrets among them are never logged.
+class Configuration
+{
+public:
+    // Host of the service's server.
+    static QString productionServer();
+    // Host that the reachability monitor watches.
+    static QString reachabilityHost();
+    // The product's web domain.
+    static QString clientDomain();
+    // A word of the retired product domain; a stored signature containing it is reset.
+    static QString retiredDomainWord();
+    // The social network's API key (32 lower-case hexadecimal digits).
+    static QString facebookApiKey();
+    // The proxy page of the social network's chat on the production server.
+    static QString facebookProxyUrl();
+
+private:
+    static QString value(const char *name, const QString &fallback);
+};

@@ -1,0 +1,107 @@
+#include "Bundle.h"
+
+#include "KolvoBuildConfig.h"
+#include "PropertyList.h"
+
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <mutex>
+
+namespace {
+
+QString fromEnvironment(const char *name)
+{
+    const QString value = qEnvironmentVariable(name);
+    return value.isEmpty() ? QString() : QDir::cleanPath(value);
+}
+
+} // namespace
+
+QString Bundle::resourcesPath()
+{
+    const QString overridden = fromEnvironment("KOLVO_RESOURCES");
+    return overridden.isEmpty() ? QStringLiteral(KOLVO_RESOURCES_DIR) : overridden;
+}
+
+QString Bundle::pathForResource(const QString &name)
+{
+    const QString root = QDir(resourcesPath()).canonicalPath();
+    if (root.isEmpty() || name.isEmpty())
+        return QString();
+    const QString path = QFileInfo(QDir(root).filePath(name)).canonicalFilePath();
+    if (path.isEmpty() || !path.startsWith(root + u'/'))
+        return QString();
+    return path;
+}
+
+QByteArray Bundle::contentsOfResource(const QString &name, bool *ok)
+{
+    if (ok)
+        *ok = false;
+    const QString path = pathForResource(name);
+    if (path.isEmpty())
+        return QByteArray();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    if (ok)
+        *ok = true;
+    return file.readAll();
+}
+
+QString Bundle::documentsDirectory()
+{
+    QString path = fromEnvironment("KOLVO_DOCUMENTS_DIR");
+    if (path.isEmpty())
+        path = QDir(dataDirectory()).filePath(QStringLiteral("Documents"));
+    QDir().mkpath(path);
+    return path;
+}
+
+QString Bundle::dataDirectory()
+{
+    QString path = fromEnvironment("KOLVO_DATA_DIR");
+    if (path.isEmpty())
+        path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (path.isEmpty())
+        path = QDir::home().filePath(QStringLiteral(".kolvo"));
+    QDir().mkpath(path);
+    return path;
+}
+
+QVariantMap Bundle::infoDictionary()
+{
+    static std::once_flag once;
+    static QVariantMap info;
+    std::call_once(once, [] {
+        const QString path = pathForResource(QStringLiteral("Info.plist"));
+        const QVariant root = path.isEmpty() ? QVariant() : PropertyList::readFile(path);
+        if (root.typeId() == QMetaType::QVariantMap)
+            info = root.toMap();
+        else
+            qWarning() << "Bundle: Info.plist is missing or unreadable";
+    });
+    return info;
+}
+
+QVariant Bundle::objectForInfoDictionaryKey(const QString &key)
+{
+    return infoDictionary().value(key);
+}
+
+QStringList Bundle::urlSchemes()
+{
+    QStringList schemes;
+    const QVariantList types =
+        objectForInfoDictionaryKey(QStringLiteral("CFBundleURLTypes")).toList();
+    for (const QVariant &type : types) {
+        const QVariantList list = type.toMap().value(QStringLiteral("CFBundleURLSchemes")).toList();
+        for (const QVariant &scheme : list)
+            schemes << scheme.toString();
+    }
+    return schemes;
+}

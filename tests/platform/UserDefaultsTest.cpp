@@ -1,0 +1,93 @@
+#include "platform/foundation/UserDefaults.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QThread>
+
+class UserDefaultsTest : public TempEnvironment
+{
+};
+
+TEST_F(UserDefaultsTest, EveryKindRoundTripsThroughTheFileWithItsType)
+{
+    const QString path = tempPath(QStringLiteral("defaults.cbor"));
+    const QVariantMap nested{{QStringLiteral("background"), QStringLiteral("a.png")},
+                             {QStringLiteral("count"), qint64(3)}};
+    const QDateTime when = QDateTime::fromMSecsSinceEpoch(1700000000123, Qt::UTC);
+    {
+        UserDefaults defaults(path);
+        defaults.setInteger(QStringLiteral("big"), Q_INT64_C(9007199254740993));
+        defaults.setBool(QStringLiteral("flag"), true);
+        defaults.setDouble(QStringLiteral("ratio"), 0.1);
+        defaults.setString(QStringLiteral("text"), QStringLiteral("héllo"));
+        defaults.setObject(QStringLiteral("data"), QByteArray("\0\1\2", 3));
+        defaults.setObject(QStringLiteral("dict"), nested);
+        defaults.setObject(QStringLiteral("list"),
+                           QVariantList{QStringLiteral("a"), qint64(1), false});
+        defaults.setObject(QStringLiteral("date"), when);
+    }
+    UserDefaults reread(path);
+    EXPECT_EQ(reread.objectForKey(QStringLiteral("big")).typeId(), QMetaType::LongLong);
+    EXPECT_EQ(reread.integerForKey(QStringLiteral("big")), Q_INT64_C(9007199254740993));
+    EXPECT_EQ(reread.objectForKey(QStringLiteral("flag")).typeId(), QMetaType::Bool);
+    EXPECT_TRUE(reread.boolForKey(QStringLiteral("flag")));
+    EXPECT_EQ(reread.objectForKey(QStringLiteral("ratio")).typeId(), QMetaType::Double);
+    EXPECT_DOUBLE_EQ(reread.doubleForKey(QStringLiteral("ratio")), 0.1);
+    EXPECT_EQ(reread.stringForKey(QStringLiteral("text")), QStringLiteral("héllo"));
+    EXPECT_EQ(reread.dataForKey(QStringLiteral("data")), QByteArray("\0\1\2", 3));
+    EXPECT_EQ(reread.dictionaryForKey(QStringLiteral("dict")), nested);
+    EXPECT_EQ(reread.arrayForKey(QStringLiteral("list")),
+              (QVariantList{QStringLiteral("a"), qint64(1), false}));
+    EXPECT_EQ(reread.objectForKey(QStringLiteral("date")).toDateTime(), when);
+}
+
+TEST_F(UserDefaultsTest, NullRemovesAndAbsentKeysReadAsZeroValues)
+{
+    UserDefaults defaults(tempPath(QStringLiteral("d.cbor")));
+    defaults.setString(QStringLiteral("name"), QStringLiteral("x"));
+    defaults.setString(QStringLiteral("name"), QString());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("name")));
+    defaults.setInteger(QStringLiteral("n"), 5);
+    defaults.setObject(QStringLiteral("n"), QVariant());
+    EXPECT_FALSE(defaults.contains(QStringLiteral("n")));
+    EXPECT_TRUE(defaults.stringForKey(QStringLiteral("absent")).isNull());
+    EXPECT_FALSE(defaults.boolForKey(QStringLiteral("absent")));
+    EXPECT_EQ(defaults.integerForKey(QStringLiteral("absent")), 0);
+    EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("absent")).isEmpty());
+}
+
+TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsReplacedOnTheNextWrite)
+{
+    const QString path = tempPath(QStringLiteral("broken.cbor"));
+    for (const QByteArray &junk : {QByteArray("\xff\x00garbage", 9), QByteArray("\x81\x01"),
+                                   QByteArray(), QByteArray("\xa1\x61", 2)}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(junk);
+        file.close();
+        UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
+        defaults.setInteger(QStringLiteral("k"), 7);
+        EXPECT_EQ(UserDefaults(path).integerForKey(QStringLiteral("k")), 7);
+    }
+}
+
+TEST_F(UserDefaultsTest, ConcurrentWritersLoseNoKey)
+{
+    const QString path = tempPath(QStringLiteral("threads.cbor"));
+    UserDefaults defaults(path);
+    std::vector<QThread *> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.push_back(QThread::create([&defaults, t] {
+            for (int i = 0; i < 25; ++i)
+                defaults.setInteger(QStringLiteral("t%1-%2").arg(t).arg(i), i);
+        }));
+        threads.back()->start();
+    }
+    for (QThread *thread : threads) {
+        thread->wait();
+        delete thread;
+    }
+    EXPECT_EQ(UserDefaults(path).dictionaryRepresentation().size(), 100);
+}
