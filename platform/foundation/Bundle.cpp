@@ -10,6 +10,7 @@
 #include <QStandardPaths>
 
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -73,19 +74,28 @@ QString Bundle::dataDirectory()
     return path;
 }
 
+namespace {
+std::mutex infoMutex;
+std::optional<QVariantMap> infoCache;
+} // namespace
+
 QVariantMap Bundle::infoDictionary()
 {
-    static std::once_flag once;
-    static QVariantMap info;
-    std::call_once(once, [] {
+    std::lock_guard lock(infoMutex);
+    if (!infoCache) {
         const QString path = pathForResource(QStringLiteral("Info.plist"));
         const QVariant root = path.isEmpty() ? QVariant() : PropertyList::readFile(path);
-        if (root.typeId() == QMetaType::QVariantMap)
-            info = root.toMap();
-        else
+        if (root.typeId() != QMetaType::QVariantMap)
             qWarning() << "Bundle: Info.plist is missing or unreadable";
-    });
-    return info;
+        infoCache = root.toMap();
+    }
+    return *infoCache;
+}
+
+void Bundle::resetForTesting()
+{
+    std::lock_guard lock(infoMutex);
+    infoCache.reset();
 }
 
 QVariant Bundle::objectForInfoDictionaryKey(const QString &key)

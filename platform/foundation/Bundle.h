@@ -25,6 +25,8 @@ public:
 
     // Values of the bundle's Info.plist, read once.
     static QVariantMap infoDictionary();
+    // Forgets the cached Info.plist, e.g. after KOLVO_RESOURCES changed (tests).
+    static void resetForTesting();
     static QVariant objectForInfoDictionaryKey(const QString &key);
     // The schemes of CFBundleURLTypes.
     static QStringList urlSchemes();

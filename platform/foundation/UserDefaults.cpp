@@ -92,6 +92,9 @@ bool UserDefaults::save() const
         qWarning() << "UserDefaults: cannot save" << m_path << file.errorString();
         return false;
     }
+    // The store holds the account's tokens: readable by the user only. Later saves keep the
+    // permissions of the file they replace.
+    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 
