@@ -1,5 +1,7 @@
 #include "KeyedArchive.h"
 
+#include "VariantInteger.h"
+
 #include <QCborArray>
 #include <QCborMap>
 #include <QCborStreamReader>
@@ -42,31 +44,6 @@ KeyedArchive::Factory factoryFor(const QString &className)
     ClassTable &table = classTable();
     std::lock_guard lock(table.mutex);
     return table.factories.value(className);
-}
-
-std::optional<qint64> integerValue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-    case QMetaType::UInt: {
-        const qulonglong unsignedValue = value.toULongLong();
-        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max()))
-            return std::nullopt;
-        return qint64(unsignedValue);
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
 }
 
 class Encoder

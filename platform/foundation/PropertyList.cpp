@@ -1,5 +1,7 @@
 #include "PropertyList.h"
 
+#include "VariantInteger.h"
+
 #include "BinaryPropertyListReader.h"
 
 #include <QDateTime>
@@ -278,33 +280,6 @@ QByteArray realText(double value)
     if (std::isinf(value))
         return value > 0 ? "+infinity" : "-infinity";
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
-}
-
-std::optional<qint64> integerValue(const QVariant &value)
-{
-    switch (value.typeId()) {
-    case QMetaType::Bool:
-        return std::nullopt;
-    case QMetaType::ULongLong:
-    case QMetaType::ULong:
-    case QMetaType::UInt: {
-        const qulonglong unsignedValue = value.toULongLong();
-        if (unsignedValue > qulonglong(std::numeric_limits<qint64>::max()))
-            return std::nullopt; // readers answer signed 64-bit integers
-        return qint64(unsignedValue);
-    }
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Long:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-        return value.toLongLong();
-    default:
-        return std::nullopt;
-    }
 }
 
 class XmlWriter

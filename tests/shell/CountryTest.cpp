@@ -1,27 +1,12 @@
 #include "Classes/shell/Country.h"
-#include "tests/support/TempEnvironment.h"
+#include "EnUsLocaleFixture.h"
 
 #include <QLocale>
 
 namespace {
 
-class CountryTest : public TempEnvironment
+class CountryTest : public EnUsLocaleFixture
 {
-protected:
-    void SetUp() override
-    {
-        TempEnvironment::SetUp();
-        m_savedLocale = QLocale();
-        QLocale::setDefault(QLocale(QStringLiteral("en_US")));
-    }
-    void TearDown() override
-    {
-        QLocale::setDefault(m_savedLocale);
-        TempEnvironment::TearDown();
-    }
-
-private:
-    QLocale m_savedLocale;
 };
 
 TEST_F(CountryTest, KeepsCodeAndName)
