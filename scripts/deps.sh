@@ -6,7 +6,7 @@ packages=(
     build-essential cmake ninja-build pkg-config
     qt6-base-dev libgl-dev
     libsqlite3-dev libxml2-dev libicu-dev zlib1g-dev libminizip-dev
-    libgtest-dev libgmock-dev libcpp-httplib-dev
+    libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
     xvfb xauth
 )
 

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRect>
+
+#include <functional>
+
+class QWidget;
+
+// View animations: fades and frame moves with a completion. Alpha 0 means hidden and not
+// touchable, so a view that fades out is hidden at the end and one that fades in is shown first.
+// Tests switch durations off; every animation then finishes at once, completion included.
+class Animation
+{
+public:
+    static constexpr double defaultDuration = 0.3; // seconds
+
+    static void setDurationsDisabled(bool disabled);
+    static bool durationsDisabled();
+
+    // The completion runs after the change, and not at all when the view is destroyed first.
+    static void fade(QWidget *view, qreal toAlpha, double seconds,
+                     std::function<void()> completion = {});
+    static void moveFrame(QWidget *view, const QRect &toFrame, double seconds,
+                          std::function<void()> completion = {});
+
+    static qreal alpha(const QWidget *view);
+    static void setAlpha(QWidget *view, qreal alpha);
+};

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "platform/foundation/Device.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <memory>
+
+class ApplicationWindow;
+class ViewController;
+
+// Application-wide state of the user interface: the window, touch blocking, the network-activity
+// flag, the icon badge, the idle-timer flag, and the simulated device input that reaches screens
+// (orientation changes, the shake gesture). The flags and the badge may be set from any thread.
+class Application : public QObject
+{
+    Q_OBJECT
+
+public:
+    static Application &sharedInstance();
+    // Destroys the window with every screen and clears the flags (tests).
+    static void resetForTesting();
+
+    // The window, made on first use with the device's screen size.
+    ApplicationWindow &window();
+
+    // Touches and keys to the window are dropped while at least one begin has no end yet.
+    void beginIgnoringInteractionEvents();
+    void endIgnoringInteractionEvents();
+    bool isIgnoringInteractionEvents() const { return m_ignoringInteraction > 0; }
+
+    bool isNetworkActivityIndicatorVisible() const { return m_networkActivity; }
+    void setNetworkActivityIndicatorVisible(bool visible);
+    int applicationIconBadgeNumber() const { return m_badgeNumber; }
+    void setApplicationIconBadgeNumber(int number);
+    bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
+    void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
+
+    // The device turns: when the top visible screen supports the orientation, the visible
+    // screens get the rotation callbacks and the window takes the new size. Answers whether the
+    // interface rotated.
+    bool setDeviceOrientation(Device::Orientation orientation);
+    Device::Orientation statusBarOrientation() const { return Device::current().orientation(); }
+
+    // The shake gesture, sent to the top visible screen and up its containers until one
+    // handles it. Answers whether one did.
+    bool sendShakeMotion();
+
+    // The visible screens from the window's root outwards, the last being the top screen.
+    QList<ViewController *> visibleViewControllers() const;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    Application();
+    void updateStatusBar();
+
+    std::unique_ptr<ApplicationWindow> m_window;
+    int m_ignoringInteraction = 0;
+    std::atomic<bool> m_networkActivity{false};
+    std::atomic<int> m_badgeNumber{0};
+    std::atomic<bool> m_idleTimerDisabled{false};
+};

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <memory>
+
+// Base of delegate protocols that their callers do not retain: a caller keeps lifetimeToken()
+// beside the raw pointer and calls the delegate only while the token has not expired, so a
+// delegate destroyed first is simply no longer told anything.
+class DelegateLifetime
+{
+public:
+    virtual ~DelegateLifetime() = default;
+    std::weak_ptr<void> lifetimeToken() const { return m_token; }
+
+private:
+    std::shared_ptr<char> m_token = std::make_shared<char>();
+};

@@ -1,0 +1,50 @@
+#pragma once
+
+// The platform's user-interface layer on Qt Widgets. Screens are written much as on the phone:
+//
+//   Application            the window, touch blocking, network-activity flag, icon badge,
+//                          idle-timer flag, orientation changes and the shake gesture
+//   ApplicationWindow      the one window of the device's size: status bar, content area,
+//                          modal screens and dialogs all inside it
+//   ViewController         a screen: lazy view, appearance/rotation/keyboard callbacks, title,
+//                          navigation item, modal presentation, persistView/restoreView
+//   NavigationController   a stack of screens with a NavigationBar and a bottom Toolbar
+//   NavigationItem         what the bar shows for a screen (title, title view, items, back)
+//   BarButtonItem          system, text, image and custom-view items, fixed/flexible spaces
+//   TabBarController       tabs of screens, each with a TabBarItem (title, image, tag)
+//   Navigator              opens screens by URL through its URLMap and the
+//                          ViewControllerRegistry; top screen, snapshot for other threads,
+//                          saving and restoring the open screens
+//   URLMap                 patterns to screens (shared, modal, parent) or object operations,
+//                          counted per owner, under one lock; URLAction says how to open
+//   AlertView, ActionSheet non-blocking dialogs with delegates; tests press their buttons
+//   Animation              fades and frame moves; zero duration under tests
+//   Keyboard               simulated keyboard following the focus of text inputs
+//   Pasteboard             the general pasteboard
+//   ViewHierarchy          finds subviews by class name
+//
+// Everything here runs on the main thread except Navigator::openURL (queued from other
+// threads), Navigator::topScreenSnapshot, the URL map and the application's flags and badge.
+
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "Animation.h"
+#include "Application.h"
+#include "ApplicationWindow.h"
+#include "BarButtonItem.h"
+#include "Keyboard.h"
+#include "NavigationBar.h"
+#include "NavigationController.h"
+#include "NavigationItem.h"
+#include "Navigator.h"
+#include "NavigatorURL.h"
+#include "Pasteboard.h"
+#include "ScreenSnapshot.h"
+#include "TabBarController.h"
+#include "TabBarItem.h"
+#include "Toolbar.h"
+#include "URLAction.h"
+#include "URLMap.h"
+#include "ViewController.h"
+#include "ViewControllerRegistry.h"
+#include "ViewHierarchy.h"

@@ -1,0 +1,123 @@
+#include "tests/support/FakeService.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+struct Answer
+{
+    int status = 0;
+    QByteArray body;
+};
+
+Answer fetch(const QString &url, const QByteArray &postBody = QByteArray())
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request{QUrl(url)};
+    QNetworkReply *reply = nullptr;
+    if (postBody.isNull()) {
+        reply = manager.get(request);
+    } else {
+        request.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+        reply = manager.post(request, postBody);
+    }
+    waitUntil([reply] { return reply->isFinished(); }, 10000);
+    Answer answer{reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(),
+                  reply->readAll()};
+    reply->deleteLater();
+    return answer;
+}
+
+FakeService::Reply reply(const QByteArray &body)
+{
+    FakeService::Reply answer;
+    answer.body = body;
+    return answer;
+}
+
+class FakeServiceTest : public TempEnvironment
+{
+protected:
+    void SetUp() override
+    {
+        TempEnvironment::SetUp();
+        ASSERT_TRUE(service.start());
+    }
+
+    FakeService service;
+};
+
+TEST_F(FakeServiceTest, RecordsUrlencodedFieldsAndQuery)
+{
+    const Answer answer = fetch(service.urlForPath(QStringLiteral("/form?x=1&y=a%20b")),
+                                "name=J%C3%BCrgen+Smith&empty=&sym=%26%3D");
+    EXPECT_EQ(answer.status, 404);
+    ASSERT_EQ(service.requestCount(), 1);
+    const FakeService::Request request = service.requests().constFirst();
+    EXPECT_EQ(request.method, QStringLiteral("POST"));
+    EXPECT_EQ(request.path, QStringLiteral("/form"));
+    EXPECT_EQ(request.query.value(QStringLiteral("y")), QStringLiteral("a b"));
+    EXPECT_EQ(request.fields.value(QStringLiteral("name")), QString::fromUtf8("Jürgen Smith"));
+    EXPECT_TRUE(request.fields.contains(QStringLiteral("empty")));
+    EXPECT_EQ(request.fields.value(QStringLiteral("sym")), QStringLiteral("&="));
+    EXPECT_FALSE(request.fields.contains(QStringLiteral("x")));
+}
+
+TEST_F(FakeServiceTest, ScriptedRepliesAnswerInOrderAndTheLastRepeats)
+{
+    service.addReply(QStringLiteral("/s"), reply("first"));
+    service.addReply(QStringLiteral("/s"), reply("second"));
+    EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/s"))).body, QByteArray("first"));
+    EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/s"))).body, QByteArray("second"));
+    EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/s"))).body, QByteArray("second"));
+    EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/other"))).status, 404);
+    EXPECT_EQ(service.requestsForPath(QStringLiteral("/s")).size(), 3);
+}
+
+TEST_F(FakeServiceTest, TheValidatorMayReplaceTheScriptedReply)
+{
+    service.setReply(QStringLiteral("/v"), reply("scripted"));
+    service.setValidator(
+        [](const FakeService::Request &request) -> std::optional<FakeService::Reply> {
+            if (request.query.value(QStringLiteral("api_sig")) == QLatin1String("good"))
+                return std::nullopt;
+            FakeService::Reply rejected;
+            rejected.status = 403;
+            rejected.body = "bad signature";
+            return rejected;
+        });
+    const Answer good = fetch(service.urlForPath(QStringLiteral("/v?api_sig=good")));
+    EXPECT_EQ(good.status, 200);
+    EXPECT_EQ(good.body, QByteArray("scripted"));
+    const Answer bad = fetch(service.urlForPath(QStringLiteral("/v?api_sig=bad")));
+    EXPECT_EQ(bad.status, 403);
+    EXPECT_EQ(bad.body, QByteArray("bad signature"));
+}
+
+TEST_F(FakeServiceTest, StopReleasesRequestsThatWaitForAnAnswer)
+{
+    FakeService::Reply hang;
+    hang.neverAnswer = true;
+    service.setReply(QStringLiteral("/hang"), hang);
+    QNetworkAccessManager manager;
+    QNetworkReply *pending = manager.get(QNetworkRequest(QUrl(service.urlForPath("/hang"))));
+    ASSERT_TRUE(waitUntil([&] { return service.requestCount() == 1; }));
+    service.stop();
+    EXPECT_FALSE(service.isRunning());
+    EXPECT_TRUE(waitUntil([&] { return pending->isFinished(); }));
+    pending->deleteLater();
+}
+
+TEST_F(FakeServiceTest, FixturesStayInsideTheirFolder)
+{
+    EXPECT_TRUE(FakeService::fixture(QStringLiteral("net/reply_tree.xml")).startsWith("<?xml"));
+    EXPECT_TRUE(FakeService::fixture(QStringLiteral("../CMakeLists.txt")).isEmpty());
+    EXPECT_TRUE(FakeService::fixture(QStringLiteral("/etc/hostname")).isEmpty());
+    EXPECT_TRUE(FakeService::fixture(QStringLiteral("missing.xml")).isEmpty());
+}
+
+} // namespace

@@ -1,0 +1,361 @@
+#include "FakeService.h"
+
+#include "KolvoBuildConfig.h"
+
+#include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrlQuery>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+QString fromStd(const std::string &text)
+{
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QMultiMap<QString, QString> parseUrlEncoded(QByteArray text)
+{
+    // Form encoding writes spaces as "+", which QUrlQuery would keep.
+    text.replace('+', "%20");
+    QMultiMap<QString, QString> values;
+    const QUrlQuery query(QString::fromLatin1(text));
+    for (const auto &item : query.queryItems(QUrl::FullyDecoded))
+        values.insert(item.first, item.second);
+    return values;
+}
+
+struct KeyDeleter
+{
+    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
+};
+struct CertificateDeleter
+{
+    void operator()(X509 *certificate) const { X509_free(certificate); }
+};
+
+// A self-signed certificate for 127.0.0.1 (subject and alternative name), valid from an hour ago
+// for a day: everything about it is right except that nobody vouches for it.
+bool makeSelfSignedCertificate(std::unique_ptr<EVP_PKEY, KeyDeleter> &key,
+                               std::unique_ptr<X509, CertificateDeleter> &certificate)
+{
+    key.reset(EVP_EC_gen("P-256"));
+    certificate.reset(X509_new());
+    if (!key || !certificate)
+        return false;
+    X509 *cert = certificate.get();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), long(QDateTime::currentSecsSinceEpoch()));
+    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
+    X509_set_pubkey(cert, key.get());
+    X509_NAME *name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
+    X509_EXTENSION *alternativeName =
+        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
+    if (!alternativeName)
+        return false;
+    X509_add_ext(cert, alternativeName, -1);
+    X509_EXTENSION_free(alternativeName);
+    return X509_sign(cert, key.get(), EVP_sha256()) > 0;
+}
+
+} // namespace
+
+struct FakeService::Private
+{
+    mutable std::mutex mutex;
+    std::condition_variable stopping;
+    bool stopRequested = false;
+    std::map<QString, std::deque<Reply>> scripts;
+    Validator validator;
+    QList<Request> requests;
+
+    std::unique_ptr<httplib::Server> server;
+    std::thread thread;
+    int port = -1;
+    bool tls = false;
+
+    Request record(const httplib::Request &incoming);
+    Reply replyFor(const Request &request);
+    void handle(const httplib::Request &incoming, httplib::Response &response);
+    bool listen(std::unique_ptr<httplib::Server> newServer, bool useTls);
+};
+
+FakeService::Request FakeService::Private::record(const httplib::Request &incoming)
+{
+    Request request;
+    request.method = fromStd(incoming.method);
+    request.path = fromStd(incoming.path);
+    const auto queryStart = incoming.target.find('?');
+    if (queryStart != std::string::npos)
+        request.query =
+            parseUrlEncoded(QByteArray::fromStdString(incoming.target.substr(queryStart + 1)));
+    for (const auto &[name, value] : incoming.headers)
+        request.headers.insert(fromStd(name).toLower(), fromStd(value));
+    if (incoming.is_multipart_form_data()) {
+        for (const auto &[name, part] : incoming.files) {
+            if (part.filename.empty()) {
+                request.fields.insert(fromStd(name), fromStd(part.content));
+            } else {
+                request.files.append(File{fromStd(name), fromStd(part.filename),
+                                          fromStd(part.content_type),
+                                          QByteArray::fromStdString(part.content)});
+            }
+        }
+    } else {
+        request.body = QByteArray::fromStdString(incoming.body);
+        const QString contentType = fromStd(incoming.get_header_value("Content-Type"));
+        if (contentType.startsWith(QLatin1String("application/x-www-form-urlencoded"),
+                                   Qt::CaseInsensitive))
+            request.fields = parseUrlEncoded(request.body);
+    }
+    std::lock_guard lock(mutex);
+    requests.append(request);
+    return request;
+}
+
+FakeService::Reply FakeService::Private::replyFor(const Request &request)
+{
+    Validator check;
+    {
+        std::lock_guard lock(mutex);
+        check = validator;
+    }
+    if (check) {
+        if (std::optional<Reply> rejected = check(request))
+            return *rejected;
+    }
+    std::lock_guard lock(mutex);
+    const auto found = scripts.find(request.path);
+    if (found == scripts.end() || found->second.empty()) {
+        Reply notFound;
+        notFound.status = 404;
+        notFound.contentType = "text/plain";
+        return notFound;
+    }
+    Reply reply = found->second.front();
+    if (found->second.size() > 1)
+        found->second.pop_front();
+    return reply;
+}
+
+void FakeService::Private::handle(const httplib::Request &incoming, httplib::Response &response)
+{
+    const Reply reply = replyFor(record(incoming));
+    if (reply.neverAnswer || reply.delayMs > 0) {
+        std::unique_lock lock(mutex);
+        const auto stopped = [this] {
+            return stopRequested;
+        };
+        if (reply.neverAnswer)
+            stopping.wait(lock, stopped);
+        else
+            stopping.wait_for(lock, std::chrono::milliseconds(reply.delayMs), stopped);
+    }
+    response.status = reply.neverAnswer ? 503 : reply.status;
+    for (const auto &[name, value] : reply.headers)
+        response.set_header(name.toStdString(), value.toStdString());
+    response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+}
+
+bool FakeService::Private::listen(std::unique_ptr<httplib::Server> newServer, bool useTls)
+{
+    if (!newServer->is_valid())
+        return false;
+    const auto handler = [this](const httplib::Request &incoming, httplib::Response &response) {
+        handle(incoming, response);
+    };
+    const std::string everyPath = ".*";
+    newServer->Get(everyPath, handler);
+    newServer->Post(everyPath, handler);
+    newServer->Put(everyPath, handler);
+    newServer->Patch(everyPath, handler);
+    newServer->Delete(everyPath, handler);
+    newServer->Options(everyPath, handler);
+    // One request per connection: an idle kept-alive connection would hold stop() for the whole
+    // keep-alive timeout.
+    newServer->set_keep_alive_max_count(1);
+    newServer->set_keep_alive_timeout(1);
+    const int boundPort = newServer->bind_to_any_port("127.0.0.1");
+    if (boundPort <= 0)
+        return false;
+    {
+        std::lock_guard lock(mutex);
+        stopRequested = false;
+        port = boundPort;
+        tls = useTls;
+    }
+    server = std::move(newServer);
+    // The socket listens already; connections wait in its backlog until the loop accepts them.
+    thread = std::thread([server = server.get()] { server->listen_after_bind(); });
+    // stop() only takes effect once the accept loop runs.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!server->is_running() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return server->is_running();
+}
+
+FakeService::FakeService() : d(std::make_unique<Private>())
+{}
+
+FakeService::~FakeService()
+{
+    stop();
+}
+
+bool FakeService::start()
+{
+    if (isRunning())
+        return false;
+    return d->listen(std::make_unique<httplib::Server>(), false);
+}
+
+bool FakeService::startWithSelfSignedCertificate()
+{
+    if (isRunning())
+        return false;
+    std::unique_ptr<EVP_PKEY, KeyDeleter> key;
+    std::unique_ptr<X509, CertificateDeleter> certificate;
+    if (!makeSelfSignedCertificate(key, certificate))
+        return false;
+    // The server's context takes its own references to both.
+    return d->listen(std::make_unique<httplib::SSLServer>(certificate.get(), key.get()), true);
+}
+
+void FakeService::stop()
+{
+    if (!d->server)
+        return;
+    {
+        std::lock_guard lock(d->mutex);
+        d->stopRequested = true;
+    }
+    d->stopping.notify_all();
+    d->server->stop();
+    if (d->thread.joinable())
+        d->thread.join();
+    d->server.reset();
+    std::lock_guard lock(d->mutex);
+    d->port = -1;
+}
+
+bool FakeService::isRunning() const
+{
+    return d->server != nullptr;
+}
+
+int FakeService::port() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->port;
+}
+
+QString FakeService::baseUrl() const
+{
+    std::lock_guard lock(d->mutex);
+    return QStringLiteral("%1://127.0.0.1:%2")
+        .arg(d->tls ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(d->port);
+}
+
+QString FakeService::urlForPath(const QString &path) const
+{
+    return baseUrl() + path;
+}
+
+void FakeService::setReply(const QString &path, const Reply &reply)
+{
+    std::lock_guard lock(d->mutex);
+    d->scripts[path] = std::deque<Reply>{reply};
+}
+
+void FakeService::addReply(const QString &path, const Reply &reply)
+{
+    std::lock_guard lock(d->mutex);
+    d->scripts[path].push_back(reply);
+}
+
+void FakeService::setFixtureReply(const QString &path, const QString &name, int status)
+{
+    Reply reply;
+    reply.status = status;
+    reply.body = fixture(name);
+    setReply(path, reply);
+}
+
+void FakeService::setValidator(Validator validator)
+{
+    std::lock_guard lock(d->mutex);
+    d->validator = std::move(validator);
+}
+
+void FakeService::reset()
+{
+    std::lock_guard lock(d->mutex);
+    d->scripts.clear();
+    d->validator = nullptr;
+    d->requests.clear();
+}
+
+QList<FakeService::Request> FakeService::requests() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->requests;
+}
+
+QList<FakeService::Request> FakeService::requestsForPath(const QString &path) const
+{
+    QList<Request> matching;
+    for (const Request &request : requests()) {
+        if (request.path == path)
+            matching.append(request);
+    }
+    return matching;
+}
+
+int FakeService::requestCount() const
+{
+    std::lock_guard lock(d->mutex);
+    return int(d->requests.size());
+}
+
+QString FakeService::fixturesPath()
+{
+    return QDir::cleanPath(QStringLiteral(KOLVO_RESOURCES_DIR "/../tests/fixtures"));
+}
+
+QByteArray FakeService::fixture(const QString &name)
+{
+    const QDir folder(fixturesPath());
+    const QFileInfo info(folder.filePath(name));
+    const QString root = folder.canonicalPath() + QLatin1Char('/');
+    if (name.isEmpty() || QDir::isAbsolutePath(name) ||
+        !info.canonicalFilePath().startsWith(root)) {
+        qWarning() << "FakeService: no fixture" << name;
+        return QByteArray();
+    }
+    QFile file(info.canonicalFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning() << "FakeService: cannot read fixture" << name;
+        return QByteArray();
+    }
+    return file.readAll();
+}

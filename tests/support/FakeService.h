@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QMultiMap>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// A stand-in for the service: an HTTP server on 127.0.0.1 (an ephemeral port) that runs on its
+// own thread, answers each path from scripted replies and records every request it receives.
+// Multipart (form-data) and urlencoded bodies are taken apart into fields and files.
+//
+// Threading: the server thread records and answers; every member may be called from any thread.
+class FakeService
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        QByteArray body;
+        QByteArray contentType = "text/xml; charset=utf-8";
+        // Further response headers (name, value).
+        QList<std::pair<QByteArray, QByteArray>> headers;
+        // Waits this long before answering (ends early when the service stops).
+        int delayMs = 0;
+        // Holds the connection open without an answer until the service stops.
+        bool neverAnswer = false;
+    };
+
+    struct File
+    {
+        QString name;
+        QString fileName;
+        QString contentType;
+        QByteArray data;
+    };
+
+    struct Request
+    {
+        QString method;
+        QString path;
+        // Query parameters of the URL.
+        QMultiMap<QString, QString> query;
+        // Form fields of a multipart or urlencoded body.
+        QMultiMap<QString, QString> fields;
+        QList<File> files;
+        // Header names in lower case.
+        QMultiMap<QString, QString> headers;
+        // The raw body; empty for multipart bodies, which are recorded as fields and files.
+        QByteArray body;
+
+        QString header(const QString &name) const { return headers.value(name.toLower()); }
+    };
+
+    // Sees each request before the scripted reply is chosen; a reply it answers is sent instead
+    // (for example a rejected signature). Runs on the server thread.
+    using Validator = std::function<std::optional<Reply>(const Request &request)>;
+
+    FakeService();
+    FakeService(const FakeService &) = delete;
+    FakeService &operator=(const FakeService &) = delete;
+    ~FakeService();
+
+    // Plain HTTP. Answers false when the server cannot listen.
+    bool start();
+    // HTTPS with a freshly made self-signed certificate for 127.0.0.1, which no system trusts.
+    bool startWithSelfSignedCertificate();
+    // Releases requests that wait for an answer and stops the thread. Safe to call twice.
+    void stop();
+    bool isRunning() const;
+
+    int port() const;
+    // "http://127.0.0.1:<port>" (or https), without a trailing slash.
+    QString baseUrl() const;
+    // The base URL followed by `path` (which starts with "/").
+    QString urlForPath(const QString &path) const;
+
+    // The path answers `reply` from now on, every time.
+    void setReply(const QString &path, const Reply &reply);
+    // Appends a reply to the path's script: each request takes the next one, and the last one
+    // repeats.
+    void addReply(const QString &path, const Reply &reply);
+    // A reply whose body is the fixture file `name` under tests/fixtures.
+    void setFixtureReply(const QString &path, const QString &name, int status = 200);
+    void setValidator(Validator validator);
+    // Forgets the scripts, the validator and the recorded requests.
+    void reset();
+
+    QList<Request> requests() const;
+    QList<Request> requestsForPath(const QString &path) const;
+    int requestCount() const;
+
+    // The tests/fixtures folder in the source tree, and a fixture's bytes (empty when missing or
+    // when the name leaves the folder).
+    static QString fixturesPath();
+    static QByteArray fixture(const QString &name);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};

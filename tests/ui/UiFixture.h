@@ -1,0 +1,49 @@
+#pragma once
+
+#include "tests/support/TempEnvironment.h"
+
+#include "platform/ui/PlatformUi.h"
+
+#include <ostream>
+
+// Readable texts in failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+// Every screen test starts with an empty window, map and registry and with animations off.
+class UiFixture : public TempEnvironment
+{
+protected:
+    void SetUp() override
+    {
+        TempEnvironment::SetUp();
+        Animation::setDurationsDisabled(true);
+        resetAll();
+    }
+
+    void TearDown() override
+    {
+        resetAll();
+        TempEnvironment::TearDown();
+    }
+
+    static void resetAll()
+    {
+        for (DialogView *dialog : DialogView::visibleDialogs())
+            dialog->dismissWithClickedButtonIndex(-1, false);
+        Navigator::resetForTesting();
+        ViewControllerRegistry::resetForTesting();
+        Application::resetForTesting();
+        Keyboard::resetForTesting();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    ApplicationWindow &shownWindow()
+    {
+        ApplicationWindow &window = Application::sharedInstance().window();
+        window.makeKeyAndVisible();
+        return window;
+    }
+};
