@@ -1,5 +1,7 @@
 #include "NavigationController.h"
 
+#include "LayoutView.h"
+
 #include "Animation.h"
 #include "BarButtonItem.h"
 #include "NavigationBar.h"
@@ -7,28 +9,6 @@
 #include "Toolbar.h"
 
 #include "platform/foundation/MainThread.h"
-
-namespace {
-
-// The controller's view: lays its bars and content out whenever it is resized.
-class NavigationView : public QWidget
-{
-public:
-    explicit NavigationView(NavigationController *controller) : m_controller(controller) {}
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        if (m_controller)
-            m_controller->layoutViews();
-    }
-
-private:
-    QPointer<NavigationController> m_controller;
-};
-
-} // namespace
 
 NavigationController::NavigationController(ViewController *rootViewController, QObject *parent)
     : ViewController(parent)
@@ -87,7 +67,10 @@ Toolbar *NavigationController::toolbar()
 
 void NavigationController::loadView()
 {
-    auto *container = new NavigationView(this);
+    auto *container = new LayoutView([controller = QPointer(this)] {
+        if (controller)
+            controller->layoutViews();
+    });
     container->setAutoFillBackground(true);
     m_content = new QWidget(container);
     m_navigationBar = new NavigationBar(container);

@@ -1,30 +1,11 @@
 #include "TabBarController.h"
 
+#include "LayoutView.h"
+
 #include "TabBarItem.h"
 
 #include <QHBoxLayout>
 #include <QToolButton>
-
-namespace {
-
-class TabBarView : public QWidget
-{
-public:
-    explicit TabBarView(TabBarController *controller) : m_controller(controller) {}
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QWidget::resizeEvent(event);
-        if (m_controller)
-            m_controller->layoutViews();
-    }
-
-private:
-    QPointer<TabBarController> m_controller;
-};
-
-} // namespace
 
 TabBarController::TabBarController(QObject *parent) : ViewController(parent)
 {}
@@ -121,7 +102,10 @@ QWidget *TabBarController::tabButton(int index) const
 
 void TabBarController::loadView()
 {
-    auto *container = new TabBarView(this);
+    auto *container = new LayoutView([controller = QPointer(this)] {
+        if (controller)
+            controller->layoutViews();
+    });
     container->setAutoFillBackground(true);
     m_content = new QWidget(container);
     m_tabBar = new QWidget(container);
