@@ -10,6 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 
 std::mutex sharedMutex;
@@ -176,8 +179,17 @@ qint64 UserDefaults::integerForKey(const QString &key) const
     case QMetaType::Bool:
     case QMetaType::LongLong:
         return value.toLongLong();
-    case QMetaType::Double:
-        return qint64(value.toDouble());
+    case QMetaType::Double: {
+        // Out-of-range or NaN doubles would be undefined to convert; clamp them.
+        const double number = value.toDouble();
+        if (std::isnan(number))
+            return 0;
+        if (number >= 9223372036854775807.0)
+            return std::numeric_limits<qint64>::max();
+        if (number <= -9223372036854775808.0)
+            return std::numeric_limits<qint64>::min();
+        return qint64(number);
+    }
     case QMetaType::QString:
         return value.toString().trimmed().toLongLong();
     default:

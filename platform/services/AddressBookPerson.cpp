@@ -1,5 +1,7 @@
 #include "AddressBookPerson.h"
 
+#include <limits>
+
 #include <QCollator>
 #include <QJsonArray>
 #include <QLocale>
@@ -48,7 +50,10 @@ bool readInteger(const QJsonValue &value, int *integer)
     if (!value.isDouble())
         return false;
     const double number = value.toDouble();
-    if (number != double(int(number)))
+    // Range first: converting an out-of-range double to int is undefined.
+    if (!(number >= double(std::numeric_limits<int>::min()) &&
+          number <= double(std::numeric_limits<int>::max())) ||
+        number != double(int(number)))
         return false;
     *integer = int(number);
     return true;

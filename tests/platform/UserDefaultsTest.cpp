@@ -5,6 +5,9 @@
 #include <QFile>
 #include <QThread>
 
+#include <cmath>
+#include <limits>
+
 class UserDefaultsTest : public TempEnvironment
 {
 };
@@ -55,6 +58,26 @@ TEST_F(UserDefaultsTest, NullRemovesAndAbsentKeysReadAsZeroValues)
     EXPECT_FALSE(defaults.boolForKey(QStringLiteral("absent")));
     EXPECT_EQ(defaults.integerForKey(QStringLiteral("absent")), 0);
     EXPECT_TRUE(defaults.dictionaryForKey(QStringLiteral("absent")).isEmpty());
+}
+
+TEST_F(UserDefaultsTest, NumbersOfAnotherKindConvertWithoutOverflow)
+{
+    UserDefaults defaults(tempPath(QStringLiteral("n.cbor")));
+    const struct
+    {
+        QVariant stored;
+        qint64 expected;
+    } cases[] = {{2.9, 2},
+                 {1e300, std::numeric_limits<qint64>::max()},
+                 {-1e300, std::numeric_limits<qint64>::min()},
+                 {std::nan(""), 0},
+                 {QStringLiteral(" 42 "), 42},
+                 {true, 1}};
+    for (const auto &c : cases) {
+        defaults.setObject(QStringLiteral("n"), c.stored);
+        EXPECT_EQ(defaults.integerForKey(QStringLiteral("n")), c.expected)
+            << c.stored.toString().toStdString();
+    }
 }
 
 TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsReplacedOnTheNextWrite)

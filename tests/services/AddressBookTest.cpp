@@ -308,6 +308,8 @@ TEST_F(AddressBookTest, UnusableFileDeniesTheBookAndIsLeftAlone)
         {"people not a list", "{\"nextRecordId\": 2, \"people\": {}}"},
         {"id not a number", "{\"nextRecordId\": 2, \"people\": [{\"recordId\": \"1\"}]}"},
         {"id zero", "{\"nextRecordId\": 2, \"people\": [{\"recordId\": 0}]}"},
+        {"id beyond int", "{\"nextRecordId\": 2, \"people\": [{\"recordId\": 1e300}]}"},
+        {"id fractional", "{\"nextRecordId\": 2, \"people\": [{\"recordId\": 1.5}]}"},
         {"duplicate ids",
          "{\"nextRecordId\": 3, \"people\": [{\"recordId\": 1}, {\"recordId\": 1}]}"},
         {"name not text",
