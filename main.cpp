@@ -1,10 +1,9 @@
-#include "platform/foundation/Device.h"
+#include "platform/ui/Application.h"
+#include "platform/ui/ApplicationWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QLabel>
 #include <QTimer>
-#include <QVBoxLayout>
 
 int main(int argc, char *argv[])
 {
@@ -19,11 +18,8 @@ int main(int argc, char *argv[])
     parser.addOption(smoke);
     parser.process(app);
 
-    QWidget window;
+    ApplicationWindow &window = Application::sharedInstance().window();
     window.setWindowTitle(QStringLiteral("Kolvo"));
-    window.setFixedSize(Device::current().screenSize());
-    auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(new QLabel(QStringLiteral("Kolvo"), &window), 0, Qt::AlignCenter);
     window.show();
 
     if (parser.isSet(smoke))
