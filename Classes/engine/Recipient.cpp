@@ -1,0 +1,609 @@
+#include "Recipient.h"
+
+#include "ChatServiceHooks.h"
+#include "EngineHooks.h"
+#include "MessageStore.h"
+#include "TeravoxContact.h"
+
+#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/Settings.h"
+#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/SqliteStatement.h"
+#include "platform/foundation/ArchiveCoder.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/services/AddressBook.h"
+
+#include <QBuffer>
+#include <QPainter>
+
+#include <sqlite3.h>
+
+#include <limits>
+
+const QString Recipient::kInfoChangedNotification = QStringLiteral("rld_info_changed");
+const QString Recipient::kRecipientsKey = QStringLiteral("recipients");
+const QString Recipient::kArchiveClassName = QStringLiteral("Recipient");
+
+namespace {
+
+const QString kRecipientIdKey = QStringLiteral("recipientId");
+const QString kPhoneNumberKey = QStringLiteral("_phoneNumber");
+const QString kImageKey = QStringLiteral("_image");
+const QString kCompositeNameKey = QStringLiteral("_compositeName");
+
+const QString kTeravoxPhoneSetting = QStringLiteral("QZContactIPhone");
+const QString kTeravoxImageSetting = QStringLiteral("QZContactImage");
+const QString kTeravoxDefaultImage = QStringLiteral("bundle://contact-logo-50x50@2x.png");
+const QString kTwitterPhoneSetting = QStringLiteral("TwitterContactPhone");
+const QString kTwitterImageSetting = QStringLiteral("TwitterContactImage");
+const QString kTwitterDefaultPhone = QStringLiteral("+40404");
+const QString kTwitterDefaultImage = QStringLiteral("bundle://twitter-logo-50x50@2x.png");
+const QString kTwitterName = QStringLiteral("Twitter");
+
+QString settingOr(const QString &key, const QString &fallback)
+{
+    const QString value = Settings::sharedInstance().getInitializedSettingForKey(key);
+    return value.isEmpty() ? fallback : value;
+}
+
+// Recipients travel inside archived inbox rows, so the class must be known before any archive
+// is read.
+[[maybe_unused]] const bool kArchiveClassRegistered = (Recipient::registerArchiveClass(), true);
+
+} // namespace
+
+std::shared_ptr<Recipient>
+Recipient::recipientWithPhoneNumber(const QString &phoneNumber,
+                                    const std::shared_ptr<ChatService> &withChatService)
+{
+    auto recipient = std::make_shared<Recipient>();
+    recipient->m_phoneNumber = ChatServiceHooks::normalize(withChatService.get(), phoneNumber);
+    recipient->m_chatService = withChatService;
+    return recipient;
+}
+
+std::shared_ptr<Recipient> Recipient::recipientWithId(int recipientId)
+{
+    auto recipient = std::make_shared<Recipient>();
+    recipient->m_recipientId = recipientId;
+    return recipient;
+}
+
+std::shared_ptr<Recipient>
+Recipient::findOrCreateRecipientWithPhoneNumber(const QString &phoneNumber,
+                                                const std::shared_ptr<ChatService> &withChatService,
+                                                bool withCannotCall, sqlite3 *withDb)
+{
+    Q_UNUSED(withCannotCall);
+    auto recipient = recipientWithPhoneNumber(phoneNumber, withChatService);
+    SqliteConnection connection = SqliteConnection::borrowOrOpen(withDb);
+    if (!connection.isOpen()) {
+        EngineHooks::reportSqliteError(connection.openResult(),
+                                       QStringLiteral("unable to open database file"));
+        return recipient;
+    }
+    if (recipient->recipientIdWithDb(connection.handle()) == 0) {
+        bool lookupFailed = false;
+        {
+            std::lock_guard lock(recipient->m_mutex);
+            lookupFailed = recipient->m_loadFailed;
+        }
+        if (!lookupFailed)
+            recipient->addWithDb(connection.handle());
+    }
+    return recipient;
+}
+
+QImage Recipient::imageByScalingProportionallyToSize(const QImage &image, const QSize &targetSize)
+{
+    if (image.isNull() || targetSize.isEmpty())
+        return QImage();
+    const QImage scaled = image.scaled(targetSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage canvas(targetSize, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::transparent);
+    QPainter painter(&canvas);
+    painter.drawImage((targetSize.width() - scaled.width()) / 2,
+                      (targetSize.height() - scaled.height()) / 2, scaled);
+    return canvas;
+}
+
+void Recipient::registerArchiveClass()
+{
+    KeyedArchive::registerClass(kArchiveClassName, [](const ArchiveCoder &coder) -> ArchivablePtr {
+        auto recipient = std::make_shared<Recipient>();
+        const qint64 id = coder.decodeInt64ForKey(kRecipientIdKey);
+        if (id < 0 || id > std::numeric_limits<int>::max())
+            return nullptr;
+        recipient->m_recipientId = int(id);
+        recipient->m_phoneNumber = coder.decodeStringForKey(kPhoneNumberKey);
+        recipient->m_compositeName = coder.decodeStringForKey(kCompositeNameKey);
+        const QByteArray imageData = coder.decodeDataForKey(kImageKey);
+        if (!imageData.isEmpty())
+            recipient->setImageLocked(QImage::fromData(imageData));
+        return recipient;
+    });
+}
+
+// Lazy getters
+
+QString Recipient::phoneNumberWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    QString value;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        value = m_phoneNumber;
+    }
+    report(error);
+    return value;
+}
+
+std::shared_ptr<ChatService> Recipient::chatServiceWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    std::shared_ptr<ChatService> value;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        value = m_chatService;
+    }
+    report(error);
+    return value;
+}
+
+int Recipient::abRecordIdWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    int value = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        value = m_abRecordId;
+    }
+    report(error);
+    return value;
+}
+
+bool Recipient::cannotCallWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    bool value = false;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        value = m_cannotCall;
+    }
+    report(error);
+    return value;
+}
+
+bool Recipient::isAvailableWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    bool value = false;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        const auto hooks = ChatServiceHooks::shared();
+        value = m_chatService && hooks && hooks->isAvailable(*m_chatService, m_phoneNumber);
+    }
+    report(error);
+    return value;
+}
+
+QString Recipient::compositeNameWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    QString value;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        if (m_compositeName.isNull()) {
+            if (m_chatService && ChatServiceHooks::idOf(*m_chatService) == 0) {
+                QString name;
+                if (m_abRecordId != 0) {
+                    if (const auto person =
+                            AddressBook::sharedInstance().personWithRecordId(m_abRecordId))
+                        name = person->compositeName();
+                }
+                m_compositeName =
+                    name.isEmpty() ? KolvoAdditions::stringAsPhoneNumber(m_phoneNumber) : name;
+            } else {
+                const QString serviceName =
+                    m_chatService ? ChatServiceHooks::nameOf(*m_chatService)
+                                  : Localizer::localizedString(QStringLiteral("Offline"));
+                QString name = Localizer::format(
+                    QStringLiteral("%@/%@"),
+                    {serviceName, Localizer::localizedString(QStringLiteral("Name unavailable"))});
+                const auto hooks = ChatServiceHooks::shared();
+                if (m_chatService && hooks) {
+                    for (const QVariant &entry : hooks->rosterObjects(*m_chatService)) {
+                        const QVariantMap item = entry.toMap();
+                        if (item.value(QStringLiteral("id"))
+                                    .toString()
+                                    .compare(m_phoneNumber, Qt::CaseInsensitive) == 0 &&
+                            item.contains(QStringLiteral("display_name"))) {
+                            name = item.value(QStringLiteral("display_name")).toString();
+                            break;
+                        }
+                    }
+                }
+                m_compositeName = name;
+            }
+        }
+        value = m_compositeName;
+    }
+    report(error);
+    return value;
+}
+
+QImage Recipient::imageWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    QImage value;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        if (m_image.isNull() && m_abRecordId != 0) {
+            const auto person = AddressBook::sharedInstance().personWithRecordId(m_abRecordId);
+            if (person && person->hasImageData()) {
+                // Data that is not an image leaves the recipient without a picture.
+                const QImage picture = QImage::fromData(person->imageData);
+                if (!picture.isNull())
+                    setImageLocked(picture);
+            }
+        }
+        value = m_image;
+    }
+    report(error);
+    return value;
+}
+
+QString Recipient::imageUrlWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    QString value;
+    {
+        std::lock_guard lock(m_mutex);
+        error = ensureLoadedLocked(db);
+        const auto hooks = ChatServiceHooks::shared();
+        if (m_imageUrl.isNull() && !m_phoneNumber.isEmpty() && m_chatService && hooks) {
+            const QString url = hooks->rosterObjectForUid(*m_chatService, m_phoneNumber)
+                                    .value(QStringLiteral("pic_url"))
+                                    .toString();
+            if (!url.trimmed().isEmpty())
+                m_imageUrl = url;
+        }
+        value = m_imageUrl;
+    }
+    report(error);
+    return value;
+}
+
+int Recipient::recipientIdWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    int value = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_recipientId == 0 && !m_loaded)
+            error = loadLocked(db);
+        value = m_recipientId;
+    }
+    report(error);
+    return value;
+}
+
+std::shared_ptr<ChatService> Recipient::getChatService() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_chatService;
+}
+
+int Recipient::recipientId() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_recipientId;
+}
+
+QString Recipient::phoneNumber() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_phoneNumber;
+}
+
+bool Recipient::isLoaded() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_loaded;
+}
+
+// Setters
+
+void Recipient::setPhoneNumber(const QString &phoneNumber)
+{
+    std::lock_guard lock(m_mutex);
+    setPhoneNumberLocked(phoneNumber);
+}
+
+void Recipient::setPhoneNumberLocked(const QString &phoneNumber)
+{
+    invalidateLocked();
+    m_phoneNumber = phoneNumber;
+}
+
+void Recipient::setRecipientId(int recipientId)
+{
+    std::lock_guard lock(m_mutex);
+    invalidateLocked();
+    m_recipientId = recipientId;
+}
+
+void Recipient::setChatService(const std::shared_ptr<ChatService> &chatService)
+{
+    std::lock_guard lock(m_mutex);
+    m_chatService = chatService;
+}
+
+void Recipient::setImage(const QImage &image)
+{
+    std::lock_guard lock(m_mutex);
+    setImageLocked(image);
+}
+
+void Recipient::setImageLocked(const QImage &image)
+{
+    if (image.isNull()) {
+        m_image = image;
+        return;
+    }
+    const QImage scaled =
+        image.scaled(kThumbnailSize, kThumbnailSize, Qt::KeepAspectRatioByExpanding);
+    QImage thumbnail;
+    if (!scaled.isNull())
+        thumbnail =
+            scaled.copy((scaled.width() - kThumbnailSize) / 2,
+                        (scaled.height() - kThumbnailSize) / 2, kThumbnailSize, kThumbnailSize);
+    m_image = thumbnail.isNull() ? image : thumbnail;
+}
+
+void Recipient::setCompositeName(const QString &compositeName)
+{
+    std::lock_guard lock(m_mutex);
+    m_compositeName = compositeName;
+}
+
+void Recipient::setImageUrl(const QString &imageUrl)
+{
+    std::lock_guard lock(m_mutex);
+    m_imageUrl = imageUrl;
+}
+
+bool Recipient::manualEntry() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_manualEntry;
+}
+
+void Recipient::setManualEntry(bool manualEntry)
+{
+    std::lock_guard lock(m_mutex);
+    m_manualEntry = manualEntry;
+}
+
+void Recipient::invalidate()
+{
+    std::lock_guard lock(m_mutex);
+    invalidateLocked();
+}
+
+void Recipient::invalidateLocked()
+{
+    m_compositeName = QString();
+    m_image = QImage();
+    m_imageUrl = QString();
+    m_phoneNumber = QString();
+    m_loaded = false;
+}
+
+// Row operations
+
+void Recipient::loadWithDb(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    {
+        std::lock_guard lock(m_mutex);
+        error = loadLocked(db);
+    }
+    report(error);
+}
+
+std::optional<Recipient::SqlError> Recipient::ensureLoadedLocked(sqlite3 *db)
+{
+    if (m_loaded)
+        return std::nullopt;
+    return loadLocked(db);
+}
+
+std::optional<Recipient::SqlError> Recipient::loadLocked(sqlite3 *db)
+{
+    std::optional<SqlError> error;
+    m_loadFailed = false;
+    const bool byDestination = !m_phoneNumber.isEmpty() && m_chatService;
+    if (byDestination || m_recipientId != 0) {
+        SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
+        if (!connection.isOpen()) {
+            error = SqlError{connection.openResult(), QStringLiteral("unable to open database")};
+        } else {
+            SqliteStatement select(
+                connection,
+                QString::fromLatin1(byDestination ? MessageStore::kSelectRecipientByDestinationSql
+                                                  : MessageStore::kSelectRecipientByIdSql));
+            if (!select.isValid()) {
+                error = SqlError{connection.lastErrorCode(), connection.lastError()};
+            } else {
+                if (byDestination) {
+                    select.bind(1, m_phoneNumber);
+                    select.bind(2, MessageStore::otherNumberForm(m_phoneNumber));
+                    select.bind(3, ChatServiceHooks::idOf(*m_chatService));
+                } else {
+                    select.bind(1, m_recipientId);
+                }
+                const int result = select.step();
+                if (result == SQLITE_ROW) {
+                    if (m_recipientId == 0)
+                        m_recipientId = select.columnInt(0);
+                    if (m_phoneNumber.isEmpty())
+                        setPhoneNumberLocked(select.columnText(1));
+                    m_abRecordId = select.isNull(2) ? 0 : select.columnInt(2);
+                    m_cannotCall = select.columnInt(3) != 0;
+                    m_rowChatServiceId = select.columnInt(4);
+                    m_chatService = ChatServiceHooks::serviceById(select.columnInt(4));
+                    if (!select.isNull(5))
+                        m_compositeName = select.columnText(5);
+                    if (!select.isNull(6))
+                        m_imageUrl = select.columnText(6);
+                } else if (result != SQLITE_DONE) {
+                    error = SqlError{result, connection.lastError()};
+                }
+                updateWithTeravoxInfoLocked();
+            }
+        }
+    }
+    // A recipient without a texting service can never be dialled, whether or not its row was
+    // found.
+    if (!m_chatService || ChatServiceHooks::idOf(*m_chatService) != 0)
+        m_cannotCall = true;
+    m_loadFailed = error.has_value();
+    m_loaded = true;
+    return error;
+}
+
+int Recipient::addWithDb(sqlite3 *db)
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_chatService)
+        return m_recipientId;
+    SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
+    if (!connection.isOpen())
+        return m_recipientId;
+    SqliteStatement insert(connection, QString::fromLatin1(MessageStore::kInsertRecipientSql));
+    if (!insert.isValid())
+        return m_recipientId;
+    insert.bind(1, ChatServiceHooks::normalize(m_chatService.get(), m_phoneNumber));
+    insert.bind(2, ChatServiceHooks::idOf(*m_chatService));
+    if (insert.step() == SQLITE_DONE)
+        m_recipientId = int(connection.lastInsertRowId());
+    return m_recipientId;
+}
+
+void Recipient::saveDisplayNameAndImageUrlWithDb(sqlite3 *db)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_recipientId == 0 || !m_chatService)
+        return;
+    const int serviceId = ChatServiceHooks::idOf(*m_chatService);
+    if (serviceId == 0)
+        return;
+    SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
+    if (!connection.isOpen())
+        return;
+    SqliteStatement update(connection,
+                           QString::fromLatin1(MessageStore::kUpdateDisplayNameAndImageUrlSql));
+    if (!update.isValid())
+        return;
+    update.bind(1, m_compositeName);
+    update.bind(2, m_imageUrl);
+    update.bind(3, m_recipientId);
+    update.bind(4, serviceId);
+    update.step();
+}
+
+// Special contacts
+
+void Recipient::updateWithTeravoxInfo()
+{
+    std::lock_guard lock(m_mutex);
+    updateWithTeravoxInfoLocked();
+}
+
+void Recipient::updateWithTeravoxInfoLocked()
+{
+    if (isTeravoxContactLocked()) {
+        m_compositeName = Settings::sharedInstance().clientName();
+        m_imageUrl = settingOr(kTeravoxImageSetting, kTeravoxDefaultImage);
+    } else if (isTwitterContactLocked()) {
+        m_compositeName = kTwitterName;
+        m_imageUrl = settingOr(kTwitterImageSetting, kTwitterDefaultImage);
+    }
+}
+
+bool Recipient::isTeravoxContact() const
+{
+    std::lock_guard lock(m_mutex);
+    return isTeravoxContactLocked();
+}
+
+bool Recipient::isTwitterContact() const
+{
+    std::lock_guard lock(m_mutex);
+    return isTwitterContactLocked();
+}
+
+std::optional<int> Recipient::serviceIdLocked() const
+{
+    if (m_chatService)
+        return ChatServiceHooks::idOf(*m_chatService);
+    return m_rowChatServiceId;
+}
+
+bool Recipient::isTeravoxContactLocked() const
+{
+    return destinationDigitsMatch(kTeravoxPhoneSetting, TeravoxContact::servicePhoneNumber());
+}
+
+bool Recipient::isTwitterContactLocked() const
+{
+    return destinationDigitsMatch(kTwitterPhoneSetting, kTwitterDefaultPhone);
+}
+
+bool Recipient::destinationDigitsMatch(const QString &settingKey, const QString &fallback) const
+{
+    // Only phone numbers of the texting service: a user id on another service that happens to
+    // hold the same digits must not pass for the service or the microblog.
+    if (serviceIdLocked() != 0)
+        return false;
+    const QString digits = KolvoAdditions::digitsOnly(m_phoneNumber);
+    return !digits.isEmpty() &&
+           digits == KolvoAdditions::digitsOnly(settingOr(settingKey, fallback));
+}
+
+void Recipient::report(const std::optional<SqlError> &error)
+{
+    if (error)
+        EngineHooks::reportSqliteError(error->code, error->message);
+}
+
+// Archivable
+
+QString Recipient::archiveClassName() const
+{
+    return kArchiveClassName;
+}
+
+void Recipient::encodeWithCoder(ArchiveCoder &coder) const
+{
+    std::lock_guard lock(m_mutex);
+    coder.encodeInt64(m_recipientId, kRecipientIdKey);
+    coder.encodeString(m_phoneNumber, kPhoneNumberKey);
+    if (!m_image.isNull()) {
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (m_image.save(&buffer, "PNG"))
+            coder.encodeData(png, kImageKey);
+    }
+    coder.encodeString(m_compositeName, kCompositeNameKey);
+}

@@ -1,0 +1,205 @@
+#pragma once
+
+#include "Classes/engine/ChatServiceHooks.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/SqliteStatement.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/services/AddressBook.h"
+#include "tests/shell/ShellFixture.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+#include <map>
+#include <mutex>
+#include <vector>
+
+// A chat service as the tests see it; the engine only ever holds it as an opaque ChatService.
+struct FakeChatService
+{
+    int serviceId = 0;
+    QString name;
+    QVariantList roster;
+    std::function<QString(const QString &)> normalize;
+    QStringList available;
+};
+
+// The texting service's rule, reduced: "+" and digits, a ten-digit number gets a leading "1",
+// anything else its digits.
+inline QString normalizeTexting(const QString &number)
+{
+    const QString digits = KolvoAdditions::digitsOnly(number);
+    if (number.startsWith(u'+'))
+        return u'+' + digits;
+    if (digits.size() == 10 && !digits.startsWith(u'1'))
+        return u'1' + digits;
+    return digits;
+}
+
+class FakeChatServiceHooks : public ChatServiceHooks
+{
+public:
+    std::shared_ptr<ChatService> add(FakeChatService fake)
+    {
+        auto owner = std::make_shared<FakeChatService>(std::move(fake));
+        std::shared_ptr<ChatService> service(owner, reinterpret_cast<ChatService *>(owner.get()));
+        std::lock_guard lock(m_mutex);
+        m_services[owner->serviceId] = service;
+        return service;
+    }
+    static FakeChatService &fake(const ChatService &service)
+    {
+        return *reinterpret_cast<FakeChatService *>(const_cast<ChatService *>(&service));
+    }
+
+    std::shared_ptr<ChatService> chatServiceByServiceId(int serviceId) override
+    {
+        std::lock_guard lock(m_mutex);
+        const auto found = m_services.find(serviceId);
+        return found == m_services.end() ? nullptr : found->second;
+    }
+    int serviceId(const ChatService &service) override { return fake(service).serviceId; }
+    QString name(const ChatService &service) override { return fake(service).name; }
+    QString normalizedPhoneNumber(const ChatService &service, const QString &number) override
+    {
+        const auto &rule = fake(service).normalize;
+        return rule ? rule(number) : number;
+    }
+    QVariantList rosterObjects(const ChatService &service) override { return fake(service).roster; }
+    QVariantMap rosterObjectForUid(const ChatService &service, const QString &uid) override
+    {
+        for (const QVariant &item : fake(service).roster)
+            if (item.toMap().value(u"id"_s).toString() == uid)
+                return item.toMap();
+        return {};
+    }
+    bool isAvailable(const ChatService &service, const QString &destination) override
+    {
+        return fake(service).available.contains(destination);
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<int, std::shared_ptr<ChatService>> m_services;
+};
+
+class RecordingEngineHooks : public EngineHooks
+{
+public:
+    void showSqliteError(int resultCode, const QString &message) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_errors.push_back({resultCode, message});
+    }
+    std::vector<std::pair<int, QString>> errors() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_errors;
+    }
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::pair<int, QString>> m_errors;
+};
+
+// A fresh store built by the real script, a fresh address book, the texting service (0) and a
+// chat service (3) with a roster, and recording hooks.
+class EngineFixture : public ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        markLaunchedBefore();
+        Localizer::setTable({});
+        ASSERT_EQ(Database::sharedInstance().createIfNecessaryWithForce(true), 0);
+        AddressBook::resetSharedInstanceForTesting();
+        Scheduler::resetShared();
+        ReversePhoneLookup::resetForTesting();
+        chatServices = std::make_shared<FakeChatServiceHooks>();
+        ChatServiceHooks::setShared(chatServices);
+        engineHooks = std::make_shared<RecordingEngineHooks>();
+        EngineHooks::setShared(engineHooks);
+        texting = chatServices->add({0, u"ZURUZ"_s, {}, normalizeTexting, {}});
+        chat = chatServices->add({3,
+                                  u"Chat"_s,
+                                  {QVariantMap{{u"id"_s, u"Alice@Example"_s},
+                                               {u"display_name"_s, u"Alice A."_s},
+                                               {u"pic_url"_s, u"http://pics/alice.png"_s}},
+                                   QVariantMap{{u"id"_s, u"bob"_s}, {u"pic_url"_s, u"  "_s}}},
+                                  {},
+                                  {u"Alice@Example"_s}});
+    }
+
+    void TearDown() override
+    {
+        ReversePhoneLookup::resetForTesting();
+        Scheduler::resetShared();
+        ChatServiceHooks::setShared(nullptr);
+        EngineHooks::setShared(nullptr);
+        ShellFixture::TearDown();
+    }
+
+    // Runs a statement that carries its values as bound texts or integers.
+    static qint64 exec(const QString &sql, const QVariantList &values = {})
+    {
+        SqliteConnection connection = SqliteConnection::open();
+        SqliteStatement statement(connection, sql);
+        EXPECT_TRUE(statement.isValid()) << sql.toStdString();
+        bindAll(statement, values);
+        EXPECT_EQ(statement.step(), SQLITE_DONE) << sql.toStdString();
+        return connection.lastInsertRowId();
+    }
+
+    // The rows of a query, each a list of column texts (a null text for NULL).
+    static QList<QStringList> rows(const QString &sql, const QVariantList &values = {})
+    {
+        SqliteConnection connection = SqliteConnection::open();
+        SqliteStatement statement(connection, sql);
+        EXPECT_TRUE(statement.isValid()) << sql.toStdString();
+        bindAll(statement, values);
+        QList<QStringList> result;
+        while (statement.step() == SQLITE_ROW) {
+            QStringList row;
+            for (int column = 0; column < statement.columnCount(); ++column)
+                row.append(statement.columnText(column));
+            result.append(row);
+        }
+        return result;
+    }
+
+    static int countRows(const QString &table)
+    {
+        return rows(u"SELECT count(*) FROM "_s + table).value(0).value(0).toInt();
+    }
+
+    static qint64 insertRecipient(const QString &destination, int serviceId)
+    {
+        return exec(u"INSERT INTO recipients (destination, chat_service_id) VALUES (?,?)"_s,
+                    {destination, serviceId});
+    }
+
+    std::shared_ptr<FakeChatServiceHooks> chatServices;
+    std::shared_ptr<RecordingEngineHooks> engineHooks;
+    std::shared_ptr<ChatService> texting;
+    std::shared_ptr<ChatService> chat;
+
+private:
+    static void bindAll(SqliteStatement &statement, const QVariantList &values)
+    {
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = values.at(i);
+            if (!value.isValid() || value.isNull())
+                statement.bindNull(i + 1);
+            else if (value.typeId() == QMetaType::QString)
+                statement.bind(i + 1, value.toString());
+            else
+                statement.bind(i + 1, value.toLongLong());
+        }
+    }
+};
