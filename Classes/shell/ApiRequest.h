@@ -1,15 +1,62 @@
 #pragma once
 
+#include "platform/net/URLRequest.h"
+#include "platform/net/URLRequestDelegate.h"
+
 #include <QString>
+#include <QStringList>
 #include <QVariantMap>
 
-// A signed request to the service's API. The class keeps the values that every request starts
-// from: the default parameters sent with each request, and the default server and application
-// path. They are written from the main thread and from the network thread, so each access is
-// locked and readers get copies.
-class ApiRequest
+#include <memory>
+
+class ApiRequestDelegate;
+class XMLResponse;
+
+// One call of the service's API: a signed POST to "<scheme>://<server>/<path>/<method>.aspx"
+// whose reply is an XML document (AppXMLResponse). The request is its own URL-request delegate:
+// it reports an "error" element of the reply (to its delegate, else by opening the error's page,
+// else by an alert), records the server's clock and build, and forwards every callback to its
+// apiRequestDelegate on the thread that executed it.
+//
+// Every request carries "invocation_id", "api_key" and the class's default parameters as they
+// were when it was made; the caller adds the method's own parameters and calls execute(), which
+// signs what is there ("api_sig"). Parameters added after execute() are not signed.
+//
+// The class keeps the values that every request starts from: the default parameters, and the
+// default server and application path. They are written from the main thread and from the
+// network thread, so each access is locked and readers get copies.
+class ApiRequest : public URLRequest, private URLRequestDelegate
 {
 public:
+    // Not owned: `apiRequestDelegate` must outlive the request's load, or be cleared first.
+    static std::unique_ptr<ApiRequest>
+    apiRequestWithMethodName(const QString &methodName, ApiRequestDelegate *apiRequestDelegate);
+    ApiRequest(const QString &methodName, ApiRequestDelegate *apiRequestDelegate);
+    ~ApiRequest() override;
+
+    QString methodName() const { return m_methodName; }
+    ApiRequestDelegate *apiRequestDelegate() const { return m_apiRequestDelegate; }
+    void setApiRequestDelegate(ApiRequestDelegate *delegate) { m_apiRequestDelegate = delegate; }
+    QString publicKey() const { return m_publicKey; }
+    int invocationId() const { return m_invocationId; }
+    QString server() const { return m_server; }
+    QString applicationPath() const { return m_applicationPath; }
+
+    // Computed and signed on the first call (execute() makes it), then fixed.
+    QString urlPath() const override;
+    // The reply tree's reader; nullptr when the response is not an XML one.
+    XMLResponse *xmlResponse() const;
+
+    // Records the call as the last action and sends the request on the calling thread, whose
+    // event loop must turn until a callback ends the load. It is sent once, never retried.
+    void execute();
+
+    // Lower-case hexadecimal MD5 of the signing key followed by each parameter's name and value,
+    // the names in the collation order of "en_US" (the same on every machine), with no
+    // separator and no escaping.
+    static QString signatureForParameters(const QVariantMap &parameters, const QString &signingKey);
+    static QStringList sortedParameterNames(const QVariantMap &parameters);
+
     static QVariantMap defaultParameters();
     static QString defaultParameter(const QString &name);
     // A null value removes the parameter.
@@ -21,6 +68,31 @@ public:
     static QString defaultApplicationPath();
     static void setDefaultApplicationPath(const QString &path);
 
-    // Forgets every class default (tests).
+    // Forgets every class default and starts the invocation ids again at 1 (tests).
     static void resetClassDefaults();
+
+private:
+    void fixUrlAndSignature();
+
+    void requestDidStartLoad(URLRequest *request) override;
+    void requestDidUploadData(URLRequest *request, qint64 bytesSent, qint64 bytesTotal) override;
+    void requestDidFinishLoad(URLRequest *request) override;
+    void didFailLoadWithError(URLRequest *request, const NetworkError &error) override;
+    void requestDidCancelLoad(URLRequest *request) override;
+    void didReceiveAuthenticationChallenge(URLRequest *request,
+                                           AuthenticationChallenge &challenge) override;
+    void recordServerClockAndBuild();
+
+    QString m_methodName;
+    ApiRequestDelegate *m_apiRequestDelegate = nullptr;
+    QString m_publicKey;
+    // Enters the signature only; never sent, stored or logged.
+    QString m_privateKey;
+    int m_invocationId = 0;
+    QString m_server;
+    QString m_applicationPath;
+    bool m_urlFixed = false;
+    QString m_fixedUrlPath;
+    // A delegate may destroy the request from a callback; what follows checks this first.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
 };

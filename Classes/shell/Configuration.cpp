@@ -38,3 +38,13 @@ QString Configuration::facebookProxyUrl()
     return value("KOLVO_FACEBOOK_PROXY_URL",
                  QStringLiteral("https://%1/RestWeb/facebook_proxy.aspx").arg(productionServer()));
 }
+
+QString Configuration::apiKey()
+{
+    return value("KOLVO_API_KEY", QStringLiteral("k7Qm2xVd9R"));
+}
+
+QString Configuration::apiSigningKey()
+{
+    return value("KOLVO_API_SIGNING_KEY", QStringLiteral("Zp4wN8tL3cH"));
+}

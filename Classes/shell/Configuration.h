@@ -21,6 +21,11 @@ public:
     static QString facebookApiKey();
     // The proxy page of the social network's chat on the production server.
     static QString facebookProxyUrl();
+    // The public key of the service's API, sent with every request (10 characters).
+    static QString apiKey();
+    // The key that signs every request (11 characters). A secret: it enters the signature only,
+    // and is never sent, logged or stored.
+    static QString apiSigningKey();
 
 private:
     static QString value(const char *name, const QString &fallback);

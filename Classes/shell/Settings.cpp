@@ -127,6 +127,11 @@ void Settings::setOperationHooks(std::shared_ptr<SettingsOperationHooks> hooks)
     operationHooks = std::move(hooks);
 }
 
+std::shared_ptr<SettingsOperationHooks> Settings::currentOperationHooks()
+{
+    return currentHooks();
+}
+
 Settings::Settings()
 {
     m_reachability = Reachability::reachabilityWithHostName(Configuration::reachabilityHost());

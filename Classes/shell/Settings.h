@@ -22,6 +22,9 @@ public:
     virtual void queueSettingsInitializer() = 0;
     // A send, a receive and a server-side deletion, in that order.
     virtual void queueMessageOperations() = 0;
+    // A receive and a send, in that order (the error handler, when the network comes back).
+    // Nothing is queued by a binding that does not provide it.
+    virtual void queueReceiveAndSend() {}
 };
 
 // The one store of the application's settings, over the user defaults. Every value is read
@@ -43,6 +46,8 @@ public:
     static void resetSharedInstanceForTesting();
 
     static void setOperationHooks(std::shared_ptr<SettingsOperationHooks> hooks);
+    // The hooks bound at launch; nullptr before.
+    static std::shared_ptr<SettingsOperationHooks> currentOperationHooks();
 
     // Account and pairing
     QString teravoxPhoneNumber() const;

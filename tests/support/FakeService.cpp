@@ -7,11 +7,14 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <QCollator>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrlQuery>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -87,6 +90,7 @@ struct FakeService::Private
     std::map<QString, std::deque<Reply>> scripts;
     Validator validator;
     QList<Request> requests;
+    QStringList signatureFailures;
 
     std::unique_ptr<httplib::Server> server;
     std::thread thread;
@@ -313,6 +317,59 @@ void FakeService::reset()
     d->scripts.clear();
     d->validator = nullptr;
     d->requests.clear();
+    d->signatureFailures.clear();
+}
+
+void FakeService::requireApiSignature(const QString &signingKey)
+{
+    Private *service = d.get();
+    setValidator([service, signingKey](const Request &request) -> std::optional<Reply> {
+        const bool inBody = request.fields.contains(QStringLiteral("api_sig"));
+        const QMultiMap<QString, QString> &values = inBody ? request.fields : request.query;
+        QString failure;
+        const QStringList received = values.values(QStringLiteral("api_sig"));
+        if (received.isEmpty()) {
+            failure = QStringLiteral("no api_sig");
+        } else if (received.size() > 1) {
+            failure = QStringLiteral("several api_sig fields");
+        } else {
+            QStringList names = values.uniqueKeys();
+            names.removeAll(QStringLiteral("api_sig"));
+            QCollator collator(QLocale(QLocale::English, QLocale::UnitedStates));
+            std::sort(names.begin(), names.end(), [&collator](const QString &a, const QString &b) {
+                return collator.compare(a, b) < 0;
+            });
+            QByteArray text = signingKey.toUtf8();
+            for (const QString &name : std::as_const(names)) {
+                if (values.count(name) != 1) {
+                    failure = QStringLiteral("field %1 sent more than once").arg(name);
+                    break;
+                }
+                text += name.toUtf8() + values.value(name).toUtf8();
+            }
+            const QString expected = QString::fromLatin1(
+                QCryptographicHash::hash(text, QCryptographicHash::Md5).toHex());
+            if (failure.isEmpty() && received.first() != expected)
+                failure = QStringLiteral("api_sig does not match the fields");
+        }
+        if (failure.isEmpty())
+            return std::nullopt;
+        {
+            std::lock_guard lock(service->mutex);
+            service->signatureFailures.append(request.path + QStringLiteral(": ") + failure);
+        }
+        Reply rejected;
+        rejected.status = 403;
+        rejected.contentType = "text/plain";
+        rejected.body = "invalid api_sig";
+        return rejected;
+    });
+}
+
+QStringList FakeService::signatureFailures() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->signatureFailures;
 }
 
 QList<FakeService::Request> FakeService::requests() const

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMultiMap>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <functional>
@@ -88,7 +89,15 @@ public:
     // A reply whose body is the fixture file `name` under tests/fixtures.
     void setFixtureReply(const QString &path, const QString &name, int status = 200);
     void setValidator(Validator validator);
-    // Forgets the scripts, the validator and the recorded requests.
+    // Installs a validator that checks "api_sig": it recomputes the signature from the received
+    // fields (or, without signed fields, the query) other than "api_sig" itself - the signing key
+    // followed by each name and value, names in the collation order of "en_US" - as lower-case
+    // hexadecimal MD5. A request whose signature is missing or wrong is answered with status 403
+    // and noted in signatureFailures(); the key itself is never recorded.
+    void requireApiSignature(const QString &signingKey);
+    // One line per rejected request: its path and why.
+    QStringList signatureFailures() const;
+    // Forgets the scripts, the validator, the recorded requests and the signature failures.
     void reset();
 
     QList<Request> requests() const;
