@@ -1,5 +1,7 @@
 #include "TeravoxContact.h"
 
+#include "Classes/shell/Configuration.h"
+
 #include "Classes/shell/KolvoAdditions.h"
 #include "Classes/shell/Settings.h"
 #include "platform/foundation/Bundle.h"
@@ -42,8 +44,7 @@ bool hasLabeledValue(const QList<AddressBookStringValue> &values, const QString 
 
 QString TeravoxContact::servicePhoneNumber()
 {
-    const QString overridden = qEnvironmentVariable("KOLVO_SERVICE_PHONE_NUMBER");
-    return overridden.isEmpty() ? QStringLiteral("+18885658861") : overridden;
+    return Configuration::servicePhoneNumber();
 }
 
 QString TeravoxContact::emailAddress()

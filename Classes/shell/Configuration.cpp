@@ -48,3 +48,8 @@ QString Configuration::apiSigningKey()
 {
     return value("KOLVO_API_SIGNING_KEY", QStringLiteral("Zp4wN8tL3cH"));
 }
+
+QString Configuration::servicePhoneNumber()
+{
+    return value("KOLVO_SERVICE_PHONE_NUMBER", QStringLiteral("+18885658861"));
+}

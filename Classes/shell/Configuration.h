@@ -27,6 +27,9 @@ public:
     // and is never sent, logged or stored.
     static QString apiSigningKey();
 
+    // The service's own phone number, on the contact card the program adds to the address book.
+    static QString servicePhoneNumber();
+
 private:
     static QString value(const char *name, const QString &fallback);
 };

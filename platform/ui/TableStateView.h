@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QImage>
+#include <QWidget>
+
+class ActivityIndicatorView;
+class QLabel;
+
+// What a table screen shows over its rows while it has none to show: loading (a spinner and a
+// title), empty or error (an image, a title and a subtitle).
+class TableStateView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit TableStateView(QWidget *parent = nullptr);
+
+    QString title() const;
+    void setTitle(const QString &title);
+    QString subtitle() const;
+    void setSubtitle(const QString &subtitle);
+    QImage image() const { return m_image; }
+    void setImage(const QImage &image);
+    bool showsActivity() const;
+    void setShowsActivity(bool shows);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void layoutParts();
+
+    QLabel *m_title;
+    QLabel *m_subtitle;
+    QImage m_image;
+    QRect m_imageRect;
+    ActivityIndicatorView *m_spinner;
+};

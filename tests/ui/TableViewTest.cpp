@@ -1,0 +1,398 @@
+// The table on its own: a data source of text rows and a recording delegate, driven by touches.
+#include "TableTestSupport.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace {
+
+// Text rows per section; counts cells made so that reuse shows. Rows are editable.
+class RowsDataSource : public SectionedDataSource
+{
+public:
+    QList<IndexPath> committed;
+    bool editable = true;
+
+    static std::shared_ptr<RowsDataSource> make(const QList<int> &counts,
+                                                const QStringList &titles = {})
+    {
+        auto source = std::make_shared<RowsDataSource>();
+        QList<QList<TableItemPtr>> sections;
+        for (int s = 0; s < counts.size(); ++s) {
+            QList<TableItemPtr> rows;
+            for (int r = 0; r < counts.at(s); ++r)
+                rows.append(TableTextItem::itemWithText(QStringLiteral("%1-%2").arg(s).arg(r)));
+            sections.append(rows);
+        }
+        source->setItems(sections, titles);
+        return source;
+    }
+
+    bool canEditRowAtIndexPath(TableView *, const IndexPath &) override { return editable; }
+    void commitEditingStyle(TableView *table, EditingStyle, const IndexPath &path) override
+    {
+        committed.append(path);
+        m_items[path.section].removeAt(path.row);
+        table->deleteRowsAtIndexPaths({path}, TableView::RowAnimation::Fade);
+    }
+    void removeRow(const IndexPath &path) { m_items[path.section].removeAt(path.row); }
+    void insertRow(const IndexPath &path, const QString &text)
+    {
+        m_items[path.section].insert(path.row, TableTextItem::itemWithText(text));
+    }
+};
+
+class RecordingDelegate : public TableViewDelegate
+{
+public:
+    QList<IndexPath> selected;
+    QHash<IndexPath, int> heights;
+    int heightForRowAtIndexPath(TableView *, const IndexPath &path) override
+    {
+        return heights.value(path, -1);
+    }
+    void didSelectRowAtIndexPath(TableView *, const IndexPath &path) override
+    {
+        selected.append(path);
+    }
+};
+
+QString textOf(TableViewCell *cell)
+{
+    return cell ? cell->textLabel()->text() : QStringLiteral("<none>");
+}
+
+} // namespace
+
+class TableViewTest : public UiFixture
+{
+protected:
+    void SetUp() override
+    {
+        UiFixture::SetUp();
+        window = std::make_unique<QWidget>();
+        window->resize(320, 460);
+        table = new TableView(TableView::Style::Plain, window.get());
+        table->setGeometry(0, 0, 320, 440);
+        window->show();
+    }
+
+    void load(std::shared_ptr<RowsDataSource> source)
+    {
+        dataSource = source;
+        table->setDataSource(source);
+        table->setDelegate(&delegate);
+        table->reloadData();
+    }
+
+    std::unique_ptr<QWidget> window;
+    TableView *table = nullptr;
+    std::shared_ptr<RowsDataSource> dataSource;
+    RecordingDelegate delegate;
+};
+
+TEST_F(TableViewTest, PlainSectionsLayOutHeadersAndOnlyVisibleRowsHaveCells)
+{
+    load(RowsDataSource::make({3, 30}, {"First", "Second"}));
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(table->rectForHeaderInSection(0), QRect(0, 0, 320, 22));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}), QRect(0, 22, 320, 44));
+    EXPECT_EQ(table->rectForHeaderInSection(1).top(), 22 + 3 * 44);
+    EXPECT_EQ(table->contentSize(), QSize(320, 22 * 2 + 33 * 44));
+    auto *title = qobject_cast<QLabel *>(table->headerViewForSection(1));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Second");
+
+    // 440 points show the first header, 3 rows, the second header and 6 more rows.
+    const QList<IndexPath> visible = table->indexPathsForVisibleRows();
+    EXPECT_EQ(visible.first(), (IndexPath{0, 0}));
+    EXPECT_EQ(visible.last(), (IndexPath{1, 5}));
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({1, 5})), "1-5");
+    table->setContentOffset(QPoint(0, 1));
+    EXPECT_EQ(table->indexPathsForVisibleRows().last(), (IndexPath{1, 6}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->geometry(), QRect(0, 22, 320, 44));
+    table->setContentOffset(QPoint(0, 0));
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 20}), nullptr);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->geometry(), QRect(0, 22, 320, 44));
+}
+
+TEST_F(TableViewTest, ScrollingReusesCellsOfTheSameClass)
+{
+    load(RowsDataSource::make({200}));
+    QSet<TableViewCell *> seen;
+    for (TableViewCell *cell : table->visibleCells())
+        seen.insert(cell);
+    const int onScreen = int(seen.size());
+    for (int y = 0; y <= 200 * 44; y += 100) {
+        table->setContentOffset(QPoint(0, y));
+        for (TableViewCell *cell : table->visibleCells())
+            seen.insert(cell);
+    }
+    // Every row was shown by a handful of widgets.
+    EXPECT_LE(seen.size(), onScreen + 3);
+    EXPECT_EQ(textOf(table->visibleCells().last()), "0-199");
+    EXPECT_EQ(table->contentOffset().y(), 200 * 44 - 440);
+    // Scrolling past the end stops at the end.
+    table->setContentOffset(QPoint(0, 100000));
+    EXPECT_EQ(table->contentOffset().y(), 200 * 44 - 440);
+}
+
+TEST_F(TableViewTest, ScrollToRowPlacesItAtTopMiddleOrBottom)
+{
+    load(RowsDataSource::make({100}));
+    const struct
+    {
+        TableView::ScrollPosition position;
+        int expectedOffset;
+    } cases[] = {
+        {TableView::ScrollPosition::Top, 50 * 44},
+        {TableView::ScrollPosition::Middle, 50 * 44 + 22 - 220},
+        {TableView::ScrollPosition::Bottom, 51 * 44 - 440},
+    };
+    for (const auto &c : cases) {
+        table->setContentOffset(QPoint(0, 0));
+        table->scrollToRowAtIndexPath({0, 50}, c.position, true);
+        EXPECT_EQ(table->contentOffset().y(), c.expectedOffset);
+        EXPECT_NE(table->cellForRowAtIndexPath({0, 50}), nullptr);
+    }
+    // Out of range: nothing moves.
+    table->scrollToRowAtIndexPath({0, 500}, TableView::ScrollPosition::Top, false);
+    table->scrollToRowAtIndexPath({3, 0}, TableView::ScrollPosition::Top, false);
+    EXPECT_EQ(table->contentOffset().y(), 51 * 44 - 440);
+}
+
+TEST_F(TableViewTest, ContentInsetWidensTheScrollRange)
+{
+    load(RowsDataSource::make({20}));
+    table->setContentInset(QMargins(0, 30, 0, 50));
+    table->setContentOffset(QPoint(0, -100));
+    EXPECT_EQ(table->contentOffset().y(), -30);
+    table->setContentOffset(QPoint(0, 100000));
+    EXPECT_EQ(table->contentOffset().y(), 20 * 44 + 50 - 440);
+}
+
+TEST_F(TableViewTest, VariableHeightsComeFromTheDelegate)
+{
+    delegate.heights.insert({0, 1}, 100);
+    load(RowsDataSource::make({3}));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}), QRect(0, 44, 320, 100));
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 2}).top(), 144);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->height(), 100);
+    EXPECT_EQ(table->indexPathForRowAtPoint(QPoint(10, 143)), (IndexPath{0, 1}));
+}
+
+TEST_F(TableViewTest, InsertAndDeleteRowsMoveTheCellsAlong)
+{
+    load(RowsDataSource::make({5}));
+    TableViewCell *third = table->cellForRowAtIndexPath({0, 2});
+    dataSource->insertRow({0, 1}, "new");
+    table->insertRowsAtIndexPaths({{0, 1}}, TableView::RowAnimation::Fade);
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 1})), "new");
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 3}), third);
+    EXPECT_EQ(third->geometry().top(), 3 * 44);
+    EXPECT_EQ(Animation::alpha(table->cellForRowAtIndexPath({0, 1})), 1.0);
+
+    dataSource->removeRow({0, 0});
+    dataSource->removeRow({0, 0});
+    table->deleteRowsAtIndexPaths({{0, 0}, {0, 1}}, TableView::RowAnimation::Left);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1}), third);
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "0-1");
+    EXPECT_EQ(table->visibleCells().size(), 4);
+    for (TableViewCell *cell : table->visibleCells())
+        EXPECT_TRUE(cell->isVisible());
+}
+
+TEST_F(TableViewTest, SectionUpdatesAndBatchedRowUpdates)
+{
+    load(RowsDataSource::make({2, 2}, {"A", "B"}));
+    auto sections = dataSource->items();
+    auto titles = dataSource->sections();
+    sections.insert(1, {TableTextItem::itemWithText("x")});
+    titles.insert(1, "X");
+    dataSource->setItems(sections, titles);
+    table->insertSections({1}, TableView::RowAnimation::Top);
+    ASSERT_EQ(table->numberOfSections(), 3);
+    EXPECT_EQ(qobject_cast<QLabel *>(table->headerViewForSection(1))->text(), "X");
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({2, 1})), "1-1");
+
+    sections.removeAt(0);
+    titles.removeAt(0);
+    dataSource->setItems(sections, titles);
+    table->deleteSections({0}, TableView::RowAnimation::Fade);
+    EXPECT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "x");
+
+    table->beginUpdates();
+    dataSource->removeRow({1, 0});
+    dataSource->insertRow({1, 1}, "y");
+    table->deleteRowsAtIndexPaths({{1, 0}}, TableView::RowAnimation::Fade);
+    table->insertRowsAtIndexPaths({{1, 1}}, TableView::RowAnimation::Fade);
+    table->endUpdates();
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({1, 0})), "1-1");
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({1, 1})), "y");
+}
+
+TEST_F(TableViewTest, BadUpdatesNeverCrashAndTheTableFollowsTheDataSource)
+{
+    load(RowsDataSource::make({3}));
+    // Paths out of range are skipped.
+    table->deleteRowsAtIndexPaths({{0, 7}, {4, 0}, {-1, -1}}, TableView::RowAnimation::Fade);
+    table->reloadRowsAtIndexPaths({{0, 9}}, TableView::RowAnimation::Fade);
+    table->insertRowsAtIndexPaths({{0, 9}}, TableView::RowAnimation::Fade);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    // The data source changed under an update in a way the update does not say: reloaded.
+    dataSource->removeRow({0, 0});
+    dataSource->removeRow({0, 0});
+    table->deleteRowsAtIndexPaths({{0, 0}}, TableView::RowAnimation::Fade);
+    EXPECT_EQ(table->numberOfRowsInSection(0), 1);
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 0})), "0-2");
+}
+
+TEST_F(TableViewTest, TapSelectsTheRowAndADragScrollsInstead)
+{
+    load(RowsDataSource::make({40}));
+    touch::tapRow(table, {0, 2});
+    EXPECT_EQ(delegate.selected, (QList<IndexPath>{{0, 2}}));
+    EXPECT_TRUE(table->cellForRowAtIndexPath({0, 2})->isSelected());
+    EXPECT_EQ(table->indexPathForSelectedRow(), (IndexPath{0, 2}));
+
+    touch::drag(table, QPoint(100, 300), QPoint(100, 100));
+    EXPECT_EQ(table->contentOffset().y(), 200);
+    EXPECT_EQ(delegate.selected.size(), 1);
+
+    table->setAllowsSelection(false);
+    touch::tapRow(table, {0, 6});
+    EXPECT_EQ(delegate.selected.size(), 1);
+}
+
+TEST_F(TableViewTest, EditModeShowsDeleteControlsAndAllowsSelectionWhenAsked)
+{
+    load(RowsDataSource::make({4}));
+    table->setEditing(true, true);
+    TableViewCell *cell = table->cellForRowAtIndexPath({0, 1});
+    ASSERT_TRUE(cell->showsDeleteControl());
+    EXPECT_TRUE(cell->deleteControl()->isVisible());
+    EXPECT_EQ(cell->contentRect().left(), TableViewCell::editControlWidth);
+    EXPECT_EQ(cell->textLabel()->geometry().left(),
+              TableViewCell::editControlWidth + TableViewCell::padding);
+
+    // Without selection during editing a tap does nothing; with it, it selects.
+    touch::tapRow(table, {0, 3});
+    EXPECT_TRUE(delegate.selected.isEmpty());
+    table->setAllowsSelectionDuringEditing(true);
+    touch::tapRow(table, {0, 3});
+    EXPECT_EQ(delegate.selected, (QList<IndexPath>{{0, 3}}));
+
+    // The delete control asks for confirmation; the Delete button commits.
+    touch::tapWidget(cell->deleteControl());
+    EXPECT_TRUE(cell->isShowingDeleteConfirmation());
+    EXPECT_EQ(table->indexPathForDeleteConfirmation(), (IndexPath{0, 1}));
+    EXPECT_EQ(cell->deleteConfirmationButton()->text(), "Delete");
+    touch::tapWidget(cell->deleteConfirmationButton());
+    EXPECT_EQ(dataSource->committed, (QList<IndexPath>{{0, 1}}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+    EXPECT_EQ(textOf(table->cellForRowAtIndexPath({0, 1})), "0-2");
+
+    table->setEditing(false, true);
+    EXPECT_FALSE(table->cellForRowAtIndexPath({0, 1})->showsDeleteControl());
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 1})->contentRect().left(), 0);
+}
+
+TEST_F(TableViewTest, SwipeShowsDeleteAndATapElsewhereTakesItAway)
+{
+    load(RowsDataSource::make({4}));
+    touch::swipeRow(table, {0, 2});
+    TableViewCell *cell = table->cellForRowAtIndexPath({0, 2});
+    ASSERT_TRUE(cell->isShowingDeleteConfirmation());
+    EXPECT_FALSE(cell->showsDeleteControl());
+    EXPECT_TRUE(delegate.selected.isEmpty());
+
+    // A tap on another row only hides the button.
+    touch::tapRow(table, {0, 0});
+    EXPECT_FALSE(cell->isShowingDeleteConfirmation());
+    EXPECT_TRUE(delegate.selected.isEmpty());
+
+    touch::swipeRow(table, {0, 2});
+    touch::tapWidget(cell->deleteConfirmationButton());
+    EXPECT_EQ(dataSource->committed, (QList<IndexPath>{{0, 2}}));
+    EXPECT_EQ(table->numberOfRowsInSection(0), 3);
+
+    // Rows the data source does not let edit do not swipe.
+    dataSource->editable = false;
+    touch::swipeRow(table, {0, 1});
+    EXPECT_FALSE(table->indexPathForDeleteConfirmation().isValid());
+}
+
+TEST_F(TableViewTest, SectionIndexScrollsToTheLettersSection)
+{
+    class IndexedSource : public RowsDataSource
+    {
+    public:
+        QStringList sectionIndexTitlesForTableView(TableView *) override
+        {
+            return lettersForSectionsWithSearch(true);
+        }
+    };
+    auto source = std::make_shared<IndexedSource>();
+    QList<QList<TableItemPtr>> sections;
+    for (int s = 0; s < 4; ++s) {
+        QList<TableItemPtr> rows;
+        for (int r = 0; r < 8; ++r)
+            rows.append(TableTextItem::itemWithText(QString::number(r)));
+        sections.append(rows);
+    }
+    source->setItems(sections, {"Alpha", "Bravo", "Charlie", "Delta"});
+    table->setTableHeaderView(new QLabel("search"));
+    table->tableHeaderView()->setFixedHeight(44);
+    load(source);
+
+    TableSectionIndexView *index = table->sectionIndexView();
+    ASSERT_TRUE(index->isVisible());
+    EXPECT_EQ(index->titles(), (QStringList{TableView::indexSearch(), "A", "B", "C", "D"}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->width(),
+              320 - TableSectionIndexView::indexWidth);
+
+    touch::tap(index, index->rectForIndex(3).center());
+    EXPECT_EQ(table->contentOffset().y(), table->rectForSection(2).top());
+    // The search mark goes back to the top, where the table header is.
+    touch::tap(index, index->rectForIndex(0).center());
+    EXPECT_EQ(table->contentOffset().y(), 0);
+    EXPECT_EQ(table->tableHeaderView()->geometry(), QRect(0, 0, 320, 44));
+    EXPECT_EQ(table->rectForHeaderInSection(0).top(), 44);
+}
+
+TEST_F(TableViewTest, GroupedStyleRoundsSectionsAndClearBackgroundShowsTheBackgroundView)
+{
+    table->deleteLater();
+    table = new TableView(TableView::Style::Grouped, window.get());
+    table->setGeometry(0, 0, 320, 440);
+    table->show();
+    load(RowsDataSource::make({1, 3}, {"One", ""}));
+    using Position = TableViewCell::GroupPosition;
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->groupPosition(), Position::Single);
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 0})->groupPosition(), Position::Top);
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 1})->groupPosition(), Position::Middle);
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 2})->groupPosition(), Position::Bottom);
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 1})->contentRect(), QRect(10, 0, 300, 44));
+    // A titled section starts with its title, an untitled one with a gap.
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 36);
+    EXPECT_EQ(table->rectForHeaderInSection(1).height(), 10);
+
+    auto *background = new QWidget;
+    background->setAutoFillBackground(true);
+    QPalette palette = background->palette();
+    palette.setColor(QPalette::Window, QColor(200, 30, 30));
+    background->setPalette(palette);
+    table->setBackgroundView(background);
+    table->setBackgroundColor(Qt::transparent);
+    table->setCellBackgroundColor(Qt::transparent);
+    table->setSeparatorsVisible(false);
+    const QImage image = table->grab().toImage();
+    // Beside the rounded rows and inside them the background view shows.
+    EXPECT_EQ(QColor(image.pixel(3, 100)), QColor(200, 30, 30));
+    EXPECT_EQ(QColor(image.pixel(200, table->rectForRowAtIndexPath({1, 1}).center().y())),
+              QColor(200, 30, 30));
+    EXPECT_FALSE(table->cellForRowAtIndexPath({1, 1})->isSeparatorVisible());
+}
