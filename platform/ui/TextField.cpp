@@ -1,0 +1,271 @@
+#include "TextField.h"
+
+#include "TextFieldDelegate.h"
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QValidator>
+
+namespace {
+
+// Qt's line edit validates the proposed text of every user edit before it shows it and takes
+// the edit back when the validator answers Invalid; that is where the delegate gets its say.
+class VetoValidator : public QValidator
+{
+public:
+    explicit VetoValidator(TextField *field) : QValidator(field), m_field(field) {}
+
+    State validate(QString &input, int &pos) const override
+    {
+        if (m_field->isSettingText() || input == m_field->acceptedText())
+            return Acceptable;
+        return m_field->shouldChangeCharacters(m_field->acceptedText(), input, pos) ? Acceptable
+                                                                                    : Invalid;
+    }
+
+private:
+    TextField *m_field;
+};
+
+QIcon clearIcon()
+{
+    QPixmap pixmap(19, 19);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(178, 178, 178));
+    painter.drawEllipse(QRectF(1, 1, 17, 17));
+    painter.setPen(QPen(Qt::white, 2));
+    painter.drawLine(QPointF(6, 6), QPointF(13, 13));
+    painter.drawLine(QPointF(13, 6), QPointF(6, 13));
+    return QIcon(pixmap);
+}
+
+} // namespace
+
+TextField::TextField(QWidget *parent) : QLineEdit(parent)
+{
+    setValidator(new VetoValidator(this));
+    m_clearAction = addAction(clearIcon(), QLineEdit::TrailingPosition);
+    m_clearAction->setObjectName(QStringLiteral("clearButton"));
+    connect(m_clearAction, &QAction::triggered, this, &TextField::pressClearButton);
+    connect(this, &QLineEdit::textChanged, this, [this](const QString &text) {
+        m_acceptedText = text;
+        updateClearButton();
+    });
+    connect(this, &QLineEdit::textEdited, this, &TextField::editingChanged);
+    applyTraits();
+    updateClearButton();
+}
+
+TextField::~TextField() = default;
+
+TextFieldDelegate *TextField::delegate() const
+{
+    return m_delegateToken.expired() ? nullptr : m_delegate;
+}
+
+void TextField::setDelegate(TextFieldDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+}
+
+void TextField::setText(const QString &text)
+{
+    m_settingText = true;
+    QLineEdit::setText(text);
+    m_settingText = false;
+    m_acceptedText = QLineEdit::text();
+}
+
+void TextField::clear()
+{
+    setText(QString());
+}
+
+bool TextField::shouldChangeCharacters(const QString &before, const QString &after, int cursorAfter)
+{
+    if (!delegate())
+        return true;
+    QString replacement;
+    const TextRange range = TextRange::ofEdit(before, after, cursorAfter, &replacement);
+    m_validating = true;
+    const bool allowed =
+        m_delegate->textFieldShouldChangeCharactersInRange(this, range, replacement);
+    m_validating = false;
+    return allowed;
+}
+
+void TextField::setClearButtonMode(ClearButtonMode mode)
+{
+    m_clearButtonMode = mode;
+    updateClearButton();
+}
+
+bool TextField::isClearButtonVisible() const
+{
+    return m_clearAction->isVisible();
+}
+
+void TextField::updateClearButton()
+{
+    const bool hasText = !text().isEmpty();
+    bool visible = false;
+    switch (m_clearButtonMode) {
+    case ClearButtonMode::Never:
+        break;
+    case ClearButtonMode::WhileEditing:
+        visible = hasText && m_editing;
+        break;
+    case ClearButtonMode::UnlessEditing:
+        visible = hasText && !m_editing;
+        break;
+    case ClearButtonMode::Always:
+        visible = hasText;
+        break;
+    }
+    m_clearAction->setVisible(visible);
+}
+
+void TextField::pressClearButton()
+{
+    if (text().isEmpty() || !isEnabled())
+        return;
+    if (delegate() && !m_delegate->textFieldShouldClear(this))
+        return;
+    setText(QString());
+    Q_EMIT textEdited(QString());
+}
+
+void TextField::setTraits(const TextInputTraits &traits)
+{
+    m_traits = traits;
+    applyTraits();
+}
+
+void TextField::setKeyboardType(TextInputTraits::KeyboardType type)
+{
+    m_traits.keyboardType = type;
+    applyTraits();
+}
+
+void TextField::setReturnKeyType(TextInputTraits::ReturnKeyType type)
+{
+    m_traits.returnKeyType = type;
+    applyTraits();
+}
+
+void TextField::setAutocapitalizationType(TextInputTraits::AutocapitalizationType type)
+{
+    m_traits.autocapitalizationType = type;
+    applyTraits();
+}
+
+void TextField::setAutocorrectionType(TextInputTraits::AutocorrectionType type)
+{
+    m_traits.autocorrectionType = type;
+    applyTraits();
+}
+
+void TextField::setSecureTextEntry(bool secure)
+{
+    m_traits.secureTextEntry = secure;
+    applyTraits();
+}
+
+void TextField::applyTraits()
+{
+    setEchoMode(m_traits.secureTextEntry ? QLineEdit::Password : QLineEdit::Normal);
+    setInputMethodHints(m_traits.inputMethodHints());
+}
+
+QVariant TextField::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImEnterKeyType)
+        return int(m_traits.enterKeyType());
+    if (query == Qt::ImHints)
+        return int(m_traits.inputMethodHints());
+    return QLineEdit::inputMethodQuery(query);
+}
+
+void TextField::reloadInputViews()
+{
+    if (hasFocus())
+        QGuiApplication::inputMethod()->update(Qt::ImQueryAll);
+}
+
+bool TextField::becomeFirstResponder()
+{
+    if (!isVisible() || !isEnabled())
+        return false;
+    if (hasFocus())
+        return true;
+    if (window() && !window()->isActiveWindow())
+        window()->activateWindow();
+    setFocus(Qt::OtherFocusReason);
+    return hasFocus();
+}
+
+bool TextField::resignFirstResponder()
+{
+    if (hasFocus())
+        clearFocus();
+    return !hasFocus();
+}
+
+void TextField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Undo) || event->matches(QKeySequence::Redo)) {
+        event->accept();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (delegate())
+            m_delegate->textFieldShouldReturn(this);
+    }
+    QLineEdit::keyPressEvent(event);
+}
+
+void TextField::focusInEvent(QFocusEvent *event)
+{
+    if (delegate() && !m_delegate->textFieldShouldBeginEditing(this)) {
+        clearFocus();
+        return;
+    }
+    QLineEdit::focusInEvent(event);
+    if (!m_editing) {
+        m_editing = true;
+        updateClearButton();
+        if (delegate())
+            m_delegate->textFieldDidBeginEditing(this);
+    }
+}
+
+void TextField::focusOutEvent(QFocusEvent *event)
+{
+    QLineEdit::focusOutEvent(event);
+    if (m_editing) {
+        m_editing = false;
+        updateClearButton();
+        if (delegate())
+            m_delegate->textFieldDidEndEditing(this);
+    }
+}
+
+void TextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction *action : menu->actions()) {
+        if (action->objectName() == QLatin1String("edit-undo") ||
+            action->objectName() == QLatin1String("edit-redo"))
+            menu->removeAction(action);
+    }
+    menu->exec(event->globalPos());
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "TextInputTraits.h"
+#include "TextRange.h"
+
+#include <QLineEdit>
+#include <QPointer>
+
+#include <memory>
+
+class QAction;
+class TextFieldDelegate;
+
+// A single-line text field whose delegate sees every user edit as a range and a replacement
+// before it is applied and may refuse it: typing, deletion, paste, cut and input-method text
+// all reach the delegate the same way. Setting the text in code is never vetoed. Undo and redo
+// are left out because Qt would apply them without asking.
+class TextField : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    enum class ClearButtonMode { Never, WhileEditing, UnlessEditing, Always };
+
+    explicit TextField(QWidget *parent = nullptr);
+    ~TextField() override;
+
+    // Not retained: a destroyed delegate is no longer asked.
+    TextFieldDelegate *delegate() const;
+    void setDelegate(TextFieldDelegate *delegate);
+
+    // The text; while the delegate is asked about an edit, the text before it.
+    QString text() const { return m_validating ? m_acceptedText : QLineEdit::text(); }
+    // Text set in code: no veto, no editing-changed signal.
+    void setText(const QString &text);
+    void clear();
+
+    QString placeholder() const { return placeholderText(); }
+    void setPlaceholder(const QString &placeholder) { setPlaceholderText(placeholder); }
+
+    ClearButtonMode clearButtonMode() const { return m_clearButtonMode; }
+    void setClearButtonMode(ClearButtonMode mode);
+    // True while the clear button shows.
+    bool isClearButtonVisible() const;
+    // Presses the clear button, as a tap on it does.
+    void pressClearButton();
+
+    const TextInputTraits &traits() const { return m_traits; }
+    void setTraits(const TextInputTraits &traits);
+    void setKeyboardType(TextInputTraits::KeyboardType type);
+    void setReturnKeyType(TextInputTraits::ReturnKeyType type);
+    void setAutocapitalizationType(TextInputTraits::AutocapitalizationType type);
+    void setAutocorrectionType(TextInputTraits::AutocorrectionType type);
+    void setSecureTextEntry(bool secure);
+    bool isSecureTextEntry() const { return m_traits.secureTextEntry; }
+
+    // Focus as the phone calls it. Becoming first responder fails for a hidden or disabled field
+    // and when the delegate refuses to begin editing.
+    bool becomeFirstResponder();
+    bool resignFirstResponder();
+    bool isFirstResponder() const { return hasFocus(); }
+    bool isEditing() const { return m_editing; }
+    // Tells input methods that the keyboard options changed.
+    void reloadInputViews();
+
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+
+    // The veto, used by the field's validator; public for it only.
+    bool shouldChangeCharacters(const QString &before, const QString &after, int cursorAfter);
+    bool isSettingText() const { return m_settingText; }
+    QString acceptedText() const { return m_acceptedText; }
+
+Q_SIGNALS:
+    // The user changed the text (typing, deletion, paste, clear button).
+    void editingChanged();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void updateClearButton();
+    void applyTraits();
+
+    TextFieldDelegate *m_delegate = nullptr;
+    std::weak_ptr<void> m_delegateToken;
+    TextInputTraits m_traits;
+    ClearButtonMode m_clearButtonMode = ClearButtonMode::Never;
+    QAction *m_clearAction = nullptr;
+    QString m_acceptedText;
+    bool m_settingText = false;
+    bool m_editing = false;
+    bool m_validating = false;
+};

@@ -1,0 +1,82 @@
+#include "TokenView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace {
+constexpr int horizontalPadding = 8;
+constexpr int verticalPadding = 3;
+} // namespace
+
+TokenView::TokenView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void TokenView::setLabel(const QString &label)
+{
+    m_label = label;
+    updateGeometry();
+    update();
+}
+
+void TokenView::setSelected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QSize TokenView::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    return {metrics.horizontalAdvance(m_label) + 2 * horizontalPadding,
+            metrics.height() + 2 * verticalPadding};
+}
+
+QColor TokenView::fillColor() const
+{
+    return m_selected ? QColor(56, 117, 215) : QColor(221, 231, 248);
+}
+
+QColor TokenView::borderColor() const
+{
+    return m_selected ? QColor(56, 117, 215) : QColor(164, 189, 236);
+}
+
+QColor TokenView::textColor() const
+{
+    return m_selected ? QColor(Qt::white) : QColor(Qt::black);
+}
+
+void TokenView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF chip = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    const qreal radius = chip.height() / 2;
+    painter.setPen(borderColor());
+    painter.setBrush(fillColor());
+    painter.drawRoundedRect(chip, radius, radius);
+    painter.setPen(textColor());
+    const QRect textRect = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
+    const QString shown =
+        QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, textRect.width());
+    painter.drawText(textRect, Qt::AlignCenter, shown);
+}
+
+void TokenView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressed = event->button() == Qt::LeftButton;
+    event->accept();
+}
+
+void TokenView::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool inside = rect().contains(event->position().toPoint());
+    if (m_pressed && inside)
+        Q_EMIT tapped();
+    m_pressed = false;
+    event->accept();
+}
