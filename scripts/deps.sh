@@ -7,7 +7,7 @@ packages=(
     qt6-base-dev libgl-dev
     libsqlite3-dev libxml2-dev libicu-dev zlib1g-dev libminizip-dev
     libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
-    xvfb xauth
+    xvfb xauth fonts-dejavu-core
 )
 
 missing=()

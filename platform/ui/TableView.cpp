@@ -17,6 +17,7 @@ constexpr int groupedGap = 10;
 constexpr int plainHeaderHeight = 22;
 constexpr int groupedHeaderHeight = 36;
 const char *const connectedProperty = "kolvoTableConnected";
+const char *const retainedProperty = "kolvoTableRetainedView";
 
 // A header, footer or table header view's height: a fixed height when it has one, else its
 // size hint, else its current height.
@@ -75,7 +76,7 @@ void TableView::setTableHeaderView(QWidget *view)
 {
     if (m_tableHeaderView == view)
         return;
-    delete m_tableHeaderView.data();
+    letGoOfView(m_tableHeaderView);
     m_tableHeaderView = view;
     if (view) {
         view->setParent(m_content);
@@ -89,7 +90,7 @@ void TableView::setTableFooterView(QWidget *view)
 {
     if (m_tableFooterView == view)
         return;
-    delete m_tableFooterView.data();
+    letGoOfView(m_tableFooterView);
     m_tableFooterView = view;
     if (view) {
         view->setParent(m_content);
@@ -97,6 +98,24 @@ void TableView::setTableFooterView(QWidget *view)
     }
     computeGeometry();
     layoutCells(false);
+}
+
+void TableView::retainView(QWidget *view)
+{
+    if (view)
+        view->setProperty(retainedProperty, true);
+}
+
+void TableView::letGoOfView(QWidget *view)
+{
+    if (!view || view->parentWidget() != m_content)
+        return;
+    if (view->property(retainedProperty).toBool()) {
+        view->hide();
+        view->setParent(this);
+        return;
+    }
+    delete view;
 }
 
 void TableView::setBackgroundView(QWidget *view)
@@ -600,6 +619,24 @@ void TableView::layoutCells(bool animated)
         case RowAnimation::None:
             break;
         }
+    }
+    pinSectionHeaders();
+}
+
+void TableView::pinSectionHeaders()
+{
+    if (m_style != Style::Plain)
+        return;
+    // A plain table's header stays at the top of the visible area while its section's rows
+    // pass under it, and is pushed up by the end of its section.
+    const int top = m_contentOffset.y() + m_contentInset.top();
+    for (const Section &section : std::as_const(m_sections)) {
+        if (!section.header)
+            continue;
+        const int lowest = qMax(section.top, section.bottom - section.headerHeight);
+        const int y = qBound(section.top, top, lowest);
+        section.header->move(0, y);
+        section.header->raise();
     }
 }
 

@@ -52,8 +52,12 @@ public:
     void setRowHeight(int height) { m_rowHeight = height; }
 
     QWidget *tableHeaderView() const { return m_tableHeaderView; }
-    // The table takes the view; a previous one is destroyed.
+    // The table takes the view; a previous one is destroyed, unless it was retained (below) or
+    // has been moved into another view meanwhile.
     void setTableHeaderView(QWidget *view);
+    // Marks a view that another object keeps (a search bar): when a table lets go of it as its
+    // header or footer, the view is only hidden and kept as a hidden child of that table.
+    static void retainView(QWidget *view);
     QWidget *tableFooterView() const { return m_tableFooterView; }
     void setTableFooterView(QWidget *view);
     QWidget *backgroundView() const { return m_backgroundView; }
@@ -149,6 +153,8 @@ private:
     QWidget *makeSectionView(int section, bool header);
     void computeGeometry();
     void layoutCells(bool animated);
+    void pinSectionHeaders();
+    void letGoOfView(QWidget *view);
     TableViewCell *placeCell(const IndexPath &indexPath, const QRect &frame);
     void configureCell(TableViewCell *cell, const IndexPath &indexPath);
     void enqueueCell(TableViewCell *cell);

@@ -4,6 +4,8 @@
 #include "LayoutView.h"
 #include "NavigationItem.h"
 #include "Navigator.h"
+#include "SearchBar.h"
+#include "SearchDisplayController.h"
 #include "TableDataSource.h"
 #include "TableLinkedItem.h"
 #include "TableSectionIndexView.h"
@@ -11,6 +13,8 @@
 #include "TableViewCell.h"
 
 #include "platform/foundation/MainThread.h"
+
+#include <QEvent>
 
 TableViewController::TableViewController(TableView::Style style, QObject *parent)
     : ViewController(parent), m_style(style)
@@ -28,7 +32,42 @@ TableViewController::~TableViewController()
 TableView *TableViewController::tableView()
 {
     view();
+    // A borrowed table that was destroyed gives way to the screen's own.
+    if (!m_tableView)
+        m_tableView = m_ownTableView;
     return m_tableView;
+}
+
+void TableViewController::setTableView(TableView *table)
+{
+    TableView *current = tableView();
+    TableView *next = table ? table : m_ownTableView;
+    if (next == current)
+        return;
+    if (current && current != m_ownTableView) {
+        current->removeEventFilter(this);
+        current->setDelegate(nullptr);
+        current->setDataSource(nullptr);
+    }
+    // The state views lie over the table they describe; they are made again for the new one.
+    showStateView(m_loadingView, false);
+    showStateView(m_emptyView, false);
+    showStateView(m_errorView, false);
+    m_tableView = next;
+    if (next != m_ownTableView)
+        next->installEventFilter(this);
+    next->setDelegate(this);
+    next->setDataSource(m_dataSource);
+    invalidateView();
+}
+
+bool TableViewController::eventFilter(QObject *watched, QEvent *event)
+{
+    // Only geometry events: others also arrive while the table is being destroyed.
+    if ((event->type() == QEvent::Resize || event->type() == QEvent::Move) &&
+        watched == m_tableView.data())
+        placeStateViews();
+    return ViewController::eventFilter(watched, event);
 }
 
 void TableViewController::loadView()
@@ -38,27 +77,35 @@ void TableViewController::loadView()
     QPalette palette = container->palette();
     palette.setColor(QPalette::Window, Qt::white);
     container->setPalette(palette);
-    m_tableView = new TableView(m_style, container);
-    m_tableView->setDelegate(this);
+    m_ownTableView = new TableView(m_style, container);
+    m_ownTableView->setDelegate(this);
     if (m_dataSource)
-        m_tableView->setDataSource(m_dataSource);
+        m_ownTableView->setDataSource(m_dataSource);
+    m_tableView = m_ownTableView;
     setView(container);
     layoutTable();
 }
 
 void TableViewController::layoutTable()
 {
-    if (!m_tableView)
+    if (!m_ownTableView)
         return;
     QWidget *container = view();
     const QRect frame(0, 0, container->width(), qMax(0, container->height() - m_keyboardOverlap));
-    m_tableView->setGeometry(frame);
+    m_ownTableView->setGeometry(frame);
+    placeStateViews();
+    if (m_searchController)
+        m_searchController->layoutSearchResultsTableView();
+}
+
+void TableViewController::placeStateViews()
+{
+    TableView *table = tableView();
     // The state views cover the rows but leave the table header (a search bar) usable.
-    const int headerHeight =
-        m_tableView->tableHeaderView() ? m_tableView->tableHeaderView()->height() : 0;
+    const int headerHeight = table->tableHeaderView() ? table->tableHeaderView()->height() : 0;
     for (TableStateView *state : {m_loadingView, m_emptyView, m_errorView}) {
         if (state)
-            state->setGeometry(frame.adjusted(0, headerHeight, 0, 0));
+            state->setGeometry(table->geometry().adjusted(0, headerHeight, 0, 0));
     }
 }
 
@@ -144,7 +191,7 @@ void TableViewController::updateView()
     }
     if (m_viewInvalid) {
         m_viewInvalid = false;
-        m_tableView->reloadData();
+        tableView()->reloadData();
     }
     const bool loaded = current && current->isLoaded();
     const bool loading = current && current->isLoading() && !current->isLoadingMore();
@@ -177,7 +224,7 @@ void TableViewController::updateView()
 void TableViewController::showStateView(TableStateView *&slot, bool show)
 {
     if (show && !slot) {
-        slot = new TableStateView(view());
+        slot = new TableStateView(tableView()->parentWidget());
         slot->show();
         slot->raise();
     } else if (!show && slot) {
@@ -203,6 +250,38 @@ BarButtonItem *TableViewController::doneButton()
         connect(m_doneButton, &BarButtonItem::triggered, this, [this] { setEditing(false, true); });
     }
     return m_doneButton;
+}
+
+TableViewController *TableViewController::searchViewController() const
+{
+    return m_searchController ? m_searchController->searchResultsViewController() : nullptr;
+}
+
+void TableViewController::setSearchViewController(TableViewController *searchViewController)
+{
+    if (!searchViewController) {
+        if (m_searchController) {
+            m_searchController->unloadSearchResultsTableView();
+            m_searchController->setSearchResultsViewController(nullptr);
+            m_searchController->deleteLater();
+            m_searchController = nullptr;
+        }
+        return;
+    }
+    if (!m_searchController) {
+        auto *searchBar = new SearchBar;
+        searchBar->sizeToFit();
+        m_searchController = makeSearchDisplayController(searchBar);
+        if (!m_searchController->parent())
+            m_searchController->setParent(this);
+    }
+    searchViewController->setSuperController(this);
+    m_searchController->setSearchResultsViewController(searchViewController);
+}
+
+SearchDisplayController *TableViewController::makeSearchDisplayController(SearchBar *searchBar)
+{
+    return new SearchDisplayController(searchBar, this, this);
 }
 
 bool TableViewController::isEditing() const

@@ -8,6 +8,8 @@
 #include <memory>
 
 class BarButtonItem;
+class SearchBar;
+class SearchDisplayController;
 class TableDataSource;
 class TableStateView;
 
@@ -29,6 +31,9 @@ public:
     ~TableViewController() override;
 
     TableView *tableView();
+    // Draws into another table (a search display's results table); nullptr goes back to the
+    // screen's own table. The table shows this screen's rows and state views until then.
+    void setTableView(TableView *tableView);
     TableView::Style tableViewStyle() const { return m_style; }
     // Rows as tall as their cell class asks for each item (otherwise the table's row height).
     bool variableHeightRows() const { return m_variableHeightRows; }
@@ -60,6 +65,16 @@ public:
     BarButtonItem *doneButton();
     bool isEditing() const;
     virtual void setEditing(bool editing, bool animated);
+
+    // The screen that shows this screen's search results, with a search bar for it; the
+    // search bar is not placed anywhere (screens make it their table's header). nullptr removes
+    // the search.
+    TableViewController *searchViewController() const;
+    virtual void setSearchViewController(TableViewController *searchViewController);
+    SearchDisplayController *searchDisplayController() const { return m_searchController; }
+    // The screen this one works for (a results screen's contents screen), or nullptr.
+    ViewController *superController() const { return m_superController; }
+    void setSuperController(ViewController *controller) { m_superController = controller; }
 
     // Called after a tap on a row, once its URL (if any) was opened.
     virtual void didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath);
@@ -100,6 +115,9 @@ protected:
     void viewDidDisappear(bool animated) override;
     // Lays out the table and the state view inside the screen's view.
     virtual void layoutTable();
+    // Makes the search display for setSearchViewController; subclasses make their own kind.
+    virtual SearchDisplayController *makeSearchDisplayController(SearchBar *searchBar);
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void ensureModel();
@@ -107,9 +125,13 @@ private:
     bool isShowingScreen() const;
     void showStateView(TableStateView *&slot, bool show);
     int contentWidthForRows() const;
+    void placeStateViews();
 
     TableView::Style m_style;
-    TableView *m_tableView = nullptr;
+    TableView *m_ownTableView = nullptr;
+    QPointer<TableView> m_tableView;
+    QPointer<SearchDisplayController> m_searchController;
+    QPointer<ViewController> m_superController;
     std::shared_ptr<TableDataSource> m_dataSource;
     Model *m_watchedModel = nullptr;
     bool m_variableHeightRows = false;

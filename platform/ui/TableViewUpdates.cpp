@@ -318,6 +318,11 @@ void TableView::mousePressEvent(QMouseEvent *event)
     m_pressPos = event->position().toPoint();
     m_pressOffset = m_contentOffset;
     m_pressRow = indexPathForRowAtPoint(m_pressPos + m_contentOffset);
+    // A section header pinned over the rows is not part of the row under it.
+    for (const Section &section : std::as_const(m_sections)) {
+        if (section.header && section.header->geometry().contains(m_pressPos + m_contentOffset))
+            m_pressRow = {};
+    }
     const bool selectable = m_editing ? m_allowsSelectionDuringEditing : m_allowsSelection;
     if (TableViewCell *cell = m_visible.value(m_pressRow);
         cell && selectable && !m_confirmingRow.isValid())

@@ -396,3 +396,55 @@ TEST_F(TableViewTest, GroupedStyleRoundsSectionsAndClearBackgroundShowsTheBackgr
               QColor(200, 30, 30));
     EXPECT_FALSE(table->cellForRowAtIndexPath({1, 1})->isSeparatorVisible());
 }
+
+TEST_F(TableViewTest, PlainSectionHeadersStickToTheTopUntilTheirSectionEnds)
+{
+    // Section 0 spans 0..154 (a 22-point header and three rows), section 1 starts at 154.
+    load(RowsDataSource::make({3, 30}, {"First", "Second"}));
+    QWidget *first = table->headerViewForSection(0);
+    QWidget *second = table->headerViewForSection(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    struct Case
+    {
+        int offset;
+        int firstTop; // in table coordinates
+        int secondTop;
+    };
+    const Case cases[] = {
+        {0, 0, 154},   // both where the rows put them
+        {50, 0, 104},  // the first stays at the top while its rows pass under it
+        {140, -8, 14}, // the end of its section pushes it up
+        {200, -68, 0}, // the second has reached the top and stays there
+        {0, 0, 154},   // scrolling back puts both in place again
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.offset);
+        table->setContentOffset(QPoint(0, c.offset));
+        EXPECT_EQ(first->mapTo(table, QPoint(0, 0)).y(), c.firstTop);
+        EXPECT_EQ(second->mapTo(table, QPoint(0, 0)).y(), c.secondTop);
+    }
+    // The natural header rectangles do not move.
+    table->setContentOffset(QPoint(0, 200));
+    EXPECT_EQ(table->rectForHeaderInSection(1), QRect(0, 154, 320, 22));
+
+    // A pinned header lies over the rows and takes taps itself.
+    EXPECT_TRUE(table->grab().toImage().pixel(100, 10) == second->grab().toImage().pixel(100, 10));
+    touch::tap(table, QPoint(100, 10));
+    EXPECT_TRUE(delegate.selected.isEmpty());
+    touch::tap(table, QPoint(100, 30));
+    EXPECT_EQ(delegate.selected, (QList<IndexPath>{{1, 1}}));
+}
+
+TEST_F(TableViewTest, GroupedSectionHeadersScrollWithTheirRows)
+{
+    table->deleteLater();
+    table = new TableView(TableView::Style::Grouped, window.get());
+    table->setGeometry(0, 0, 320, 440);
+    table->show();
+    load(RowsDataSource::make({3, 30}, {"First", "Second"}));
+    QWidget *first = table->headerViewForSection(0);
+    ASSERT_NE(first, nullptr);
+    table->setContentOffset(QPoint(0, 100));
+    EXPECT_EQ(first->mapTo(table, QPoint(0, 0)).y(), -100);
+}
