@@ -1,6 +1,7 @@
 #include "Recipient.h"
 
-#include "ChatServiceHooks.h"
+#include "ChatService.h"
+#include "ChatServiceManager.h"
 #include "EngineHooks.h"
 #include "MessageStore.h"
 #include "TeravoxContact.h"
@@ -58,7 +59,8 @@ Recipient::recipientWithPhoneNumber(const QString &phoneNumber,
                                     const std::shared_ptr<ChatService> &withChatService)
 {
     auto recipient = std::make_shared<Recipient>();
-    recipient->m_phoneNumber = ChatServiceHooks::normalize(withChatService.get(), phoneNumber);
+    recipient->m_phoneNumber =
+        withChatService ? withChatService->normalizedPhoneNumber(phoneNumber) : phoneNumber;
     recipient->m_chatService = withChatService;
     return recipient;
 }
@@ -186,8 +188,7 @@ bool Recipient::isAvailableWithDb(sqlite3 *db)
     {
         std::lock_guard lock(m_mutex);
         error = ensureLoadedLocked(db);
-        const auto hooks = ChatServiceHooks::shared();
-        value = m_chatService && hooks && hooks->isAvailable(*m_chatService, m_phoneNumber);
+        value = m_chatService && m_chatService->isAvailable(m_phoneNumber);
     }
     report(error);
     return value;
@@ -201,7 +202,7 @@ QString Recipient::compositeNameWithDb(sqlite3 *db)
         std::lock_guard lock(m_mutex);
         error = ensureLoadedLocked(db);
         if (m_compositeName.isNull()) {
-            if (m_chatService && ChatServiceHooks::idOf(*m_chatService) == 0) {
+            if (m_chatService && m_chatService->serviceId() == 0) {
                 QString name;
                 if (m_abRecordId != 0) {
                     if (const auto person =
@@ -212,14 +213,15 @@ QString Recipient::compositeNameWithDb(sqlite3 *db)
                     name.isEmpty() ? KolvoAdditions::stringAsPhoneNumber(m_phoneNumber) : name;
             } else {
                 const QString serviceName =
-                    m_chatService ? ChatServiceHooks::nameOf(*m_chatService)
+                    m_chatService ? m_chatService->name()
                                   : Localizer::localizedString(QStringLiteral("Offline"));
                 QString name = Localizer::format(
                     QStringLiteral("%@/%@"),
                     {serviceName, Localizer::localizedString(QStringLiteral("Name unavailable"))});
-                const auto hooks = ChatServiceHooks::shared();
-                if (m_chatService && hooks) {
-                    for (const QVariant &entry : hooks->rosterObjects(*m_chatService)) {
+                const ChatService::Roster roster =
+                    m_chatService ? m_chatService->rosterObjects() : nullptr;
+                if (roster) {
+                    for (const QVariant &entry : *roster) {
                         const QVariantMap item = entry.toMap();
                         if (item.value(QStringLiteral("id"))
                                     .toString()
@@ -268,9 +270,8 @@ QString Recipient::imageUrlWithDb(sqlite3 *db)
     {
         std::lock_guard lock(m_mutex);
         error = ensureLoadedLocked(db);
-        const auto hooks = ChatServiceHooks::shared();
-        if (m_imageUrl.isNull() && !m_phoneNumber.isEmpty() && m_chatService && hooks) {
-            const QString url = hooks->rosterObjectForUid(*m_chatService, m_phoneNumber)
+        if (m_imageUrl.isNull() && !m_phoneNumber.isEmpty() && m_chatService) {
+            const QString url = m_chatService->rosterObjectForUid(m_phoneNumber)
                                     .value(QStringLiteral("pic_url"))
                                     .toString();
             if (!url.trimmed().isEmpty())
@@ -447,7 +448,7 @@ std::optional<Recipient::SqlError> Recipient::loadLocked(sqlite3 *db)
                 if (byDestination) {
                     select.bind(1, m_phoneNumber);
                     select.bind(2, MessageStore::otherNumberForm(m_phoneNumber));
-                    select.bind(3, ChatServiceHooks::idOf(*m_chatService));
+                    select.bind(3, m_chatService->serviceId());
                 } else {
                     select.bind(1, m_recipientId);
                 }
@@ -460,7 +461,8 @@ std::optional<Recipient::SqlError> Recipient::loadLocked(sqlite3 *db)
                     m_abRecordId = select.isNull(2) ? 0 : select.columnInt(2);
                     m_cannotCall = select.columnInt(3) != 0;
                     m_rowChatServiceId = select.columnInt(4);
-                    m_chatService = ChatServiceHooks::serviceById(select.columnInt(4));
+                    m_chatService = ChatServiceManager::sharedInstance().chatServiceByServiceId(
+                        select.columnInt(4));
                     if (!select.isNull(5))
                         m_compositeName = select.columnText(5);
                     if (!select.isNull(6))
@@ -474,7 +476,7 @@ std::optional<Recipient::SqlError> Recipient::loadLocked(sqlite3 *db)
     }
     // A recipient without a texting service can never be dialled, whether or not its row was
     // found.
-    if (!m_chatService || ChatServiceHooks::idOf(*m_chatService) != 0)
+    if (!m_chatService || m_chatService->serviceId() != 0)
         m_cannotCall = true;
     m_loadFailed = error.has_value();
     m_loaded = true;
@@ -492,8 +494,8 @@ int Recipient::addWithDb(sqlite3 *db)
     SqliteStatement insert(connection, QString::fromLatin1(MessageStore::kInsertRecipientSql));
     if (!insert.isValid())
         return m_recipientId;
-    insert.bind(1, ChatServiceHooks::normalize(m_chatService.get(), m_phoneNumber));
-    insert.bind(2, ChatServiceHooks::idOf(*m_chatService));
+    insert.bind(1, m_chatService->normalizedPhoneNumber(m_phoneNumber));
+    insert.bind(2, m_chatService->serviceId());
     if (insert.step() == SQLITE_DONE)
         m_recipientId = int(connection.lastInsertRowId());
     return m_recipientId;
@@ -504,7 +506,7 @@ void Recipient::saveDisplayNameAndImageUrlWithDb(sqlite3 *db)
     std::lock_guard lock(m_mutex);
     if (m_recipientId == 0 || !m_chatService)
         return;
-    const int serviceId = ChatServiceHooks::idOf(*m_chatService);
+    const int serviceId = m_chatService->serviceId();
     if (serviceId == 0)
         return;
     SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
@@ -555,7 +557,7 @@ bool Recipient::isTwitterContact() const
 std::optional<int> Recipient::serviceIdLocked() const
 {
     if (m_chatService)
-        return ChatServiceHooks::idOf(*m_chatService);
+        return m_chatService->serviceId();
     return m_rowChatServiceId;
 }
 

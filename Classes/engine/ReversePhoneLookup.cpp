@@ -1,6 +1,7 @@
 #include "ReversePhoneLookup.h"
 
-#include "ChatServiceHooks.h"
+#include "ChatService.h"
+#include "ChatServiceManager.h"
 #include "EngineHooks.h"
 #include "MessageStore.h"
 #include "Recipient.h"
@@ -59,7 +60,7 @@ SqliteConnection openConnection()
 // The digits that a number has once service 0 normalised it.
 QString normalizedDigits(const ChatService *service, const QString &number)
 {
-    return KolvoAdditions::digitsOnly(ChatServiceHooks::normalize(service, number));
+    return KolvoAdditions::digitsOnly(service ? service->normalizedPhoneNumber(number) : number);
 }
 
 bool isBusy(int result)
@@ -177,7 +178,8 @@ ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipi
         fail(connection.lastErrorCode(), connection.lastError());
         return Outcome::Failed;
     }
-    const std::shared_ptr<ChatService> texting = ChatServiceHooks::serviceById(0);
+    const std::shared_ptr<ChatService> texting =
+        ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
 
     // Linking.
     for (const AddressBookPerson &person : book->allPeople()) {

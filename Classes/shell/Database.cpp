@@ -55,7 +55,11 @@ int Database::open(sqlite3 **connection)
         return result;
     }
     *connection = db;
-    return sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    const int timeout = sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // With write-ahead logging (set when the file is created) and synchronous NORMAL, each small
+    // commit costs no sync of its own. Synchronous belongs to the connection and takes no lock.
+    sqlite3_exec(db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    return timeout;
 }
 
 int Database::close(sqlite3 *connection)
@@ -98,6 +102,10 @@ int Database::createIfNecessaryWithForce(bool force)
         close(db);
         return SQLITE_ERROR;
     }
+    // Write-ahead logging lets readers go on while the network thread writes; the journal mode
+    // stays with the file, so it is set once here rather than on every open (which would need a
+    // lock and wait behind a writer).
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     char *message = nullptr;
     const int result = sqlite3_exec(db, script.constData(), nullptr, nullptr, &message);
     if (result != SQLITE_OK) {

@@ -14,8 +14,11 @@ const QString Reachability::kReachabilityChangedNotification =
 
 namespace {
 
-std::mutex registryMutex;
-std::vector<std::weak_ptr<Reachability>> startedMonitors;
+// Never destroyed: monitors owned by other statics (the settings) stop during exit, possibly
+// after this file's own statics would have gone.
+std::mutex &registryMutex = *new std::mutex;
+std::vector<std::weak_ptr<Reachability>> &startedMonitors =
+    *new std::vector<std::weak_ptr<Reachability>>;
 std::optional<Reachability::NetworkStatus> forcedStatus;
 bool backendWatched = false;
 

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -85,19 +85,27 @@ void UserDefaults::load()
 bool UserDefaults::save() const
 {
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    QSaveFile file(m_path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        qWarning() << "UserDefaults: cannot write" << m_path << file.errorString();
+    // Written beside the file and renamed over it, so that a crash leaves the old file or the new
+    // one, never half of one. There is no sync per change: a receive pass changes the store once
+    // per message, and a sync each time made the pass a dozen times slower.
+    const QString temporary = m_path + QStringLiteral(".saving");
+    QFile::remove(temporary);
+    QFile file(temporary);
+    // The store holds the account's tokens: readable by the user only, from the first byte.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qWarning() << "UserDefaults: cannot write" << temporary << file.errorString();
         return false;
     }
-    file.write(QCborMap::fromVariantMap(m_values).toCborValue().toCbor());
-    if (!file.commit()) {
-        qWarning() << "UserDefaults: cannot save" << m_path << file.errorString();
+    const QByteArray bytes = QCborMap::fromVariantMap(m_values).toCborValue().toCbor();
+    const bool written = file.write(bytes) == bytes.size() && file.flush();
+    file.close();
+    if (!written || std::rename(QFile::encodeName(temporary).constData(),
+                                QFile::encodeName(m_path).constData()) != 0) {
+        qWarning() << "UserDefaults: cannot save" << m_path;
+        QFile::remove(temporary);
         return false;
     }
-    // The store holds the account's tokens: readable by the user only. Later saves keep the
-    // permissions of the file they replace.
-    QFile::setPermissions(m_path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     return true;
 }
 

@@ -9,8 +9,8 @@
 
 // The application's typed key-value store. Values keep their types exactly (64-bit integers,
 // booleans, doubles, texts, data, dates, dictionaries and lists) because the file is CBOR, not
-// text. Every change is written at once and atomically, so a crash never leaves half a file;
-// a corrupt file reads as empty and is replaced by the next write. Safe from any thread.
+// text. Every change is written at once and renamed into place, so a crash never leaves half a
+// file; a corrupt file reads as empty and is replaced by the next write. Safe from any thread.
 class UserDefaults
 {
 public:

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "Classes/engine/ChatServiceHooks.h"
+#include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/ReversePhoneLookup.h"
@@ -19,16 +20,6 @@
 #include <mutex>
 #include <vector>
 
-// A chat service as the tests see it; the engine only ever holds it as an opaque ChatService.
-struct FakeChatService
-{
-    int serviceId = 0;
-    QString name;
-    QVariantList roster;
-    std::function<QString(const QString &)> normalize;
-    QStringList available;
-};
-
 // The texting service's rule, reduced: "+" and digits, a ten-digit number gets a leading "1",
 // anything else its digits.
 inline QString normalizeTexting(const QString &number)
@@ -41,51 +32,31 @@ inline QString normalizeTexting(const QString &number)
     return digits;
 }
 
-class FakeChatServiceHooks : public ChatServiceHooks
+// A plain chat service whose normalisation the test chooses.
+class TestChatService : public ChatService
 {
 public:
-    std::shared_ptr<ChatService> add(FakeChatService fake)
-    {
-        auto owner = std::make_shared<FakeChatService>(std::move(fake));
-        std::shared_ptr<ChatService> service(owner, reinterpret_cast<ChatService *>(owner.get()));
-        std::lock_guard lock(m_mutex);
-        m_services[owner->serviceId] = service;
-        return service;
-    }
-    static FakeChatService &fake(const ChatService &service)
-    {
-        return *reinterpret_cast<FakeChatService *>(const_cast<ChatService *>(&service));
-    }
+    using Normalizer = std::function<QString(const QString &)>;
+    using ChatService::ChatService;
 
-    std::shared_ptr<ChatService> chatServiceByServiceId(int serviceId) override
+    QString normalizedPhoneNumber(const QString &number) const override
     {
-        std::lock_guard lock(m_mutex);
-        const auto found = m_services.find(serviceId);
-        return found == m_services.end() ? nullptr : found->second;
-    }
-    int serviceId(const ChatService &service) override { return fake(service).serviceId; }
-    QString name(const ChatService &service) override { return fake(service).name; }
-    QString normalizedPhoneNumber(const ChatService &service, const QString &number) override
-    {
-        const auto &rule = fake(service).normalize;
+        Normalizer rule;
+        {
+            std::lock_guard lock(m_ruleMutex);
+            rule = m_rule;
+        }
         return rule ? rule(number) : number;
     }
-    QVariantList rosterObjects(const ChatService &service) override { return fake(service).roster; }
-    QVariantMap rosterObjectForUid(const ChatService &service, const QString &uid) override
+    void setNormalizer(Normalizer rule)
     {
-        for (const QVariant &item : fake(service).roster)
-            if (item.toMap().value(u"id"_s).toString() == uid)
-                return item.toMap();
-        return {};
-    }
-    bool isAvailable(const ChatService &service, const QString &destination) override
-    {
-        return fake(service).available.contains(destination);
+        std::lock_guard lock(m_ruleMutex);
+        m_rule = std::move(rule);
     }
 
 private:
-    std::mutex m_mutex;
-    std::map<int, std::shared_ptr<ChatService>> m_services;
+    mutable std::mutex m_ruleMutex;
+    Normalizer m_rule;
 };
 
 class RecordingEngineHooks : public EngineHooks
@@ -121,28 +92,45 @@ protected:
         AddressBook::resetSharedInstanceForTesting();
         Scheduler::resetShared();
         ReversePhoneLookup::resetForTesting();
-        chatServices = std::make_shared<FakeChatServiceHooks>();
-        ChatServiceHooks::setShared(chatServices);
+        ChatServiceManager::resetSharedInstanceForTesting();
         engineHooks = std::make_shared<RecordingEngineHooks>();
         EngineHooks::setShared(engineHooks);
-        texting = chatServices->add({0, u"ZURUZ"_s, {}, normalizeTexting, {}});
-        chat = chatServices->add({3,
-                                  u"Chat"_s,
-                                  {QVariantMap{{u"id"_s, u"Alice@Example"_s},
-                                               {u"display_name"_s, u"Alice A."_s},
-                                               {u"pic_url"_s, u"http://pics/alice.png"_s}},
-                                   QVariantMap{{u"id"_s, u"bob"_s}, {u"pic_url"_s, u"  "_s}}},
-                                  {},
-                                  {u"Alice@Example"_s}});
+        texting = addService(0, u"ZURUZ"_s, {}, normalizeTexting);
+        chat = addService(3, u"Chat"_s,
+                          QVariantList{QVariantMap{{u"id"_s, u"Alice@Example"_s},
+                                                   {u"display_name"_s, u"Alice A."_s},
+                                                   {u"presence"_s, u"available"_s},
+                                                   {u"pic_url"_s, u"http://pics/alice.png"_s}},
+                                       QVariantMap{{u"id"_s, u"bob"_s}, {u"pic_url"_s, u"  "_s}}});
     }
 
     void TearDown() override
     {
         ReversePhoneLookup::resetForTesting();
         Scheduler::resetShared();
-        ChatServiceHooks::setShared(nullptr);
+        ChatServiceManager::resetSharedInstanceForTesting();
         EngineHooks::setShared(nullptr);
         ShellFixture::TearDown();
+    }
+
+    // Registers a plain service with the roster (its items get their "chat_service").
+    static std::shared_ptr<TestChatService> addService(int serviceId, const QString &name,
+                                                       const QVariantList &roster,
+                                                       TestChatService::Normalizer normalize = {})
+    {
+        auto service = ChatService::create<TestChatService>(
+            {{u"id"_s, QString::number(serviceId)}, {u"name"_s, name}});
+        service->setNormalizer(std::move(normalize));
+        QVariantList items;
+        for (const QVariant &entry : roster) {
+            QVariantMap item = entry.toMap();
+            item.insert(ChatService::kChatServiceKey,
+                        QVariant::fromValue(ChatService::WeakRef(service)));
+            items.append(item);
+        }
+        service->setRosterObjects(std::make_shared<const QVariantList>(items));
+        ChatServiceManager::sharedInstance().addChatService(service);
+        return service;
     }
 
     // Runs a statement that carries its values as bound texts or integers.
@@ -184,7 +172,6 @@ protected:
                     {destination, serviceId});
     }
 
-    std::shared_ptr<FakeChatServiceHooks> chatServices;
     std::shared_ptr<RecordingEngineHooks> engineHooks;
     std::shared_ptr<ChatService> texting;
     std::shared_ptr<ChatService> chat;

@@ -249,7 +249,10 @@ TEST_F(RecipientTest, FindOrCreateStoresANewDestinationOnceWithoutCannotCall)
 TEST_F(RecipientTest, FindOrCreateInsertsNothingWhenTheLookupFails)
 {
     insertRecipient(u"15552223333"_s, 0);
+    // Readers are not blocked by a writer in WAL mode; a connection in exclusive locking mode
+    // keeps everyone else out.
     SqliteConnection holder = SqliteConnection::open();
+    ASSERT_EQ(holder.exec(u"PRAGMA locking_mode=EXCLUSIVE"_s), SQLITE_OK);
     ASSERT_EQ(holder.exec(u"BEGIN EXCLUSIVE"_s), SQLITE_OK);
     SqliteConnection impatient = SqliteConnection::open();
     sqlite3_busy_timeout(impatient.handle(), 0);
@@ -260,6 +263,7 @@ TEST_F(RecipientTest, FindOrCreateInsertsNothingWhenTheLookupFails)
     ASSERT_EQ(engineHooks->errors().size(), 1u);
     EXPECT_EQ(engineHooks->errors().front().first, SQLITE_BUSY);
     ASSERT_EQ(holder.exec(u"COMMIT"_s), SQLITE_OK);
+    holder.close();
     EXPECT_EQ(countRows(u"recipients"_s), 1);
 }
 

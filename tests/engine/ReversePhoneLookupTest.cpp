@@ -175,19 +175,15 @@ TEST_F(ReversePhoneLookupTest, CancellingStopsAtTheNextPersonKeepingWhatWasWritt
     std::condition_variable changed;
     bool entered = false;
     bool released = false;
-    chatServices->add({0,
-                       u"ZURUZ"_s,
-                       {},
-                       [&](const QString &number) {
-                           std::unique_lock lock(mutex);
-                           if (!entered) {
-                               entered = true;
-                               changed.notify_all();
-                               changed.wait(lock, [&] { return released; });
-                           }
-                           return normalizeTexting(number);
-                       },
-                       {}});
+    addService(0, u"ZURUZ"_s, {}, [&](const QString &number) {
+        std::unique_lock lock(mutex);
+        if (!entered) {
+            entered = true;
+            changed.notify_all();
+            changed.wait(lock, [&] { return released; });
+        }
+        return normalizeTexting(number);
+    });
 
     ReversePhoneLookup::reversePhoneLookup()->addToQueue();
     {

@@ -116,3 +116,28 @@ TEST_F(DatabaseTest, AConnectionWaitsForAnotherConnectionsWriteLock)
     database().close(holder);
     database().close(waiter);
 }
+
+TEST_F(DatabaseTest, ANewFileLogsAheadAndReadersGoOnBesideAWriter)
+{
+    ASSERT_EQ(database().createIfNecessaryWithForce(false), SQLITE_OK);
+    sqlite3 *writer = nullptr;
+    sqlite3 *reader = nullptr;
+    ASSERT_EQ(database().open(&writer), SQLITE_OK);
+    ASSERT_EQ(database().open(&reader), SQLITE_OK);
+    sqlite3_busy_timeout(reader, 0);
+    EXPECT_EQ(countRows(reader, "PRAGMA synchronous"), 1); // NORMAL
+
+    sqlite3_stmt *mode = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(reader, "PRAGMA journal_mode", -1, &mode, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(mode), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(mode, 0)), "wal");
+    sqlite3_finalize(mode);
+
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE; UPDATE database_info SET version=9", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_EQ(countRows(reader, "SELECT count(*) FROM database_info"), 1);
+    ASSERT_EQ(sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    database().close(writer);
+    database().close(reader);
+}

@@ -1,0 +1,630 @@
+#include "ChatService.h"
+
+#include "ChatServiceManager.h"
+#include "Classes/shell/ApiRequest.h"
+#include "Classes/shell/AppXMLResponse.h"
+#include "Classes/shell/Settings.h"
+#include "platform/foundation/ArchiveCoder.h"
+#include "platform/foundation/KeyedArchive.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/foundation/MainThread.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/Navigator.h"
+#include "platform/ui/TableButtonItem.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+const QString ChatService::kReadyStateChangedNotification =
+    QStringLiteral("chat_service_ready_state_changed");
+const QString ChatService::kSettingsChangedNotification =
+    QStringLiteral("chat_service_settings_changed");
+const QString ChatService::kRosterChangedNotification =
+    QStringLiteral("chat_service_roster_changed");
+const QString ChatService::kArchiveExtension = QStringLiteral("chatServiceSettings");
+const QString ChatService::kArchiveClassName = QStringLiteral("ChatService");
+const QString ChatService::kChatServiceKey = QStringLiteral("chat_service");
+
+namespace {
+
+const QString kServiceObjectKey = QStringLiteral("serviceObject");
+const QString kConnectionsKey = QStringLiteral("number_of_successful_connections");
+const QString kIncludeOfflineKey = QStringLiteral("include_offline_contacts");
+const QString kConnectMethod = QStringLiteral("connect_to_service");
+const QString kDisconnectMethod = QStringLiteral("disconnect_service");
+const QString kRemoveMethod = QStringLiteral("remove_service");
+const QString kRosterMethod = QStringLiteral("get_service_roster");
+const QStringList kActions = {QStringLiteral("connect"), QStringLiteral("disconnect"),
+                              QStringLiteral("remove"), QStringLiteral("get_roster"),
+                              QStringLiteral("get_roster_changes")};
+
+std::mutex &handlerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void()> &firstConnectionHandler()
+{
+    static std::function<void()> handler;
+    return handler;
+}
+
+// One plain path component: nothing that names another folder or a hidden file.
+bool isPlainComponent(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && !name.contains(u'\\') &&
+           !name.contains(QChar(u'\0')) && !name.startsWith(u'.');
+}
+
+// The path of `fileName` in the documents folder when it stays inside it; empty otherwise.
+QString confinedPath(const QString &fileName)
+{
+    const QString documents = Settings::sharedInstance().documentsDirectory();
+    if (documents.isEmpty())
+        return {};
+    const QDir folder(documents);
+    const QString path = folder.filePath(fileName);
+    const QString parent = QFileInfo(path).absolutePath();
+    if (QDir::cleanPath(parent) != QDir::cleanPath(folder.absolutePath()))
+        return {};
+    return path;
+}
+
+// The roster items of a reply: attributes (or child texts) as texts, without the items that
+// name no buddy.
+QVariantList rosterItemsOfReply(const QVariantMap &root, const QVariant &serviceRef)
+{
+    const QVariant value = root.value(QStringLiteral("roster_item"));
+    QVariantList elements;
+    if (value.typeId() == QMetaType::QVariantList)
+        elements = value.toList();
+    else if (value.typeId() == QMetaType::QVariantMap)
+        elements.append(value);
+    QVariantList items;
+    for (const QVariant &element : elements) {
+        const QVariantMap map = element.toMap();
+        QVariantMap item;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (it.key() == XMLResponse::kTextKey)
+                continue;
+            const QString text = AppXMLResponse::textForKey(map, it.key());
+            if (!text.isNull())
+                item.insert(it.key(), text);
+        }
+        if (item.value(QStringLiteral("id")).toString().isEmpty())
+            continue;
+        item.insert(ChatService::kChatServiceKey, serviceRef);
+        items.append(item);
+    }
+    return items;
+}
+
+} // namespace
+
+ChatService::ChatService(const QVariantMap &serviceObject) : m_serviceObject(serviceObject)
+{}
+
+ChatService::~ChatService()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+    {
+        URLMap &map = Navigator::sharedInstance().urlMap();
+        std::lock_guard lock(map.lock());
+        map.removeAllURLs(this);
+    }
+    for (const auto &request : m_requests)
+        request->setApiRequestDelegate(nullptr);
+}
+
+std::shared_ptr<ChatService> ChatService::chatServiceWithServiceObject(const QVariantMap &object)
+{
+    return create<ChatService>(object);
+}
+
+// Archive
+
+std::shared_ptr<ChatService> ChatService::restore(const QString &name)
+{
+    const QString path = settingsFilePathFor(name, -1);
+    if (path.isEmpty())
+        return nullptr;
+    return ChatServiceManager::restoreFromFile(path);
+}
+
+void ChatService::forgetSettings(const QString &name)
+{
+    const QString path = settingsFilePathFor(name, -1);
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+QString ChatService::settingsFilePathFor(const QString &name, int serviceId)
+{
+    if (isPlainComponent(name)) {
+        const QString path = confinedPath(name + u'.' + kArchiveExtension);
+        if (!path.isEmpty())
+            return path;
+    }
+    if (serviceId < 0) {
+        qWarning() << "ChatService: refused a service name that is not a plain file name";
+        return {};
+    }
+    return confinedPath(QStringLiteral("service-%1.").arg(serviceId) + kArchiveExtension);
+}
+
+QString ChatService::settingsFilePath() const
+{
+    return settingsFilePathFor(name(), serviceId());
+}
+
+bool ChatService::save()
+{
+    const QString path = settingsFilePath();
+    if (path.isEmpty())
+        return false;
+    return KeyedArchive::archiveRootObject(std::const_pointer_cast<ChatService>(shared_from_this()),
+                                           path);
+}
+
+void ChatService::encodeWithCoder(ArchiveCoder &coder) const
+{
+    coder.encodeVariant(serviceObject(), kServiceObjectKey);
+    coder.encodeInt64(m_numberOfSuccessfulConnections, kConnectionsKey);
+}
+
+// Values
+
+QVariantMap ChatService::serviceObject() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_serviceObject;
+}
+
+void ChatService::setServiceObject(const QVariantMap &serviceObject)
+{
+    std::lock_guard lock(m_mutex);
+    m_serviceObject = serviceObject;
+}
+
+int ChatService::serviceId() const
+{
+    return serviceObject().value(QStringLiteral("id")).toString().toInt();
+}
+
+QString ChatService::name() const
+{
+    return serviceObject().value(QStringLiteral("name")).toString();
+}
+
+QString ChatService::selectMode() const
+{
+    return serviceObject().value(QStringLiteral("select_mode")).toString();
+}
+
+QString ChatService::dogearUrl() const
+{
+    return serviceObject().value(QStringLiteral("dogear_url")).toString();
+}
+
+bool ChatService::usesCustomAuthentication() const
+{
+    return serviceObject()
+               .value(QStringLiteral("authentication_mode"))
+               .toString()
+               .compare(QStringLiteral("custom"), Qt::CaseInsensitive) == 0;
+}
+
+ChatService::Roster ChatService::rosterObjects() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_rosterObjects;
+}
+
+void ChatService::setRosterObjects(Roster roster)
+{
+    std::lock_guard lock(m_mutex);
+    m_rosterObjects = std::move(roster);
+}
+
+QString ChatService::userName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_userName;
+}
+
+void ChatService::setUserName(const QString &userName)
+{
+    std::lock_guard lock(m_mutex);
+    m_userName = userName;
+}
+
+QString ChatService::settingsSectionTitle()
+{
+    if (!m_settingsBuilt)
+        buildSettingsDataSource();
+    std::lock_guard lock(m_mutex);
+    return m_settingsSectionTitle;
+}
+
+QList<std::shared_ptr<TableItem>> ChatService::settingsItems()
+{
+    if (!m_settingsBuilt)
+        buildSettingsDataSource();
+    std::lock_guard lock(m_mutex);
+    return m_settingsItems;
+}
+
+void ChatService::buildSettingsDataSource()
+{
+    const int id = serviceId();
+    const QString user = userName();
+    const QString title =
+        user.isEmpty() ? name() : Localizer::format(QStringLiteral("%@ (%@)"), {name(), user});
+    QList<std::shared_ptr<TableItem>> items;
+    if (isReady())
+        items.append(TableButtonItem::itemWithText(
+            Localizer::localizedString(QStringLiteral("Disconnect")), actionUrl(id, kActions[1])));
+    else
+        items.append(TableButtonItem::itemWithText(
+            Localizer::localizedString(QStringLiteral("Connect")), actionUrl(id, kActions[0])));
+    items.append(TableButtonItem::itemWithText(Localizer::localizedString(QStringLiteral("Remove")),
+                                               actionUrl(id, kActions[2])));
+    {
+        std::lock_guard lock(m_mutex);
+        m_settingsSectionTitle = title;
+        m_settingsItems = items;
+        m_settingsBuilt = true;
+    }
+    emitSettingsChanged();
+}
+
+// Actions
+
+std::unique_ptr<ApiRequest> ChatService::makeRequest(const QString &methodName)
+{
+    auto request = ApiRequest::apiRequestWithMethodName(methodName, this);
+    request->parameters().insert(QStringLiteral("service_id"), QString::number(serviceId()));
+    return request;
+}
+
+void ChatService::sendRequest(std::unique_ptr<ApiRequest> request)
+{
+    ApiRequest *sent = request.get();
+    m_requests.push_back(std::move(request));
+    sent->execute();
+}
+
+void ChatService::release(URLRequest *request)
+{
+    // The request is still unwinding its callback; it goes once that has returned.
+    MainThread::post([weak = weak_from_this(), request] {
+        if (const auto self = weak.lock())
+            self->m_requests.remove_if(
+                [request](const auto &held) { return held.get() == request; });
+    });
+}
+
+void ChatService::connect()
+{
+    auto request = makeRequest(kConnectMethod);
+    if (addServiceSpecificApiRequestParameters(request.get()))
+        sendRequest(std::move(request));
+}
+
+void ChatService::reconnect()
+{
+    const Settings &settings = Settings::sharedInstance();
+    if (isConnecting() || isDisabled())
+        return;
+    if (settings.teravoxPhoneNumber().isEmpty() ||
+        settings.encodedPushNotificationToken().isEmpty() || settings.teravoxAuthToken().isEmpty())
+        return;
+    connect();
+}
+
+void ChatService::disconnect()
+{
+    setUserName(QString());
+    setIsConnecting(false);
+    setIsReady(false);
+    auto request = makeRequest(kDisconnectMethod);
+    addServiceSpecificApiRequestParameters(request.get());
+    sendRequest(std::move(request));
+}
+
+void ChatService::remove()
+{
+    ChatServiceManager::sharedInstance().removeChatService(shared_from_this());
+    auto request = makeRequest(kRemoveMethod);
+    addServiceSpecificApiRequestParameters(request.get());
+    sendRequest(std::move(request));
+}
+
+void ChatService::add()
+{
+    ChatServiceManager::sharedInstance().addChatService(shared_from_this());
+}
+
+void ChatService::disable()
+{
+    setIsDisabled(true);
+    {
+        std::lock_guard lock(m_mutex);
+        m_serviceObject.insert(QStringLiteral("isDisabled"), QStringLiteral("YES"));
+    }
+    save();
+}
+
+void ChatService::enable()
+{
+    setIsDisabled(false);
+    {
+        std::lock_guard lock(m_mutex);
+        m_serviceObject.insert(QStringLiteral("isDisabled"), QStringLiteral("NO"));
+    }
+    save();
+}
+
+void ChatService::getFullRoster()
+{
+    if (!isReady())
+        return;
+    auto request = makeRequest(kRosterMethod);
+    request->parameters().insert(kIncludeOfflineKey, QStringLiteral("true"));
+    const Settings &settings = Settings::sharedInstance();
+    if (serviceId() == 0 && settings.shareMyLocation() && !settings.currentLatitude().isEmpty() &&
+        !settings.currentLongitude().isEmpty()) {
+        request->parameters().insert(
+            QStringLiteral("locationFixTimeStamp"),
+            QDateTime::currentDateTime().toString(QStringLiteral("MM/d/yyyy HH:mm:ss")));
+        request->parameters().insert(QStringLiteral("longitude"), settings.currentLongitude());
+        request->parameters().insert(QStringLiteral("latitude"), settings.currentLatitude());
+    }
+    if (addServiceSpecificApiRequestParameters(request.get()))
+        sendRequest(std::move(request));
+}
+
+void ChatService::getFilteredRoster()
+{
+    if (!isReady())
+        return;
+    auto request = makeRequest(kRosterMethod);
+    request->parameters().insert(kIncludeOfflineKey, QStringLiteral("false"));
+    addServiceSpecificApiRequestParameters(request.get());
+    sendRequest(std::move(request));
+}
+
+void ChatService::getRosterChanges()
+{
+    getFilteredRoster();
+}
+
+void ChatService::reachabilityChanged(int networkStatus)
+{
+    if (networkStatus == 0) {
+        setIsConnecting(false);
+        setIsReady(false);
+    } else if ((networkStatus == 1 || networkStatus == 2) && !isReady() && !isConnecting()) {
+        reconnect();
+    }
+}
+
+void ChatService::setIsReady(bool isReady)
+{
+    if (m_isReady == isReady)
+        return;
+    m_isReady = isReady;
+    buildSettingsDataSource();
+    if (isReady) {
+        if (m_numberOfSuccessfulConnections == 0 && serviceId() != 0) {
+            // The service's history is fetched again; messages already stored are skipped.
+            Settings::sharedInstance().setLastServerMessageId(0);
+            std::function<void()> handler;
+            {
+                std::lock_guard lock(handlerMutex());
+                handler = firstConnectionHandler();
+            }
+            if (handler)
+                handler();
+        }
+        ++m_numberOfSuccessfulConnections;
+        getFullRoster();
+        save();
+    } else {
+        setRosterObjects(nullptr);
+        Q_ASSERT(MainThread::isMainThread());
+        NotificationCenter::defaultCenter().postOnMainThread(
+            kRosterChangedNotification, this,
+            {{kChatServiceKey, QVariant::fromValue(WeakRef(weak_from_this()))}}, true);
+    }
+    emitReadyStateChanged();
+    emitSettingsChanged();
+}
+
+void ChatService::setIsConnecting(bool isConnecting)
+{
+    if (m_isConnecting == isConnecting)
+        return;
+    m_isConnecting = isConnecting;
+    buildSettingsDataSource();
+}
+
+// Roster queries
+
+bool ChatService::isAvailable(const QString &destination) const
+{
+    const Roster roster = rosterObjects();
+    if (!roster)
+        return false;
+    for (const QVariant &entry : *roster) {
+        const QVariantMap item = entry.toMap();
+        if (item.value(QStringLiteral("id")).toString().compare(destination, Qt::CaseInsensitive))
+            continue;
+        const QString presence = item.value(QStringLiteral("presence")).toString();
+        return !presence.isEmpty() &&
+               presence.compare(QStringLiteral("offline"), Qt::CaseInsensitive) != 0 &&
+               presence.compare(QStringLiteral("unavailable"), Qt::CaseInsensitive) != 0;
+    }
+    return false;
+}
+
+QVariantMap ChatService::rosterObjectForUid(const QString &uid) const
+{
+    const Roster roster = rosterObjects();
+    if (!roster)
+        return {};
+    for (const QVariant &entry : *roster) {
+        const QVariantMap item = entry.toMap();
+        if (item.value(QStringLiteral("id")).toString() == uid)
+            return item;
+    }
+    return {};
+}
+
+QString ChatService::normalizedPhoneNumber(const QString &number) const
+{
+    return number;
+}
+
+std::shared_ptr<ChatService> ChatService::rosterItemService(const QVariantMap &item)
+{
+    return item.value(kChatServiceKey).value<WeakRef>().lock();
+}
+
+// Request handling
+
+bool ChatService::addServiceSpecificApiRequestParameters(ApiRequest * /*request*/)
+{
+    return !Settings::sharedInstance().encodedPushNotificationToken().isEmpty();
+}
+
+bool ChatService::handledApiRequestError(ApiRequest * /*request*/, const ApiRequestError &)
+{
+    return true;
+}
+
+void ChatService::requestDidFinishLoad(URLRequest *request)
+{
+    auto *apiRequest = static_cast<ApiRequest *>(request);
+    const QString method = apiRequest->methodName();
+    if (method == kConnectMethod)
+        connectComplete(apiRequest);
+    else if (method == kRosterMethod)
+        getRosterComplete(apiRequest);
+    release(request);
+}
+
+void ChatService::didFailLoadWithError(URLRequest *request, const NetworkError &)
+{
+    release(request);
+}
+
+void ChatService::connectComplete(ApiRequest *request)
+{
+    const XMLResponse *reply = request->xmlResponse();
+    const QVariantMap root = reply ? reply->rootObject() : QVariantMap();
+    const bool connected = AppXMLResponse::textForKey(root, QStringLiteral("status")).toLower() ==
+                           QStringLiteral("connected");
+    setUserName(AppXMLResponse::textForKey(root, QStringLiteral("user_name")));
+    setIsConnecting(!connected);
+    setIsReady(connected);
+}
+
+void ChatService::getRosterComplete(ApiRequest *request)
+{
+    Q_ASSERT(MainThread::isMainThread());
+    const XMLResponse *reply = request->xmlResponse();
+    const QVariantMap root = reply ? reply->rootObject() : QVariantMap();
+    const QVariant self = QVariant::fromValue(WeakRef(weak_from_this()));
+    const QVariantList received = rosterItemsOfReply(root, self);
+    const bool full =
+        request->parameters().value(kIncludeOfflineKey).toString() == QStringLiteral("true");
+    if (full || serviceId() == 0) {
+        setRosterObjects(std::make_shared<const QVariantList>(received));
+    } else {
+        // A new list, so that readers holding the old one never see it change.
+        const Roster current = rosterObjects();
+        QVariantList merged = current ? *current : QVariantList();
+        for (QVariant &entry : merged) {
+            QVariantMap item = entry.toMap();
+            item.insert(QStringLiteral("presence"), QStringLiteral("offline"));
+            entry = item;
+        }
+        for (const QVariant &entry : received) {
+            const QVariantMap update = entry.toMap();
+            const QString id = update.value(QStringLiteral("id")).toString();
+            bool matched = false;
+            for (QVariant &existing : merged) {
+                QVariantMap item = existing.toMap();
+                if (item.value(QStringLiteral("id")).toString() != id)
+                    continue;
+                if (update.contains(QStringLiteral("presence")))
+                    item.insert(QStringLiteral("presence"),
+                                update.value(QStringLiteral("presence")));
+                existing = item;
+                matched = true;
+                break;
+            }
+            if (!matched)
+                merged.append(update);
+        }
+        setRosterObjects(std::make_shared<const QVariantList>(merged));
+    }
+    NotificationCenter::defaultCenter().postOnMainThread(kRosterChangedNotification, this,
+                                                         {{kChatServiceKey, self}}, true);
+}
+
+void ChatService::getRosterChangesComplete(ApiRequest * /*request*/)
+{}
+
+void ChatService::emitReadyStateChanged()
+{
+    NotificationCenter::defaultCenter().postOnMainThread(
+        kReadyStateChangedNotification, this,
+        {{kChatServiceKey, QVariant::fromValue(WeakRef(weak_from_this()))}}, false);
+}
+
+void ChatService::emitSettingsChanged()
+{
+    NotificationCenter::defaultCenter().postOnMainThread(
+        kSettingsChangedNotification, this,
+        {{kChatServiceKey, QVariant::fromValue(WeakRef(weak_from_this()))}}, false);
+}
+
+// Action URLs
+
+QString ChatService::actionUrl(int serviceId, const QString &action)
+{
+    return QStringLiteral("tt://chat_services/%1/%2").arg(serviceId).arg(action);
+}
+
+void ChatService::setUrlMappings()
+{
+    URLMap &map = Navigator::sharedInstance().urlMap();
+    std::lock_guard lock(map.lock());
+    map.removeAllURLs(this);
+    const int id = serviceId();
+    const WeakRef weak = weak_from_this();
+    const std::function<void(ChatService &)> operations[] = {
+        [](ChatService &s) { s.connect(); },          [](ChatService &s) { s.disconnect(); },
+        [](ChatService &s) { s.remove(); },           [](ChatService &s) { s.getFullRoster(); },
+        [](ChatService &s) { s.getRosterChanges(); },
+    };
+    for (int i = 0; i < kActions.size(); ++i) {
+        map.fromObjectOperation(this, actionUrl(id, kActions[i]), nullptr,
+                                [weak, operation = operations[i]](const QVariantMap &) {
+                                    if (const auto service = weak.lock())
+                                        operation(*service);
+                                });
+    }
+}
+
+void ChatService::setFirstConnectionHandler(std::function<void()> handler)
+{
+    std::lock_guard lock(handlerMutex());
+    firstConnectionHandler() = std::move(handler);
+}

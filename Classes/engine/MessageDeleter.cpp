@@ -1,0 +1,146 @@
+#include "MessageDeleter.h"
+
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/MessageStore.h"
+#include "Classes/shell/ApiRequest.h"
+#include "Classes/shell/AppXMLResponse.h"
+#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/SqliteStatement.h"
+
+#include <sqlite3.h>
+
+using namespace Qt::StringLiterals;
+
+const QString MessageDeleter::kDeleteMessagesMethod = u"delete_messages"_s;
+
+std::shared_ptr<MessageDeleter> MessageDeleter::messageDeleter()
+{
+    return std::shared_ptr<MessageDeleter>(new MessageDeleter());
+}
+
+bool MessageDeleter::addToQueue(bool force)
+{
+    return addToQueueCountingKind<MessageDeleter>(force);
+}
+
+void MessageDeleter::main()
+{
+    removeDeletedMessagesFromServer();
+}
+
+void MessageDeleter::removeDeletedMessagesFromServer()
+{
+    std::lock_guard guard(operationLock());
+    const QString ids = buildDeletedMessagesString();
+    if (ids.isEmpty())
+        return;
+    performRequest([this, &ids]() -> std::unique_ptr<URLRequest> {
+        auto request = ApiRequest::apiRequestWithMethodName(kDeleteMessagesMethod, this);
+        request->parameters().insert(u"server_message_ids"_s, ids);
+        request->execute();
+        return request;
+    });
+}
+
+QString MessageDeleter::buildDeletedMessagesString()
+{
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen())
+        return {};
+    QStringList ids;
+    {
+        SqliteStatement select(connection,
+                               QString::fromUtf8(MessageStore::kSelectDeletedMessagesSql));
+        if (!select.isValid())
+            return {};
+        int stepped = SQLITE_ROW;
+        while ((stepped = select.step()) == SQLITE_ROW) {
+            if (!select.isNull(0))
+                ids.append(QString::number(select.columnInt64(0)));
+        }
+        if (stepped != SQLITE_DONE)
+            return {};
+    }
+    connection.exec(u"DELETE FROM deleted_messages WHERE server_message_id IS NULL"_s);
+    return ids.join(u',');
+}
+
+void MessageDeleter::processResults(const QVariantMap &rootObject)
+{
+    const QVariant value = rootObject.value(u"server_message"_s);
+    QVariantList entries;
+    if (value.typeId() == QMetaType::QVariantList)
+        entries = value.toList();
+    else if (value.typeId() == QMetaType::QVariantMap)
+        entries.append(value);
+
+    QList<qint64> confirmed;
+    for (const QVariant &item : entries) {
+        const QVariantMap entry = item.toMap();
+        const QString id = AppXMLResponse::textForKey(entry, u"id"_s);
+        const QString status = AppXMLResponse::textForKey(entry, u"status"_s);
+        if (id.isNull() || status.isNull() ||
+            status.compare(u"success"_s, Qt::CaseInsensitive) != 0)
+            continue;
+        bool numeric = false;
+        const qint64 serverId = id.trimmed().toLongLong(&numeric);
+        if (numeric)
+            confirmed.append(serverId);
+    }
+    if (confirmed.isEmpty())
+        return;
+
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen()) {
+        EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
+        return;
+    }
+    int result = SQLITE_OK;
+    {
+        SqliteStatement remove(connection,
+                               QString::fromUtf8(MessageStore::kDeleteDeletedMessageSql));
+        result = remove.prepareResult();
+        for (qint64 serverId : confirmed) {
+            if (!remove.isValid())
+                break;
+            remove.reset();
+            remove.bind(1, serverId);
+            result = remove.step();
+            if (result != SQLITE_DONE)
+                break;
+            result = SQLITE_OK;
+        }
+    }
+    if (result != SQLITE_OK) {
+        const QString message = connection.lastError();
+        connection.close();
+        EngineHooks::reportSqliteError(result, message);
+    }
+}
+
+void MessageDeleter::endWait()
+{
+    releaseRequest();
+    setShouldKeepRunning(false);
+}
+
+void MessageDeleter::requestDidFinishLoad(URLRequest *request)
+{
+    std::lock_guard guard(operationLock());
+    auto *apiRequest = static_cast<ApiRequest *>(request);
+    if (const XMLResponse *response = apiRequest->xmlResponse())
+        processResults(response->rootObject());
+    endWait();
+}
+
+void MessageDeleter::didFailLoadWithError(URLRequest * /*request*/, const NetworkError & /*error*/)
+{
+    std::lock_guard guard(operationLock());
+    endWait();
+}
+
+void MessageDeleter::requestDidCancelLoad(URLRequest * /*request*/)
+{
+    std::lock_guard guard(operationLock());
+    endWait();
+}

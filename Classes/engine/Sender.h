@@ -1,0 +1,107 @@
+#pragma once
+
+#include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/shell/ApiRequestDelegate.h"
+#include "Classes/shell/NetworkOperation.h"
+
+#include <QMetaType>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class ApiRequest;
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Puts outgoing messages into the store and sends them. The store operations (addMessage,
+// findOrCreateThread) run on the main thread for the screens and on the network thread for the
+// receive pass, always under the store's write lock. The network pass sends every unsent
+// message at once, one "send_message" request each, and applies each reply: the server id, one
+// status row per receiver and the message's overall status.
+class Sender : public NetworkOperation, public ApiRequestDelegate
+{
+public:
+    static const QString kMessageAddedNotification;
+    static const QString kMessageSentNotification;
+    static const QString kMessageStatusChangedNotification;
+    static const QString kSendMessageMethod;
+
+    static std::shared_ptr<Sender> sender();
+    ~Sender() override;
+
+    // Stores `message` in its recipients' thread with status 3 (unsent) and answers its local
+    // id, 0 when nothing was stored. With a connection, prepareToAddMessagesWithDb() must have
+    // been called on it. A message whose recipients cannot form a thread is not stored.
+    int addMessage(const std::shared_ptr<KolvoMessage> &message, sqlite3 *withDb, bool isRetriever);
+    // As addMessage, with the row written with `status` in the same insert (a message the
+    // account sent from another device already has its final status).
+    int addMessageWithStatus(const std::shared_ptr<KolvoMessage> &message, sqlite3 *withDb,
+                             bool isRetriever, int status);
+    int prepareToAddMessagesWithDb(sqlite3 *db);
+    int doneAddingMessagesWithDb(sqlite3 *db);
+
+    // The thread of the recipient set, created when there is none; 0 on failure. An empty set
+    // or a recipient that has no stored row cannot form a thread.
+    static int findOrCreateThread(const Recipient::List &recipients, sqlite3 *withDb);
+
+    using NetworkOperation::addToQueue;
+    bool addToQueue(bool force) override;
+    void main() override;
+
+    void sendUnsentMessagesWithDb(sqlite3 *db);
+    void processResultsForClientMessageId(int clientMessageId, const QVariantMap &withRootObject);
+    static qint64 serverMessageIdFromSendMessageRootObject(const QVariantMap &rootObject);
+    static int updateStatusForClientMessageId(int clientMessageId, int withStatus, sqlite3 *withDb);
+    static int updateStatusesForServerMessageId(qint64 serverMessageId, int withClientMessageId,
+                                                const QVariantList &withReceiverObjects,
+                                                sqlite3 *withDb);
+    // The overall status that the receivers give: delivered unless a receiver with a known
+    // status says otherwise, the last such receiver deciding. A receiver's "unsent" counts as
+    // pending: the server holds the message, so it must not go out again.
+    static int overallStatusOfReceivers(const QVariantList &receiverObjects);
+    // Whether the last addMessage failed for another reason than the message being stored
+    // already.
+    bool lastAddFailed() const { return m_lastAddFailed; }
+    // The "receiver" elements of a reply element (one or a list) as a list of maps.
+    static QVariantList receiverObjects(const QVariantMap &element);
+    // Opens a URL through the navigator, on the main thread.
+    static void openUrl(const QString &url);
+
+    int pendingSends() const { return m_pendingSends; }
+
+    void requestDidFinishLoad(URLRequest *request) override;
+    void didFailLoadWithError(URLRequest *request, const NetworkError &error) override;
+    void requestDidCancelLoad(URLRequest *request) override;
+    bool handledApiRequestError(ApiRequest *request, const ApiRequestError &error) override;
+
+private:
+    Sender() = default;
+    struct Unsent
+    {
+        int threadId = 0;
+        int clientMessageId = 0;
+        QString text;
+    };
+    // Takes the request out of the pass (answering its local id) and counts it down.
+    std::optional<int> finishRequest(URLRequest *request);
+    void countDown();
+    static void postStatusChanged(int clientMessageId, int status);
+    // The status code that a receiver reports, as the overall status counts it; 0 to skip it.
+    static int receiverStatusCode(const QVariantMap &receiver);
+
+    sqlite3_stmt *m_addStatement = nullptr;
+    sqlite3 *m_addStatementDb = nullptr;
+    int m_pendingSends = 0;
+    bool m_lastAddFailed = false;
+    // The requests of this pass and the local id each carries; only on the queue's thread.
+    std::map<URLRequest *, std::pair<std::unique_ptr<ApiRequest>, int>> m_inFlight;
+    std::vector<std::unique_ptr<ApiRequest>> m_done;
+};
+
+Q_DECLARE_METATYPE(std::shared_ptr<KolvoMessage>)
