@@ -1,3 +1,4 @@
+#include "Classes/shell/GlobalStyleSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationWindow.h"
 
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     parser.addOption(smoke);
     parser.process(app);
 
+    GlobalStyleSheet::install();
     ApplicationWindow &window = Application::sharedInstance().window();
     window.setWindowTitle(QStringLiteral("Kolvo"));
     window.show();

@@ -2,13 +2,16 @@
 
 #include "BarButtonItem.h"
 #include "NavigationItem.h"
+#include "StyleSheet.h"
 
 #include <QLabel>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QToolButton>
 
-NavigationBar::NavigationBar(QWidget *parent) : QWidget(parent), m_tint(109, 132, 162)
+// The tint starts as the installed style sheet's, so the application's sheet restyles every bar.
+NavigationBar::NavigationBar(QWidget *parent)
+    : QWidget(parent), m_tint(StyleSheet::globalStyleSheet()->navigationBarTintColor())
 {
     setFixedHeight(barHeight);
 }

@@ -54,6 +54,11 @@ QSize UnderlinedButton::sizeHint() const
                  int(std::ceil(metrics.height())) + 2);
 }
 
+qreal UnderlinedButton::underlineY(const QRectF &title, const QFontMetricsF &metrics) const
+{
+    return std::floor(title.top() + metrics.ascent()) + 1.5;
+}
+
 void UnderlinedButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -64,8 +69,8 @@ void UnderlinedButton::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.drawText(title, Qt::AlignLeft | Qt::AlignVCenter,
                      metrics.elidedText(text(), Qt::ElideRight, width()));
-    // The line sits one point under the baseline, across the drawn title only.
-    const qreal y = std::floor(title.top() + metrics.ascent()) + 1.5;
+    // The line runs across the drawn title only.
+    const qreal y = underlineY(title, metrics);
     painter.setPen(QPen(color, 1));
     painter.drawLine(QPointF(title.left(), y), QPointF(title.right(), y));
 }

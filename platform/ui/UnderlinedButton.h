@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QFontMetricsF>
 
 // A text button that looks like a link: its title in a colour with a line under the text
 // (not under the whole button), in the highlighted colour while pressed.
@@ -25,6 +26,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // The height of the underline for the title drawn in `title`; by default one point under
+    // the baseline.
+    virtual qreal underlineY(const QRectF &title, const QFontMetricsF &metrics) const;
 
 private:
     QColor m_titleColor;

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ThemeFixture.h"
+
+#include "platform/ui/PlatformUi.h"
+
+// Screens over the temporary bundle: an empty window, URL map and screen registry, animations
+// off, and the bundle's skin picture ("gradientBackground.png", 7 x 7) beside another one
+// ("other.png", 5 x 5).
+class ScreenFixture : public ThemeFixture
+{
+protected:
+    void SetUp() override
+    {
+        ThemeFixture::SetUp();
+        Animation::setDurationsDisabled(true);
+        resetScreens();
+        writePicture(bundlePath() + u"/gradientBackground.png"_s, QSize(7, 7), Qt::red);
+        writePicture(bundlePath() + u"/other.png"_s, QSize(5, 5), Qt::blue);
+    }
+
+    void TearDown() override
+    {
+        resetScreens();
+        ThemeFixture::TearDown();
+    }
+
+    static void resetScreens()
+    {
+        for (DialogView *dialog : DialogView::visibleDialogs())
+            dialog->dismissWithClickedButtonIndex(-1, false);
+        Navigator::resetForTesting();
+        ViewControllerRegistry::resetForTesting();
+        Application::resetForTesting();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    static ApplicationWindow &shownWindow()
+    {
+        ApplicationWindow &window = Application::sharedInstance().window();
+        window.makeKeyAndVisible();
+        return window;
+    }
+
+    // The folder beside the test executable that holds screenshots for people to look at.
+    static QString screenshotFolder()
+    {
+        const QString folder =
+            QDir(QCoreApplication::applicationDirPath()).filePath(u"screenshots"_s);
+        QDir().mkpath(folder);
+        return folder;
+    }
+};

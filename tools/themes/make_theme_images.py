@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Draws the built-in theme pictures and the bundle's fallback pictures as PNG files.
+
+Standard library only (zlib and struct). Run from anywhere:
+    python3 tools/themes/make_theme_images.py
+It rewrites the pictures under resources/ and resources/themes/; the theme.plist files are kept
+by hand beside them.
+"""
+
+import math
+import os
+import struct
+import zlib
+
+ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+RESOURCES = os.path.join(ROOT, "resources")
+
+
+class Canvas:
+    """An RGBA picture with the few drawing operations the themes need."""
+
+    def __init__(self, width, height, fill=(0, 0, 0, 0)):
+        self.width = width
+        self.height = height
+        self.pixels = [list(fill) for _ in range(width * height)]
+
+    def blend(self, x, y, color, coverage=1.0):
+        if not (0 <= x < self.width and 0 <= y < self.height) or coverage <= 0:
+            return
+        r, g, b, a = color
+        alpha = (a / 255.0) * min(coverage, 1.0)
+        dst = self.pixels[y * self.width + x]
+        dst_alpha = dst[3] / 255.0
+        out_alpha = alpha + dst_alpha * (1 - alpha)
+        if out_alpha <= 0:
+            return
+        for i, c in enumerate((r, g, b)):
+            dst[i] = int(round((c * alpha + dst[i] * dst_alpha * (1 - alpha)) / out_alpha))
+        dst[3] = int(round(out_alpha * 255))
+
+    def vertical_gradient(self, top, bottom, rect=None):
+        x0, y0, x1, y1 = rect or (0, 0, self.width, self.height)
+        span = max(1, y1 - y0 - 1)
+        for y in range(y0, y1):
+            t = (y - y0) / span
+            color = tuple(int(round(top[i] + (bottom[i] - top[i]) * t)) for i in range(4))
+            for x in range(x0, x1):
+                self.blend(x, y, color)
+
+    def rounded_rect(self, rect, radius, color, border=None, border_width=0, gradient_to=None):
+        """Fills a rounded rectangle (anti-aliased edge), optionally with a vertical gradient
+        and a border of the given width inside the edge."""
+        x0, y0, x1, y1 = rect
+        for y in range(int(y0), int(math.ceil(y1))):
+            t = (y - y0) / max(1.0, (y1 - y0 - 1))
+            fill = color
+            if gradient_to:
+                fill = tuple(int(round(color[i] + (gradient_to[i] - color[i]) * t)) for i in range(4))
+            for x in range(int(x0), int(math.ceil(x1))):
+                d = rounded_distance(x + 0.5, y + 0.5, rect, radius)
+                coverage = min(1.0, max(0.0, 0.5 - d))
+                if coverage <= 0:
+                    continue
+                if border and d > -border_width:
+                    inner = min(1.0, max(0.0, -d - border_width + 0.5))
+                    self.blend(x, y, fill, coverage * inner)
+                    self.blend(x, y, border, coverage * (1 - inner))
+                else:
+                    self.blend(x, y, fill, coverage)
+
+    def circle(self, cx, cy, radius, color):
+        for y in range(int(cy - radius - 1), int(cy + radius + 2)):
+            for x in range(int(cx - radius - 1), int(cx + radius + 2)):
+                d = math.hypot(x + 0.5 - cx, y + 0.5 - cy) - radius
+                self.blend(x, y, color, min(1.0, max(0.0, 0.5 - d)))
+
+    def triangle(self, points, color):
+        xs = [p[0] for p in points]
+        ys = [p[1] for p in points]
+        for y in range(int(min(ys)), int(math.ceil(max(ys))) + 1):
+            for x in range(int(min(xs)), int(math.ceil(max(xs))) + 1):
+                samples = 0
+                for sy in (0.25, 0.75):
+                    for sx in (0.25, 0.75):
+                        if inside_triangle(x + sx, y + sy, points):
+                            samples += 1
+                self.blend(x, y, color, samples / 4.0)
+
+    def save(self, path):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        raw = bytearray()
+        for y in range(self.height):
+            raw.append(0)
+            for x in range(self.width):
+                raw.extend(self.pixels[y * self.width + x])
+        with open(path, "wb") as out:
+            out.write(png_bytes(self.width, self.height, bytes(raw)))
+
+
+def rounded_distance(px, py, rect, radius):
+    """Signed distance from a point to a rounded rectangle's edge (negative inside)."""
+    x0, y0, x1, y1 = rect
+    cx, cy = (x0 + x1) / 2.0, (y0 + y1) / 2.0
+    hx, hy = (x1 - x0) / 2.0 - radius, (y1 - y0) / 2.0 - radius
+    qx, qy = abs(px - cx) - hx, abs(py - cy) - hy
+    outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
+    return outside + min(max(qx, qy), 0.0) - radius
+
+
+def inside_triangle(x, y, points):
+    (ax, ay), (bx, by), (cx, cy) = points
+    d1 = (x - bx) * (ay - by) - (ax - bx) * (y - by)
+    d2 = (x - cx) * (by - cy) - (bx - cx) * (y - cy)
+    d3 = (x - ax) * (cy - ay) - (cx - ax) * (y - ay)
+    has_neg = d1 < 0 or d2 < 0 or d3 < 0
+    has_pos = d1 > 0 or d2 > 0 or d3 > 0
+    return not (has_neg and has_pos)
+
+
+def png_bytes(width, height, raw):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
+
+
+# Pictures, each drawn at a scale (1 or 2) so that "@2x" siblings match their plain files.
+
+def background(scale, top, bottom, stripe):
+    side = 480 * scale
+    canvas = Canvas(side, side)
+    canvas.vertical_gradient(top, bottom)
+    # Faint diagonal light bands give the background some depth without any artwork.
+    for y in range(side):
+        for x in range(0, side):
+            if ((x + y) // (24 * scale)) % 2 == 0:
+                canvas.blend(x, y, stripe)
+    return canvas
+
+
+def navbar_icon(scale, body, tail):
+    size = 24 * scale
+    canvas = Canvas(size, size)
+    canvas.rounded_rect((2 * scale, 3 * scale, 22 * scale, 17 * scale), 6 * scale, body)
+    canvas.triangle([(7 * scale, 16 * scale), (13 * scale, 16 * scale), (6 * scale, 22 * scale)], body)
+    for i in range(3):
+        canvas.circle((7 + 5 * i) * scale, 10 * scale, 1.5 * scale, tail)
+    return canvas
+
+
+def bubble(scale, fill, fill_bottom, border, tail_left):
+    width, height = 44 * scale, 34 * scale
+    canvas = Canvas(width, height)
+    body = (6 * scale, 1 * scale, 43 * scale, 33 * scale) if tail_left else \
+        (1 * scale, 1 * scale, 38 * scale, 33 * scale)
+    if tail_left:
+        canvas.triangle([(0, 30 * scale), (9 * scale, 22 * scale), (11 * scale, 31 * scale)], border)
+    else:
+        canvas.triangle([(44 * scale, 30 * scale), (35 * scale, 22 * scale), (33 * scale, 31 * scale)], border)
+    canvas.rounded_rect(body, 14 * scale, fill, border=border, border_width=1.2 * scale,
+                        gradient_to=fill_bottom)
+    return canvas
+
+
+def system_bubble(scale):
+    canvas = Canvas(44 * scale, 34 * scale)
+    canvas.rounded_rect((1 * scale, 1 * scale, 43 * scale, 33 * scale), 12 * scale,
+                        (60, 60, 60, 220), border=(30, 30, 30, 255), border_width=1.0 * scale)
+    return canvas
+
+
+def row(scale, top, bottom, line):
+    width, height = 320 * scale, 60 * scale
+    canvas = Canvas(width, height)
+    canvas.vertical_gradient(top, bottom)
+    canvas.vertical_gradient(line, line, (0, height - scale, width, height))
+    return canvas
+
+
+def wide_navbar(scale, top, bottom, accent):
+    width, height = 160 * scale, 44 * scale
+    canvas = Canvas(width, height)
+    canvas.vertical_gradient(top, bottom)
+    canvas.rounded_rect((8 * scale, 10 * scale, 152 * scale, 34 * scale), 12 * scale, accent)
+    return canvas
+
+
+def write(path, make, scales=(1,)):
+    for scale in scales:
+        name = path if scale == 1 else path.replace(".png", "@2x.png")
+        make(scale).save(os.path.join(RESOURCES, name))
+        print("wrote", name)
+
+
+def main():
+    # Fallbacks of the style sheet and the default skin, at the top of the bundle.
+    write("gradientBackground.png",
+          lambda s: background(s, (20, 70, 92, 255), (4, 22, 34, 255), (255, 255, 255, 6)))
+    write("navbar-icon.png", lambda s: navbar_icon(s, (255, 255, 255, 255), (0, 64, 82, 255)), (1, 2))
+    write("outbound_bubble.png",
+          lambda s: bubble(s, (186, 226, 150, 255), (140, 200, 96, 255), (92, 150, 60, 255), False))
+    write("inbound_bubble.png",
+          lambda s: bubble(s, (255, 255, 255, 255), (226, 230, 236, 255), (150, 158, 170, 255), True))
+    write("system_bubble.png", system_bubble)
+    write("squareRowWhite.png",
+          lambda s: row(s, (255, 255, 255, 255), (240, 242, 245, 255), (200, 204, 210, 255)))
+
+    # "default": deep teal with green outgoing bubbles.
+    write("themes/default/background.png",
+          lambda s: background(s, (12, 84, 104, 255), (2, 26, 40, 255), (255, 255, 255, 8)), (1, 2))
+    write("themes/default/navbar-icon.png",
+          lambda s: navbar_icon(s, (255, 255, 255, 255), (0, 64, 82, 255)), (1, 2))
+    write("themes/default/row.png",
+          lambda s: row(s, (255, 255, 255, 235), (232, 240, 244, 235), (170, 190, 200, 255)))
+    write("themes/default/outbound.png",
+          lambda s: bubble(s, (186, 226, 150, 255), (140, 200, 96, 255), (92, 150, 60, 255), False),
+          (1, 2))
+    write("themes/default/inbound.png",
+          lambda s: bubble(s, (255, 255, 255, 255), (226, 230, 236, 255), (150, 158, 170, 255), True),
+          (1, 2))
+
+    # "whiteout": white and light grey, blue outgoing bubbles.
+    write("themes/whiteout/background.png",
+          lambda s: background(s, (252, 252, 252, 255), (214, 218, 224, 255), (0, 0, 0, 5)), (1, 2))
+    write("themes/whiteout/navbar-icon.png",
+          lambda s: navbar_icon(s, (90, 96, 110, 255), (255, 255, 255, 255)), (1, 2))
+    write("themes/whiteout/row.png",
+          lambda s: row(s, (255, 255, 255, 255), (246, 246, 248, 255), (214, 214, 220, 255)))
+    write("themes/whiteout/outbound.png",
+          lambda s: bubble(s, (170, 206, 255, 255), (112, 168, 250, 255), (70, 120, 200, 255), False),
+          (1, 2))
+    write("themes/whiteout/inbound.png",
+          lambda s: bubble(s, (250, 250, 250, 255), (228, 228, 232, 255), (170, 170, 178, 255), True),
+          (1, 2))
+    write("themes/whiteout/whiteout-navbar.png",
+          lambda s: wide_navbar(s, (250, 250, 250, 255), (210, 212, 218, 255), (255, 140, 0, 255)),
+          (1, 2))
+
+
+if __name__ == "__main__":
+    main()
