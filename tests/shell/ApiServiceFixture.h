@@ -8,6 +8,7 @@
 #include "platform/net/NetworkError.h"
 #include "platform/ui/PlatformUi.h"
 #include "tests/support/FakeService.h"
+#include "tests/support/ScreenReset.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -121,16 +122,6 @@ protected:
     {
         for (int i = 0; i < 5; ++i)
             QCoreApplication::processEvents();
-    }
-
-    static void resetScreens()
-    {
-        for (DialogView *dialog : DialogView::visibleDialogs())
-            dialog->dismissWithClickedButtonIndex(-1, false);
-        Navigator::resetForTesting();
-        ViewControllerRegistry::resetForTesting();
-        Application::resetForTesting();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     // "*" opens a PageScreen, as the web page screen does in the application.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ThemeFixture.h"
+#include "tests/support/ScreenReset.h"
 
 #include "platform/ui/PlatformUi.h"
 
@@ -23,16 +24,6 @@ protected:
     {
         resetScreens();
         ThemeFixture::TearDown();
-    }
-
-    static void resetScreens()
-    {
-        for (DialogView *dialog : DialogView::visibleDialogs())
-            dialog->dismissWithClickedButtonIndex(-1, false);
-        Navigator::resetForTesting();
-        ViewControllerRegistry::resetForTesting();
-        Application::resetForTesting();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     static ApplicationWindow &shownWindow()

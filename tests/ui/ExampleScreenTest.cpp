@@ -126,7 +126,7 @@ TEST_F(ExampleScreenTest, ScreenWorksThroughTheLayerAndLooksLikeAPhone)
     navigator.setPersistenceMode(Navigator::PersistenceMode::All);
     navigator.setPersistencePath(tempPath("state.dat"));
     navigator.persistViewControllers();
-    resetAll();
+    resetScreens();
     SetUp();
     navigator.setPersistencePath(tempPath("state.dat"));
     ASSERT_TRUE(navigator.restoreViewControllers());

@@ -279,7 +279,7 @@ TEST_F(NavigatorTest, PersistenceRoundTrip)
     ASSERT_TRUE(QFile::exists(navigator().persistencePath()));
 
     // A new launch: no screens, same map.
-    resetAll();
+    resetScreens();
     registerScreens();
     mapStandardPatterns();
     navigator().setPersistencePath(tempPath("NavigatorState.dat"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/ScreenReset.h"
 #include "tests/support/TempEnvironment.h"
 
 #include "platform/ui/PlatformUi.h"
@@ -20,24 +21,13 @@ protected:
     {
         TempEnvironment::SetUp();
         Animation::setDurationsDisabled(true);
-        resetAll();
+        resetScreens();
     }
 
     void TearDown() override
     {
-        resetAll();
+        resetScreens();
         TempEnvironment::TearDown();
-    }
-
-    static void resetAll()
-    {
-        for (DialogView *dialog : DialogView::visibleDialogs())
-            dialog->dismissWithClickedButtonIndex(-1, false);
-        Navigator::resetForTesting();
-        ViewControllerRegistry::resetForTesting();
-        Application::resetForTesting();
-        Keyboard::resetForTesting();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
     ApplicationWindow &shownWindow()
