@@ -19,7 +19,8 @@ class QTextDocument;
 // links the style sheet's link colour, and a node inside <span class="name"> the global style
 // sheet's style "name" (its text style's font and colour, its fill behind the text). Images
 // come from "bundle://" and "documents://" URLs (theme folders included) or a downloaded image
-// already cached; an image that cannot be found keeps the room its tag asked for.
+// already cached (StyledTextLabel starts the downloads); an image that cannot be found keeps the
+// room its tag asked for.
 class StyledText
 {
 public:
@@ -37,6 +38,8 @@ public:
 
     // How image URLs become pictures; null restores the ImageLoader's local files and cache.
     static void setImageResolver(ImageResolver resolver);
+    // Lays the text out again with the pictures at hand now (a download has finished).
+    void reloadImages() { invalidate(); }
 
     const QList<StyledTextNode> &nodes() const { return m_nodes; }
     QString plainText() const;

@@ -1,5 +1,6 @@
 #include "StyledTextLabel.h"
 
+#include "ImageLoader.h"
 #include "Navigator.h"
 #include "StyleSheet.h"
 
@@ -35,8 +36,32 @@ void StyledTextLabel::setText(std::unique_ptr<StyledText> text)
     m_text = std::move(text);
     m_pressedNode = -1;
     configureText();
+    loadMissingImages();
     updateGeometry();
     update();
+}
+
+void StyledTextLabel::loadMissingImages()
+{
+    if (!m_text)
+        return;
+    ImageLoader &loader = ImageLoader::sharedInstance();
+    QStringList asked;
+    for (const StyledTextNode &node : m_text->nodes()) {
+        if (node.kind != StyledTextNode::Kind::Image || ImageLoader::isLocalURL(node.URL) ||
+            asked.contains(node.URL))
+            continue;
+        asked.append(node.URL);
+        const StyledText *text = m_text.get();
+        // Schemes the loader refuses answer a null image at once and start nothing.
+        loader.imageForURL(node.URL, this, [this, text](const QImage &image) {
+            if (image.isNull() || m_text.get() != text)
+                return;
+            m_text->reloadImages();
+            updateGeometry();
+            update();
+        });
+    }
 }
 
 void StyledTextLabel::configureText()

@@ -7,7 +7,8 @@
 
 #include <memory>
 
-// A view that shows styled text laid out to its width (less the content inset). A tap on a
+// A view that shows styled text laid out to its width (less the content inset). Pictures that
+// are not at hand yet are downloaded, and the text is laid out again as each arrives. A tap on a
 // link draws the link pressed while the finger is down; letting go over the same link reports
 // it through linkTapped, which opens the link's URL through the navigator unless a subclass
 // decides otherwise.
@@ -64,6 +65,7 @@ protected:
 
 private:
     void configureText();
+    void loadMissingImages();
 
     std::unique_ptr<StyledText> m_text;
     QColor m_textColor = Qt::black;

@@ -7,8 +7,11 @@
 #include "platform/ui/SystemFont.h"
 #include "platform/ui/TextStyle.h"
 
+#include "platform/ui/ImageLoader.h"
+#include "tests/support/FakeService.h"
 #include "tests/support/TempEnvironment.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFontMetricsF>
 #include <QPainter>
@@ -301,6 +304,40 @@ TEST_F(StyledTextTest, LabelReportsATappedLinkAndHighlightsWhilePressed)
     pressMouse(&label, QPoint(15, 13));
     releaseMouse(&label, QPoint(15, 13));
     EXPECT_EQ(spy.size(), 1);
+}
+
+TEST_F(StyledTextTest, LabelShowsADownloadedPictureOnceItArrives)
+{
+    FakeService service;
+    ASSERT_TRUE(service.start());
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImage picture(16, 16, QImage::Format_ARGB32);
+    picture.fill(Qt::green);
+    picture.save(&buffer, "PNG");
+    FakeService::Reply reply;
+    reply.body = png;
+    reply.contentType = "image/png";
+    reply.delayMs = 100;
+    service.setReply("/pic.png", reply);
+    ImageLoader::sharedInstance().setAllowsHttpForTesting(true);
+
+    StyledTextLabel label;
+    label.setFont(SystemFont::systemFont(16));
+    label.resize(200, 40);
+    const QString url = service.urlForPath("/pic.png");
+    // The same picture twice is fetched once.
+    label.setHtml("<img src=\"" + url + "\" width=\"16\" height=\"16\"/><img src=\"" + url +
+                  "\" width=\"16\" height=\"16\"/>");
+    const int row = int(label.text()->height()) - 8;
+    EXPECT_NE(label.grab().toImage().pixelColor(8, row), QColor(Qt::green));
+    ASSERT_TRUE(
+        waitUntil([&] { return label.grab().toImage().pixelColor(8, row) == QColor(Qt::green); }));
+    EXPECT_EQ(label.grab().toImage().pixelColor(24, row), QColor(Qt::green));
+    EXPECT_EQ(service.requestsForPath("/pic.png").size(), 1);
+    ImageLoader::resetForTesting();
+    service.stop();
 }
 
 TEST_F(StyledTextTest, HighlightedLabelDrawsEverythingInTheHighlightedColour)
