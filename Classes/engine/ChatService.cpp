@@ -1,6 +1,8 @@
 #include "ChatService.h"
 
 #include "ChatServiceManager.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/engine/RetrieverHooks.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/AppXMLResponse.h"
 #include "Classes/shell/Settings.h"
@@ -17,6 +19,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <map>
+#include <vector>
 
 const QString ChatService::kReadyStateChangedNotification =
     QStringLiteral("chat_service_ready_state_changed");
@@ -41,16 +46,62 @@ const QStringList kActions = {QStringLiteral("connect"), QStringLiteral("disconn
                               QStringLiteral("remove"), QStringLiteral("get_roster"),
                               QStringLiteral("get_roster_changes")};
 
-std::mutex &handlerMutex()
+// The services that map the action URLs of each id, oldest first. Opening an action URL runs
+// the operation on the newest of them that still exists, so that releasing a replaced or
+// temporary object hands the URLs back to the live service instead of leaving them dead.
+struct UrlOwners
 {
-    static std::mutex mutex;
-    return mutex;
+    std::mutex mutex;
+    std::map<int, std::vector<ChatService::WeakRef>> byServiceId;
+};
+
+UrlOwners &urlOwners()
+{
+    static UrlOwners owners;
+    return owners;
 }
 
-std::function<void()> &firstConnectionHandler()
+void pruneExpired(std::vector<ChatService::WeakRef> &owners)
 {
-    static std::function<void()> handler;
-    return handler;
+    std::erase_if(owners, [](const ChatService::WeakRef &owner) { return owner.expired(); });
+}
+
+// Puts the service last (newest) among the owners of its id's URLs.
+void takeUrls(int serviceId, const std::shared_ptr<ChatService> &service)
+{
+    UrlOwners &owners = urlOwners();
+    std::lock_guard lock(owners.mutex);
+    for (auto &[id, list] : owners.byServiceId) {
+        std::erase_if(list, [&](const ChatService::WeakRef &owner) {
+            return !owner.owner_before(service) && !service.owner_before(owner);
+        });
+        pruneExpired(list);
+    }
+    owners.byServiceId[serviceId].push_back(service);
+}
+
+std::shared_ptr<ChatService> newestUrlOwner(int serviceId)
+{
+    UrlOwners &owners = urlOwners();
+    std::lock_guard lock(owners.mutex);
+    const auto found = owners.byServiceId.find(serviceId);
+    if (found == owners.byServiceId.end())
+        return nullptr;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) {
+        if (auto service = it->lock())
+            return service;
+    }
+    return nullptr;
+}
+
+void forgetExpiredUrlOwners()
+{
+    UrlOwners &owners = urlOwners();
+    std::lock_guard lock(owners.mutex);
+    for (auto it = owners.byServiceId.begin(); it != owners.byServiceId.end();) {
+        pruneExpired(it->second);
+        it = it->second.empty() ? owners.byServiceId.erase(it) : std::next(it);
+    }
 }
 
 // One plain path component: nothing that names another folder or a hidden file.
@@ -60,7 +111,8 @@ bool isPlainComponent(const QString &name)
            !name.contains(QChar(u'\0')) && !name.startsWith(u'.');
 }
 
-// The path of `fileName` in the documents folder when it stays inside it; empty otherwise.
+// The path of `fileName` in the documents folder when it stays inside it; empty otherwise. A
+// symbolic link in its place would lead the write or the delete elsewhere, so it is refused.
 QString confinedPath(const QString &fileName)
 {
     const QString documents = Settings::sharedInstance().documentsDirectory();
@@ -68,8 +120,9 @@ QString confinedPath(const QString &fileName)
         return {};
     const QDir folder(documents);
     const QString path = folder.filePath(fileName);
-    const QString parent = QFileInfo(path).absolutePath();
-    if (QDir::cleanPath(parent) != QDir::cleanPath(folder.absolutePath()))
+    const QFileInfo info(path);
+    if (QDir::cleanPath(info.absolutePath()) != QDir::cleanPath(folder.absolutePath()) ||
+        info.isSymLink())
         return {};
     return path;
 }
@@ -116,6 +169,7 @@ ChatService::~ChatService()
         std::lock_guard lock(map.lock());
         map.removeAllURLs(this);
     }
+    forgetExpiredUrlOwners();
     for (const auto &request : m_requests)
         request->setApiRequestDelegate(nullptr);
 }
@@ -422,14 +476,9 @@ void ChatService::setIsReady(bool isReady)
     if (isReady) {
         if (m_numberOfSuccessfulConnections == 0 && serviceId() != 0) {
             // The service's history is fetched again; messages already stored are skipped.
+            RetrieverHooks::shared()->unloadInbox();
             Settings::sharedInstance().setLastServerMessageId(0);
-            std::function<void()> handler;
-            {
-                std::lock_guard lock(handlerMutex());
-                handler = firstConnectionHandler();
-            }
-            if (handler)
-                handler();
+            Retriever::retriever()->addToQueue();
         }
         ++m_numberOfSuccessfulConnections;
         getFullRoster();
@@ -608,7 +657,8 @@ void ChatService::setUrlMappings()
     std::lock_guard lock(map.lock());
     map.removeAllURLs(this);
     const int id = serviceId();
-    const WeakRef weak = weak_from_this();
+    if (const auto self = weak_from_this().lock())
+        takeUrls(id, self);
     const std::function<void(ChatService &)> operations[] = {
         [](ChatService &s) { s.connect(); },          [](ChatService &s) { s.disconnect(); },
         [](ChatService &s) { s.remove(); },           [](ChatService &s) { s.getFullRoster(); },
@@ -616,15 +666,9 @@ void ChatService::setUrlMappings()
     };
     for (int i = 0; i < kActions.size(); ++i) {
         map.fromObjectOperation(this, actionUrl(id, kActions[i]), nullptr,
-                                [weak, operation = operations[i]](const QVariantMap &) {
-                                    if (const auto service = weak.lock())
+                                [id, operation = operations[i]](const QVariantMap &) {
+                                    if (const auto service = newestUrlOwner(id))
                                         operation(*service);
                                 });
     }
-}
-
-void ChatService::setFirstConnectionHandler(std::function<void()> handler)
-{
-    std::lock_guard lock(handlerMutex());
-    firstConnectionHandler() = std::move(handler);
 }

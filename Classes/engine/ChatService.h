@@ -129,13 +129,10 @@ public:
     void emitSettingsChanged();
 
     // Maps the five action URLs to this object; drops only this object's earlier holds, so a
-    // service never takes the mappings of another object with the same id.
+    // service never takes the mappings of another object with the same id. An opened URL runs
+    // on the newest mapped object of the id that still exists.
     void setUrlMappings();
     static QString actionUrl(int serviceId, const QString &action);
-
-    // Restarting the message sync on a service's first connection also empties the inbox and
-    // queues a receive, which belong to the layers above; the launch binds them here.
-    static void setFirstConnectionHandler(std::function<void()> handler);
 
 protected:
     virtual void buildSettingsDataSource();

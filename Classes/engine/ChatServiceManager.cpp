@@ -40,12 +40,16 @@ std::unique_ptr<ChatServiceManager> &instanceSlot()
     return instance;
 }
 
-// Builds a T from its archived fields; an archive without a dictionary is refused.
+// Builds a T from its archived fields. An archive without a dictionary, or whose "id" is not a
+// plain number, is refused: a missing or garbled id would read as 0 and take the place of the
+// built-in service.
 template <typename T> KeyedArchive::Factory factoryFor()
 {
     return [](const ArchiveCoder &coder) -> ArchivablePtr {
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
         const QVariant object = coder.decodeVariantForKey(QStringLiteral("serviceObject"));
-        if (object.typeId() != QMetaType::QVariantMap)
+        if (object.typeId() != QMetaType::QVariantMap ||
+            !decimal.match(object.toMap().value(QStringLiteral("id")).toString()).hasMatch())
             return nullptr;
         auto service = ChatService::create<T>(object.toMap());
         const qint64 count =

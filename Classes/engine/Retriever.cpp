@@ -296,10 +296,11 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
     const QString serviceText = text(message, u"source_service_id"_s);
     if (isBlank(serviceText))
         return 0;
-    const int serviceId = serviceText.toInt();
-    const auto service = ChatServiceManager::sharedInstance().chatServiceByServiceId(serviceId);
+    const auto service =
+        ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceText.trimmed());
     if (!service)
         return 0;
+    const int serviceId = service->serviceId();
     const QString source = text(message, u"source"_s);
     if (isBlank(source))
         return 0;
@@ -393,7 +394,7 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
         if (isBlank(serviceText))
             continue;
         const auto service =
-            ChatServiceManager::sharedInstance().chatServiceByServiceId(serviceText.toInt());
+            ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceText.trimmed());
         if (!service)
             return serverId;
         const QString destination = text(receiver, u"destination"_s);
@@ -426,7 +427,9 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
     // send pass to send a second time.
     const int clientMessageId = withSender.addMessageWithStatus(
         kolvoMessage, withDb, true, Sender::overallStatusOfReceivers(receivers));
-    if (withSender.lastAddFailed())
+    // A failed write, or recipients that could not be stored or threaded, leaves the message
+    // to be fetched again; only a message without any usable receiver can never be stored.
+    if (withSender.lastAddFailed() || (!recipients.isEmpty() && kolvoMessage->threadId() == 0))
         return 0;
     if (clientMessageId == 0)
         return serverId;

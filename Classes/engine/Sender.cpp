@@ -507,8 +507,8 @@ int Sender::updateStatusesForServerMessageId(qint64 serverMessageId, int withCli
                 continue;
             if (code != KolvoMessage::MessageStatusDelivered)
                 overall = code;
-            const auto service =
-                ChatServiceManager::sharedInstance().chatServiceByServiceId(serviceText.toInt());
+            const auto service = ChatServiceManager::sharedInstance().chatServiceByServiceIdText(
+                serviceText.trimmed());
             if (!service)
                 continue;
             const bool cannotCall =

@@ -2,7 +2,9 @@
 
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/RetrieverHooks.h"
 #include "Classes/shell/ErrorHandler.h"
+#include "Classes/shell/NetworkOperation.h"
 #include "EngineFixture.h"
 #include "platform/ui/PlatformUi.h"
 #include "tests/support/FakeService.h"
@@ -39,20 +41,23 @@ protected:
     void SetUp() override
     {
         EngineFixture::SetUp();
+        // A service's first connection queues a receive; each test starts with an empty queue.
+        NetworkOperation::resetQueueForTesting();
+        RetrieverHooks::setShared(nullptr);
         ASSERT_TRUE(service.start());
         Settings &settings = Settings::sharedInstance();
         settings.setUseSsl(false);
         settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
         settings.setDefaultApplicationPath(kApplicationPath);
         ErrorHandler::resetSharedInstanceForTesting();
-        ChatService::setFirstConnectionHandler(nullptr);
         drainEvents();
     }
 
     void TearDown() override
     {
+        NetworkOperation::resetQueueForTesting();
         service.stop();
-        ChatService::setFirstConnectionHandler(nullptr);
+        RetrieverHooks::setShared(nullptr);
         drainEvents();
         ErrorHandler::resetSharedInstanceForTesting();
         EngineFixture::TearDown();

@@ -65,6 +65,10 @@ TEST_F(ChatServiceManagerTest, RestoresArchivesInFileNameOrder)
     ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
     junk.write("junk");
     junk.close();
+    // Restored last, a service whose id is not a number would take the place of service 0.
+    ASSERT_TRUE(
+        ChatService::create<ChatService>({{u"id"_s, u"x"_s}, {u"name"_s, u"Zulu"_s}})->save());
+    ASSERT_TRUE(QFile::exists(QDir(documents).filePath(u"Zulu.chatServiceSettings"_s)));
     disabled.reset();
     beta.reset();
     kolvo.reset();

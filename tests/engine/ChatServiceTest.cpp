@@ -6,6 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <atomic>
+#include <thread>
 
 class ChatServiceTest : public ChatServiceFixture
 {
@@ -83,31 +87,59 @@ TEST_F(ChatServiceTest, ConnectReplyDecidesReadyOrConnecting)
     }
 }
 
+namespace {
+
+class CountingRetrieverHooks : public RetrieverHooks
+{
+public:
+    std::atomic<int> unloads = 0;
+    void unloadInbox() override { ++unloads; }
+};
+
+} // namespace
+
 TEST_F(ChatServiceTest, FirstReadyOfAServiceRestartsTheSyncOnce)
 {
-    int restarts = 0;
-    ChatService::setFirstConnectionHandler([&] { ++restarts; });
-    Settings::sharedInstance().setLastServerMessageId(55);
+    signIn();
+    Settings &settings = Settings::sharedInstance();
+    settings.setTAndCAccepted(true);
+    reply(u"get_messages"_s, "<response/>");
+    const auto hooks = std::make_shared<CountingRetrieverHooks>();
+    RetrieverHooks::setShared(hooks);
+    const auto queueIsEmpty = [] {
+        return NetworkOperation::queue().operationCount() == 0;
+    };
+
+    settings.setLastServerMessageId(55);
     auto chat = std::make_shared<CountingChatService>(serviceObject(7, u"Chat7"_s));
     chat->setIsReady(true);
-    EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 0);
+    EXPECT_EQ(hooks->unloads, 1);
+    EXPECT_EQ(settings.lastServerMessageId(), 0);
     EXPECT_EQ(chat->numberOfSuccessfulConnections(), 1);
     EXPECT_EQ(chat->fullRosters, 1);
     EXPECT_TRUE(fileExists(chat->settingsFilePath()));
+    // The queued receive asks for the whole history.
+    ASSERT_TRUE(waitUntil([&] { return sent(u"get_messages"_s) == 1; }, 10000));
+    EXPECT_EQ(lastFields(u"get_messages"_s).value(u"since_id"_s), u"0"_s);
+    ASSERT_TRUE(waitUntil(queueIsEmpty, 10000));
 
-    Settings::sharedInstance().setLastServerMessageId(60);
+    // The second connection leaves the inbox, the since id and the queue alone.
+    settings.setLastServerMessageId(60);
     chat->setIsReady(false);
     chat->setIsReady(true);
-    EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 60);
+    EXPECT_EQ(hooks->unloads, 1);
+    EXPECT_EQ(settings.lastServerMessageId(), 60);
     EXPECT_EQ(chat->numberOfSuccessfulConnections(), 2);
+    EXPECT_TRUE(queueIsEmpty());
 
     // Service 0 never restarts the sync.
     auto texting = std::make_shared<CountingChatService>(serviceObject(0, u"Zero"_s));
     texting->setIsReady(true);
-    EXPECT_EQ(restarts, 1);
-    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 60);
+    EXPECT_EQ(hooks->unloads, 1);
+    EXPECT_EQ(settings.lastServerMessageId(), 60);
+    EXPECT_TRUE(queueIsEmpty());
+    drainEvents();
+    EXPECT_EQ(sent(u"get_messages"_s), 1);
 }
 
 TEST_F(ChatServiceTest, NotReadyDropsTheRosterAndNotifiesInOrder)
@@ -207,6 +239,42 @@ TEST_F(ChatServiceTest, FullRosterReplacesAndPresenceRefreshMerges)
     EXPECT_TRUE(chat->rosterObjects()->isEmpty());
 }
 
+TEST_F(ChatServiceTest, ReadersOnOtherThreadsSeeWholeRosters)
+{
+    signIn();
+    auto chat = makeService();
+    becomeReadyWithRoster(chat, kRosterReply);
+    std::atomic<bool> stop = false;
+    std::atomic<int> reads = 0;
+    std::atomic<int> broken = 0;
+    std::thread reader([&] {
+        while (!stop) {
+            if (const ChatService::Roster roster = chat->rosterObjects()) {
+                for (const QVariant &entry : *roster) {
+                    if (entry.toMap().value(u"id"_s).toString().isEmpty())
+                        ++broken;
+                }
+            }
+            chat->isAvailable(u"100004567"_s);
+            chat->rosterObjectForUid(u"100007777"_s);
+            ++reads;
+        }
+    });
+    // Presence refreshes and full rosters, one after the other, while the reader runs.
+    for (int i = 0; i < 6; ++i) {
+        const QByteArray body =
+            i % 2 ? kRosterReply
+                  : QByteArray(R"(<response><roster_item id="100007777" presence="available"/>)"
+                               R"(<roster_item id="100004567" presence="offline"/></response>)");
+        loadRoster(chat, body, i % 2 == 1);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(broken, 0);
+    EXPECT_EQ(chat->rosterObjects()->size(), 2);
+}
+
 TEST_F(ChatServiceTest, ServiceZeroAlwaysReplacesItsRoster)
 {
     signIn();
@@ -243,6 +311,40 @@ TEST_F(ChatServiceTest, AvailabilityAndRosterLookup)
     }
     EXPECT_EQ(chat->rosterObjectForUid(u"ANN"_s).value(u"presence"_s), u"offline"_s);
     EXPECT_TRUE(chat->rosterObjectForUid(u"Bob"_s).isEmpty());
+    // A plain service keeps numbers as they are typed.
+    EXPECT_EQ(chat->normalizedPhoneNumber(u"+1 (555) 222"_s), u"+1 (555) 222"_s);
+}
+
+TEST_F(ChatServiceTest, TransportFailureChangesNothing)
+{
+    signIn();
+    auto chat = makeService();
+    becomeReadyWithRoster(chat, kRosterReply);
+    const ChatService::Roster roster = chat->rosterObjects();
+    FakeService::Reply failing;
+    failing.status = 500;
+    failing.body = R"(<response status="connected" user_name="x"><roster_item id="1"/></response>)";
+    service.setReply(pathOf(u"get_service_roster"_s), failing);
+    service.setReply(pathOf(u"connect_to_service"_s), failing);
+    Settings &settings = Settings::sharedInstance();
+
+    const int posts = rosterPosts;
+    chat->getFullRoster();
+    ASSERT_TRUE(
+        waitUntil([&] { return settings.lastQZError().contains(u"get_service_roster"_s); }, 10000));
+    drainEvents();
+    EXPECT_EQ(chat->rosterObjects(), roster);
+    EXPECT_EQ(rosterPosts, posts);
+
+    auto idle = makeService(8, u"Idle"_s);
+    idle->connect();
+    ASSERT_TRUE(
+        waitUntil([&] { return settings.lastQZError().contains(u"connect_to_service"_s); }, 10000));
+    drainEvents();
+    EXPECT_FALSE(idle->isReady());
+    EXPECT_FALSE(idle->isConnecting());
+    EXPECT_TRUE(idle->userName().isEmpty());
+    EXPECT_EQ(AlertView::visibleAlert(), nullptr);
 }
 
 TEST_F(ChatServiceTest, SettingsRowsFollowTheState)
@@ -292,6 +394,24 @@ TEST_F(ChatServiceTest, UrlMappingsSurviveTheReleaseOfAReplacedService)
     Navigator::sharedInstance().openURL(u"tt://chat_services/9/connect"_s);
     EXPECT_EQ(replacement->connects, 1);
 
+    // Objects made for a moment with the same id (restored from the archive, or made from a
+    // dictionary and never added) hand the URLs back to the live service when they go.
+    ASSERT_TRUE(replacement->save());
+    {
+        const auto restored = ChatService::restore(u"Nine"_s);
+        ASSERT_TRUE(restored);
+        auto temporary = ChatService::create<CountingChatService>(serviceObject(9, u"Nine"_s));
+        Navigator::sharedInstance().openURL(u"tt://chat_services/9/connect"_s);
+        EXPECT_EQ(temporary->connects, 1); // the newest mapping decides while it lives
+    }
+    for (const QString &action : actions)
+        EXPECT_TRUE(map.isMapped(ChatService::actionUrl(9, action))) << action.toStdString();
+    Navigator::sharedInstance().openURL(u"tt://chat_services/9/connect"_s);
+    EXPECT_EQ(replacement->connects, 2);
+    Navigator::sharedInstance().openURL(u"tt://chat_services/9/get_roster_changes"_s);
+    Navigator::sharedInstance().openURL(u"tt://chat_services/9/get_roster"_s);
+    EXPECT_EQ(replacement->fullRosters, 1);
+
     // Once the live service goes, its URLs do nothing.
     ChatServiceManager::resetSharedInstanceForTesting();
     replacement.reset();
@@ -320,6 +440,12 @@ TEST_F(ChatServiceTest, ArchiveRoundTripKeepsTheClassAndTheCounter)
     EXPECT_FALSE(std::dynamic_pointer_cast<KolvoChatService>(disabled));
     EXPECT_EQ(disabled->serviceObject().value(u"isDisabled"_s), u"YES"_s);
 
+    plain->enable();
+    EXPECT_FALSE(plain->isDisabled());
+    const auto enabled = ChatService::restore(u"Chat7"_s);
+    ASSERT_TRUE(enabled);
+    EXPECT_EQ(enabled->serviceObject().value(u"isDisabled"_s), u"NO"_s);
+
     ChatService::forgetSettings(u"Chat7"_s);
     EXPECT_FALSE(fileExists(plain->settingsFilePath()));
     EXPECT_EQ(ChatService::restore(u"Chat7"_s), nullptr);
@@ -343,6 +469,19 @@ TEST_F(ChatServiceTest, NamesThatAreNotPlainFileNamesStayInTheDocumentsFolder)
         ChatService::forgetSettings(name);
     }
     EXPECT_TRUE(QFile::exists(outside));
+
+    // A link planted in the archive's place is never written through.
+    const QString link = QDir(documents).filePath(u"Link.chatServiceSettings"_s);
+    ASSERT_TRUE(QFile::link(outside, link));
+    auto linked = makeService(13, u"Link"_s);
+    ASSERT_TRUE(linked->save());
+    EXPECT_EQ(linked->settingsFilePath(),
+              QDir(documents).filePath(u"service-13.chatServiceSettings"_s));
+    EXPECT_EQ(ChatService::restore(u"Link"_s), nullptr);
+    ChatService::forgetSettings(u"Link"_s);
+    EXPECT_EQ(QFileInfo(outside).size(), 0);
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    QFile::remove(link);
     QFile::remove(outside);
 }
 
@@ -360,6 +499,33 @@ TEST_F(ChatServiceTest, CorruptArchivesDoNotRestore)
     // A valid archive of something that is not a service.
     ASSERT_TRUE(KeyedArchive::archiveRootValue(QVariantList{1, 2}, path));
     EXPECT_EQ(ChatService::restore(u"Broken"_s), nullptr);
+
+    // A class outside the fixed table is never made, whatever the archive holds: a service's
+    // archive whose recorded class name was changed to one of the same length.
+    QByteArray data = KeyedArchive::archivedDataWithRootObject(
+        ChatService::chatServiceWithServiceObject(serviceObject(1, u"Broken"_s)));
+    const auto write = [&path](const QByteArray &bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    ASSERT_TRUE(write(data));
+    ASSERT_TRUE(ChatService::restore(u"Broken"_s)); // unchanged, it restores
+    ASSERT_TRUE(data.contains("ChatService"));
+    data.replace("ChatService", "ShellScript");
+    ASSERT_TRUE(write(data));
+    EXPECT_EQ(ChatService::restore(u"Broken"_s), nullptr);
+
+    // A dictionary whose id is missing or not a plain number would stand for service 0.
+    for (const QVariant &id :
+         {QVariant(), QVariant(u"abc"_s), QVariant(u"-1"_s), QVariant(u" 3"_s), QVariant(u""_s)}) {
+        SCOPED_TRACE(id.toString().toStdString());
+        QVariantMap object{{u"name"_s, u"Broken"_s}};
+        if (id.isValid())
+            object.insert(u"id"_s, id);
+        ASSERT_TRUE(ChatService::create<ChatService>(object)->save());
+        ASSERT_TRUE(QFile::exists(path));
+        EXPECT_EQ(ChatService::restore(u"Broken"_s), nullptr);
+    }
 }
 
 TEST_F(ChatServiceTest, GateWithoutPushTokenHoldsConnectAndFullRoster)
@@ -369,16 +535,21 @@ TEST_F(ChatServiceTest, GateWithoutPushTokenHoldsConnectAndFullRoster)
     reply(u"remove_service"_s, "<response/>");
     auto chat = makeService();
     ChatServiceManager::sharedInstance().addChatService(chat);
+    reply(u"get_service_roster"_s, "<response/>");
     chat->setIsReady(true);
     chat->connect();
     chat->getFullRoster();
+    // A presence refresh asks the gate but travels without the token.
+    chat->getFilteredRoster();
+    ASSERT_TRUE(waitUntil([&] { return sent(u"get_service_roster"_s) == 1; }, 10000));
+    EXPECT_EQ(lastFields(u"get_service_roster"_s).value(u"include_offline_contacts"_s), u"false"_s);
     chat->remove();
     // The two requests travel side by side; either may arrive first.
     ASSERT_TRUE(waitUntil(
         [&] { return sent(u"remove_service"_s) == 1 && sent(u"disconnect_service"_s) >= 1; },
         10000));
     EXPECT_EQ(sent(u"connect_to_service"_s), 0);
-    EXPECT_EQ(sent(u"get_service_roster"_s), 0);
+    EXPECT_EQ(sent(u"get_service_roster"_s), 1);
     EXPECT_EQ(lastFields(u"remove_service"_s).value(u"service_id"_s), u"7"_s);
     EXPECT_TRUE(chat->isDisabled());
     EXPECT_FALSE(chat->isReady());

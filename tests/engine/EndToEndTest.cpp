@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 
 // Two devices, each with its own documents folder and settings, talk through the local service:
 // the engine runs for one device at a time in this process.
@@ -139,4 +140,50 @@ TEST_F(EndToEndTest, UnknownTokenIsRejectedAndANonLocalNumberIsPending)
     // The account is reset: the store is emptied and the token forgotten.
     EXPECT_TRUE(Settings::sharedInstance().teravoxAuthToken().isEmpty());
     EXPECT_EQ(countRows(u"messages"_s), 0);
+}
+
+TEST_F(EndToEndTest, AccountsFileSeedsTheServiceOnlyWhenEveryEntryIsComplete)
+{
+    const auto write = [this](const QString &name, const QByteArray &json) {
+        const QString path = tempPath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(json);
+        return path;
+    };
+    struct Case
+    {
+        const char *name;
+        QByteArray json;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"complete", R"({"accounts": [{"number": "+15557770000", "auth_token": "carol-token"}]})",
+         true},
+        {"entry without a token",
+         R"({"accounts": [{"number": "+15558880000", "auth_token": "dave-token"},
+                          {"number": "+15559990000"}]})",
+         false},
+        {"no accounts list", R"({"number": "+15558880000"})", false},
+        {"not JSON", "accounts", false},
+    };
+    LocalService other;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(other.addAccountsFromFile(write(QString::fromUtf8(c.name), c.json)), c.accepted);
+    }
+    EXPECT_FALSE(other.addAccountsFromFile(tempPath(u"missing.json"_s)));
+    ASSERT_TRUE(other.start());
+
+    // The seeded account is served; the half-read file added nobody.
+    const auto passFor = [&](const QString &number, const QString &token) {
+        switchTo({number, token, tempPath(number)});
+        Settings::sharedInstance().setDefaultServer(
+            QStringLiteral("127.0.0.1:%1").arg(other.port()));
+        Retriever::retriever()->main();
+        drain();
+        return !Settings::sharedInstance().teravoxAuthToken().isEmpty();
+    };
+    EXPECT_TRUE(passFor(u"+15557770000"_s, u"carol-token"_s));
+    EXPECT_FALSE(passFor(u"+15558880000"_s, u"dave-token"_s));
 }

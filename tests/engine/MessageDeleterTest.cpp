@@ -79,3 +79,26 @@ TEST_F(MessageDeleterTest, RowWithoutAnIdIsDroppedInsteadOfSentAsZero)
     recordDeleted({QVariant()});
     EXPECT_EQ(MessageDeleter::buildDeletedMessagesString(), u"41"_s);
 }
+
+TEST_F(MessageDeleterTest, IdsGoOutInRowOrderAsFull64BitNumbers)
+{
+    recordDeleted({4294967301LL, 12, 2147483648LL});
+    EXPECT_EQ(MessageDeleter::buildDeletedMessagesString(), u"4294967301,12,2147483648"_s);
+    runPass(R"(<server_message><id>2147483648</id><status>Success</status></server_message>)");
+    ASSERT_EQ(service.requestsForPath(kPath).size(), 1);
+    EXPECT_EQ(service.requestsForPath(kPath).first().fields.value(u"server_message_ids"_s),
+              u"4294967301,12,2147483648"_s);
+    // The confirmation may come as child elements too.
+    EXPECT_EQ(remaining(), (QStringList{u"12"_s, u"4294967301"_s}));
+}
+
+TEST_F(MessageDeleterTest, QueueHoldsAtMostTwoDeletePasses)
+{
+    FakeService::Reply never;
+    never.neverAnswer = true;
+    service.setReply(kPath, never);
+    recordDeleted({51});
+    EXPECT_TRUE(MessageDeleter::messageDeleter()->addToQueue());
+    EXPECT_TRUE(MessageDeleter::messageDeleter()->addToQueue());
+    EXPECT_FALSE(MessageDeleter::messageDeleter()->addToQueue());
+}

@@ -1,111 +1,11 @@
-#include "Classes/engine/Retriever.h"
-#include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/Sender.h"
-#include "EngineServiceFixture.h"
-#include "platform/services/SoundPlayer.h"
+#include "RetrieverFixture.h"
 
+#include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTimer>
 
-namespace {
-
-const QString kPath = u"/RestWeb/get_messages.aspx"_s;
-
-// A normal reply: a received message, a system message and one the account sent from its other
-// phone to a number and a chat-service user.
-const QByteArray kNormalReply = R"(
-  <server_time>2011-03-04 17:25:00.000 +0000</server_time>
-  <is_away>false</is_away>
-  <message source="+15552223333" source_service_id="0" cannot_call="0" system="false" is_new="True" time_stamp="2011-03-04 17:22:05.123">
-    <text>Hi there</text>
-    <receiver destination="+15550001111" destination_service_id="0" cannot_call="0" status="unknown" server_message_id="4294967301"/>
-  </message>
-  <message source="+15550000000" source_service_id="0" cannot_call="1" system="TRUE" is_new="True" time_stamp="2011-03-04 17:23:00.000">
-    <text>Your away mode has ended</text>
-    <receiver destination="+15550001111" destination_service_id="0" cannot_call="0" status="unknown" server_message_id="4294967302"/>
-  </message>
-  <message source="+15550001111" source_service_id="0" cannot_call="0" system="false" is_new="False" time_stamp="2011-03-04 17:24:10.500">
-    <text>Sent from my other phone</text>
-    <receiver destination="+15552223333" destination_service_id="0" cannot_call="0" status="delivered" server_message_id="4294967303"/>
-    <receiver destination="100004567" destination_service_id="3" cannot_call="1" status="pending" server_message_id="4294967303"/>
-  </message>)";
-
-QByteArray inbound(const QString &attributes, const QString &id, const QString &text = u"hi"_s)
-{
-    return QStringLiteral("<message source=\"+15552223333\" source_service_id=\"0\" %1>"
-                          "<text>%3</text><receiver destination=\"+15550001111\" "
-                          "destination_service_id=\"0\" status=\"unknown\" "
-                          "server_message_id=\"%2\"/></message>")
-        .arg(attributes, id, text)
-        .toUtf8();
-}
-
-class RecordingRetrieverHooks : public RetrieverHooks
-{
-public:
-    int threadForServerMessageId(qint64 serverMessageId) override
-    {
-        asked.append(serverMessageId);
-        return pushedThread;
-    }
-    void closeModalBeforeOpeningWelcome() override { ++closed; }
-    void unloadInbox() override { ++unloaded; }
-    void updateMessageCountsForItemWithThreadId(int threadId, sqlite3 *) override
-    {
-        updatedThreads.append(threadId);
-    }
-    QList<qint64> asked;
-    int pushedThread = 0;
-    int closed = 0;
-    int unloaded = 0;
-    QList<int> updatedThreads;
-};
-
-} // namespace
-
-class RetrieverTest : public EngineServiceFixture
-{
-protected:
-    void SetUp() override
-    {
-        EngineServiceFixture::SetUp();
-        SoundPlayer::resetForTesting();
-        hooks = std::make_shared<RecordingRetrieverHooks>();
-        RetrieverHooks::setShared(hooks);
-        Retriever::setInitialServerMessageId(0);
-        drain();
-        Settings::sharedInstance().setSoundFile(u"arrival.caf"_s);
-        Settings::sharedInstance().setPlaySounds(true);
-        Settings::sharedInstance().setVibrate(true);
-        record({Retriever::kDidStartLoadNotification, Retriever::kDidFinishLoadNotification,
-                Retriever::kGotMessagesNotification});
-    }
-
-    void TearDown() override
-    {
-        RetrieverHooks::setShared(nullptr);
-        Retriever::setInitialServerMessageId(0);
-        EngineServiceFixture::TearDown();
-    }
-
-    std::shared_ptr<Retriever> runPass(const QByteArray &inner)
-    {
-        service.setReply(kPath, xmlReply(inner));
-        auto retriever = Retriever::retriever();
-        retriever->main();
-        drain();
-        return retriever;
-    }
-
-    int finishedCount() const
-    {
-        const QList<Notification> finished = postedNamed(Retriever::kDidFinishLoadNotification);
-        return finished.isEmpty()
-                   ? -1
-                   : finished.last().userInfo.value(Retriever::kMessageCountKey).toInt();
-    }
-
-    std::shared_ptr<RecordingRetrieverHooks> hooks;
-};
+#include <functional>
 
 TEST_F(RetrieverTest, NormalReplyStoresEachKindAndCountsThem)
 {
@@ -348,4 +248,296 @@ TEST_F(RetrieverTest, AccountErrors)
         EXPECT_EQ(hooks->closed, c.welcome ? 1 : 0);
         exec(u"DELETE FROM recipients"_s);
     }
+}
+
+TEST_F(RetrieverTest, ClassificationOfMessages)
+{
+    const QString me = u"+15550001111"_s;
+    const QVariantMap toMe{{u"destination"_s, me}, {u"destination_service_id"_s, u"0"_s}};
+    const QVariantMap toBob{{u"destination"_s, u"+15552223333"_s},
+                            {u"destination_service_id"_s, u"0"_s}};
+    const QVariantMap toChat{{u"destination"_s, u"bob"_s}, {u"destination_service_id"_s, u"3"_s}};
+    struct Case
+    {
+        const char *name;
+        QVariantMap message;
+        bool inbound;
+        bool outbound;
+    };
+    const Case cases[] = {
+        {"received", {{u"source"_s, u"+15552223333"_s}, {u"receiver"_s, toMe}}, true, false},
+        {"sent to myself", {{u"source"_s, me}, {u"receiver"_s, toMe}}, true, true},
+        {"group including me",
+         {{u"source"_s, u"+15552223333"_s}, {u"receiver"_s, QVariantList{toMe, toChat}}},
+         false,
+         false},
+        {"sent elsewhere, service id missing",
+         {{u"source"_s, me}, {u"receiver"_s, toBob}},
+         false,
+         true},
+        {"sent elsewhere to two, service 0",
+         {{u"source"_s, me},
+          {u"source_service_id"_s, u"0"_s},
+          {u"receiver"_s, QVariantList{toBob, toChat}}},
+         false,
+         true},
+        {"my number on another service",
+         {{u"source"_s, me}, {u"source_service_id"_s, u"3"_s}, {u"receiver"_s, toBob}},
+         false,
+         false},
+        {"my number in another form",
+         {{u"source"_s, u"+15552223333"_s},
+          {u"receiver"_s, QVariantMap{{u"destination"_s, u"15550001111"_s}}}},
+         false,
+         false},
+        {"no receiver", {{u"source"_s, u"+15552223333"_s}}, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Retriever::isInbound(c.message), c.inbound);
+        EXPECT_EQ(Retriever::isOutbound(c.message), c.outbound);
+    }
+
+    // A message the number sent to itself is stored as received, not as sent.
+    const auto retriever = runPass(
+        R"(<message source="+15550001111" source_service_id="0" is_new="True" time_stamp="2011-03-04 18:00:00.000"><text>note to self</text>
+      <receiver destination="+15550001111" destination_service_id="0" status="delivered" server_message_id="61"/></message>)");
+    EXPECT_EQ(retriever->numInboundProcessed(), 1);
+    EXPECT_EQ(retriever->numOutboundProcessed(), 0);
+    EXPECT_EQ(rows(u"SELECT text, is_inbound, status FROM messages"_s),
+              (QList<QStringList>{{u"note to self"_s, u"1"_s, u"0"_s}}));
+}
+
+TEST_F(RetrieverTest, IsAwayValueSwitchesAwayModeOnlyForTrueOrFalse)
+{
+    struct Case
+    {
+        const char *value; // null: the reply has no value
+        bool awayBefore;
+        bool awayAfter;
+    };
+    const Case cases[] = {
+        {"TRUE", false, true},  {"true", false, true}, {"false", true, false},
+        {"False", true, false}, {"1", false, false},   {"1", true, true},
+        {"", true, true},       {nullptr, true, true}, {nullptr, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(none)");
+        Settings::sharedInstance().setAway(c.awayBefore);
+        QVariantMap root;
+        if (c.value)
+            root.insert(u"is_away"_s, QString::fromUtf8(c.value));
+        Retriever::retriever()->processMessages(root);
+        EXPECT_EQ(Settings::sharedInstance().away(), c.awayAfter);
+    }
+}
+
+TEST_F(RetrieverTest, NoRequestWithoutAccountPushTokenOrAcceptedTerms)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(Settings &)> change;
+    };
+    const Case cases[] = {
+        {"no auth token",
+         [](Settings &s) {
+             s.setTeravoxAuthToken(QString());
+         }},
+        {"no number",
+         [](Settings &s) {
+             s.setTeravoxPhoneNumber(QString());
+         }},
+        {"no push token",
+         [](Settings &s) {
+             s.setEncodedPushNotificationToken(QString());
+         }},
+        {"terms not accepted",
+         [](Settings &s) {
+             s.setTAndCAccepted(false);
+         }},
+        {"away without an end",
+         [](Settings &s) {
+             s.setAway(true);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings &settings = Settings::sharedInstance();
+        settings.setTeravoxPhoneNumber(u"+15550001111"_s);
+        settings.setTeravoxAuthToken(u"auth-token"_s);
+        settings.setEncodedPushNotificationToken(u"push-token"_s);
+        settings.setTAndCAccepted(true);
+        settings.setAway(false);
+        c.change(settings);
+        posted.clear();
+        runPass(inbound(u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"71"_s));
+        EXPECT_EQ(service.requestsForPath(kPath).size(), 0);
+        EXPECT_TRUE(posted.isEmpty());
+        EXPECT_EQ(countRows(u"messages"_s), 0);
+    }
+}
+
+TEST_F(RetrieverTest, LocationGoesOutOnlyWhileSharedWithBothCoordinates)
+{
+    struct Case
+    {
+        const char *name;
+        bool share;
+        QString longitude;
+        QString latitude;
+        bool sent;
+    };
+    const Case cases[] = {
+        {"shared", true, u"-73.6"_s, u"45.5"_s, true},
+        {"latitude missing", true, u"-73.6"_s, QString(), false},
+        {"longitude missing", true, QString(), u"45.5"_s, false},
+        {"not shared", false, u"-73.6"_s, u"45.5"_s, false},
+    };
+    const QRegularExpression stamp(u"^\\d{2}/\\d{1,2}/\\d{4} \\d{2}:\\d{2}:\\d{2}$"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings &settings = Settings::sharedInstance();
+        settings.setShareMyLocation(c.share);
+        settings.setCurrentLongitude(c.longitude);
+        settings.setCurrentLatitude(c.latitude);
+        service.reset();
+        runPass("");
+        ASSERT_EQ(service.requestsForPath(kPath).size(), 1);
+        const auto fields = service.requestsForPath(kPath).first().fields;
+        EXPECT_EQ(fields.value(u"since_id"_s), u"0"_s);
+        EXPECT_EQ(fields.contains(u"locationFixTimeStamp"_s), c.sent);
+        EXPECT_EQ(fields.contains(u"longitude"_s), c.sent);
+        EXPECT_EQ(fields.contains(u"latitude"_s), c.sent);
+        if (c.sent) {
+            EXPECT_TRUE(stamp.match(fields.value(u"locationFixTimeStamp"_s)).hasMatch())
+                << fields.value(u"locationFixTimeStamp"_s).toStdString();
+            EXPECT_EQ(fields.value(u"longitude"_s), c.longitude);
+            EXPECT_EQ(fields.value(u"latitude"_s), c.latitude);
+        }
+    }
+}
+
+TEST_F(RetrieverTest, QueueHoldsAtMostTwoReceivePasses)
+{
+    FakeService::Reply never;
+    never.neverAnswer = true;
+    service.setReply(kPath, never);
+    EXPECT_TRUE(Retriever::retriever()->addToQueue());
+    EXPECT_TRUE(Retriever::retriever()->addToQueue());
+    EXPECT_FALSE(Retriever::retriever()->addToQueue());
+}
+
+TEST_F(RetrieverTest, AlertRaisedInsideThePassNeverWaitsForTheMainThread)
+{
+    // The pass holds the store's lock for a while after its first message; its second message
+    // is malformed and raises an alert.
+    hooks->holdMs = 300;
+    service.setReply(
+        kPath,
+        xmlReply(
+            R"(<message source="+15550001111" source_service_id="0" time_stamp="2011-03-04 18:00:00.000"><text>from my other phone</text>
+      <receiver destination="+15552223333" destination_service_id="0" status="delivered" server_message_id="101"/></message>)" +
+            inbound(QString(), u"102"_s)));
+    ASSERT_TRUE(Retriever::retriever()->addToQueue(true));
+    ASSERT_TRUE(waitUntil([&] { return hooks->insidePass.load(); }, 20000));
+
+    // The main thread now waits for the store, as a send from a screen would, without turning
+    // its event loop meanwhile.
+    std::recursive_mutex &lock = Database::sharedInstance().lock();
+    QElapsedTimer timer;
+    timer.start();
+    bool acquired = false;
+    while (!(acquired = lock.try_lock()) && timer.elapsed() < 30000)
+        QThread::msleep(5);
+    ASSERT_TRUE(acquired);
+    lock.unlock();
+
+    ASSERT_TRUE(waitUntil([&] { return finishedCount() >= 0; }, 20000));
+    EXPECT_EQ(finishedCount(), 1);
+    drain();
+    EXPECT_TRUE(ErrorHandler::sharedInstance().isShowingErrorAlert());
+    EXPECT_EQ(countRows(u"messages"_s), 1);
+}
+
+TEST_F(RetrieverTest, OutboundMessageWhoseThreadCannotBeStoredIsFetchedAgain)
+{
+    const QByteArray message =
+        R"(<message source="+15550001111" source_service_id="0" time_stamp="2011-03-04 18:00:00.000"><text>x</text>
+      <receiver destination="+15552223333" destination_service_id="0" status="delivered" server_message_id="111"/></message>)";
+    exec(u"CREATE TRIGGER broken BEFORE INSERT ON threads BEGIN SELECT RAISE(ABORT, 'disk "
+         "trouble'); END"_s);
+    runPass(message);
+    EXPECT_EQ(countRows(u"messages"_s), 0);
+    EXPECT_EQ(finishedCount(), 0);
+    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 0);
+    EXPECT_FALSE(engineHooks->errors().empty());
+
+    exec(u"DROP TRIGGER broken"_s);
+    posted.clear();
+    runPass(message);
+    EXPECT_EQ(finishedCount(), 1);
+    EXPECT_EQ(rows(u"SELECT server_message_id, status FROM messages"_s),
+              (QList<QStringList>{{u"111"_s, u"2"_s}}));
+    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 111);
+}
+
+TEST_F(RetrieverTest, MalformedOutboundMessagesAreReportedNotStoredButCounted)
+{
+    struct Case
+    {
+        const char *name;
+        QString attributes;
+        QString text;
+    };
+    const Case cases[] = {
+        {"missing text", u"time_stamp=\"2011-03-04 18:00:00.000\""_s, QString()},
+        {"blank text", u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"<text>  </text>"_s},
+        {"missing time stamp", QString(), u"<text>x</text>"_s},
+        {"unparsable time stamp", u"time_stamp=\"soon\""_s, u"<text>x</text>"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorHandler::resetSharedInstanceForTesting();
+        Settings::sharedInstance().setLastServerMessageId(0);
+        posted.clear();
+        runPass(QStringLiteral("<message source=\"+15550001111\" source_service_id=\"0\" %1>%2"
+                               "<receiver destination=\"+15552223333\" "
+                               "destination_service_id=\"0\" status=\"delivered\" "
+                               "server_message_id=\"121\"/></message>")
+                    .arg(c.attributes, c.text)
+                    .toUtf8());
+        EXPECT_EQ(countRows(u"messages"_s), 0);
+        EXPECT_EQ(finishedCount(), 1);
+        EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 121);
+        EXPECT_TRUE(ErrorHandler::sharedInstance().isShowingErrorAlert());
+    }
+}
+
+TEST_F(RetrieverTest, AccountResetEmptiesTheFileThatOpenConnectionsStillUse)
+{
+    runPass(inbound(u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"131"_s));
+    ASSERT_EQ(countRows(u"messages"_s), 1);
+    // Another unit of work has the store open across the reset.
+    SqliteConnection held = SqliteConnection::open();
+    ASSERT_TRUE(held.isOpen());
+    runPass("<error><id>invalid_auth_token</id><message>m</message></error>");
+    EXPECT_TRUE(Settings::sharedInstance().teravoxAuthToken().isEmpty());
+
+    const auto countThrough = [](SqliteConnection &connection, const QString &table) {
+        SqliteStatement count(connection, u"SELECT count(*) FROM "_s + table);
+        return count.step() == SQLITE_ROW ? count.columnInt(0) : -1;
+    };
+    for (const QString &table : {u"messages"_s, u"threads"_s, u"thread_recipients"_s,
+                                 u"recipients"_s, u"statuses"_s, u"deleted_messages"_s}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_EQ(countThrough(held, table), 0);
+        EXPECT_EQ(countRows(table), 0);
+    }
+    // What the held connection writes afterwards lands in the file every new connection opens.
+    ASSERT_EQ(held.exec(u"INSERT INTO recipients (destination, chat_service_id) VALUES "
+                        "('+15559990000', 0)"_s),
+              SQLITE_OK);
+    EXPECT_EQ(countRows(u"recipients"_s), 1);
+    EXPECT_EQ(countRows(u"database_info"_s), 1);
 }

@@ -2,7 +2,7 @@
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/ErrorHandler.h"
-#include "EngineFixture.h"
+#include "EngineServiceFixture.h"
 #include "tests/support/FakeService.h"
 
 #include <QCoreApplication>
@@ -25,61 +25,16 @@ QByteArray receiverXml(const QString &destination, int serviceId, const QString 
         .toUtf8();
 }
 
-FakeService::Reply xmlReply(const QByteArray &inner, int delayMs = 0)
-{
-    FakeService::Reply reply;
-    reply.body = "<?xml version=\"1.0\"?><response>" + inner + "</response>";
-    reply.delayMs = delayMs;
-    return reply;
-}
-
 } // namespace
 
-class SenderTest : public EngineFixture
+class SenderTest : public EngineServiceFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        NetworkOperation::resetQueueForTesting();
-        ASSERT_TRUE(service.start());
-        Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
-        settings.setDefaultServer(QStringLiteral("127.0.0.1:%1").arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
-        settings.setTeravoxPhoneNumber(u"+15550001111"_s);
-        settings.setTeravoxAuthToken(u"auth-token"_s);
-        settings.setEncodedPushNotificationToken(u"push-token"_s);
-        ErrorHandler::resetSharedInstanceForTesting();
-        for (const QString &name :
-             {Sender::kMessageAddedNotification, Sender::kMessageSentNotification,
-              Sender::kMessageStatusChangedNotification})
-            NotificationCenter::defaultCenter().addObserver(
-                this, name, [this](const Notification &n) { posted.append(n); });
-    }
-
-    void TearDown() override
-    {
-        NotificationCenter::defaultCenter().removeObserver(this);
-        NetworkOperation::resetQueueForTesting();
-        service.stop();
-        ErrorHandler::resetSharedInstanceForTesting();
-        EngineFixture::TearDown();
-    }
-
-    static void drain()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    QList<Notification> postedNamed(const QString &name) const
-    {
-        QList<Notification> result;
-        for (const Notification &n : posted)
-            if (n.name == name)
-                result.append(n);
-        return result;
+        EngineServiceFixture::SetUp();
+        record({Sender::kMessageAddedNotification, Sender::kMessageSentNotification,
+                Sender::kMessageStatusChangedNotification});
     }
 
     std::shared_ptr<KolvoMessage> messageTo(const QStringList &numbers, const QString &text)
@@ -110,9 +65,6 @@ protected:
         sender->main();
         drain();
     }
-
-    FakeService service;
-    QList<Notification> posted;
 };
 
 TEST_F(SenderTest, AddMessageStoresUnsentRowInTheRecipientsThreadAndTellsTheScreens)
@@ -386,4 +338,31 @@ TEST_F(SenderTest, QueueHoldsAtMostTwoSendPasses)
     EXPECT_TRUE(Sender::sender()->addToQueue());
     EXPECT_TRUE(Sender::sender()->addToQueue());
     EXPECT_FALSE(Sender::sender()->addToQueue());
+}
+
+TEST_F(SenderTest, ReplyFindsItsMessageByTheLocalIdItWasSentWith)
+{
+    const int first = store({u"+15552223333"_s}, u"first"_s);
+    const int second = store({u"+15552223333"_s}, u"second"_s);
+    const int creation = Settings::sharedInstance().dbCreationUnixTime();
+    ASSERT_GT(creation, 0);
+    // Each reply carries an id derived from the local id the request was sent with.
+    service.setValidator(
+        [creation](const FakeService::Request &request) -> std::optional<FakeService::Reply> {
+            const qint64 local =
+                request.fields.value(u"client_message_id"_s).toLongLong() - creation;
+            return xmlReply(receiverXml(u"+15552223333"_s, 0, u"delivered"_s, 7000000000LL + local),
+                            300);
+        });
+    // The database's creation time changes while the requests are out: the replies must not
+    // be matched by subtracting it again.
+    QTimer::singleShot(
+        0, [creation] { Settings::sharedInstance().setDbCreationUnixTime(creation + 1); });
+    runPass();
+    ASSERT_EQ(Settings::sharedInstance().dbCreationUnixTime(), creation + 1);
+    EXPECT_EQ(rows(u"SELECT client_message_id, server_message_id, status FROM messages ORDER BY "
+                   "client_message_id"_s),
+              (QList<QStringList>{
+                  {QString::number(first), QString::number(7000000000LL + first), u"2"_s},
+                  {QString::number(second), QString::number(7000000000LL + second), u"2"_s}}));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGlobal>
+
 class ZURUZChatServiceTest : public ChatServiceFixture
 {
 };
@@ -42,6 +44,39 @@ TEST_F(ZURUZChatServiceTest, NormalisesNumbers)
         settings.setAppendLocalDialingCode(c.append);
         EXPECT_EQ(service->normalizedPhoneNumber(c.input), c.expected);
     }
+}
+
+namespace {
+
+QStringList &loggedLines()
+{
+    static QStringList lines;
+    return lines;
+}
+
+void recordLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    loggedLines() << message;
+}
+
+} // namespace
+
+TEST_F(ZURUZChatServiceTest, NumbersStayOutOfTheLog)
+{
+    Settings &settings = Settings::sharedInstance();
+    settings.setCountry(u"RO"_s);
+    settings.setLocalDialingCode(u"40"_s);
+    settings.setAppendLocalDialingCode(true);
+    auto service = ZURUZChatService::chatService();
+    loggedLines().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(recordLine);
+    const QString normalized = service->normalizedPhoneNumber(u"0721 123 456"_s);
+    const QString stripped = ZURUZChatService::stripLeadingZeros(u"00721123456"_s);
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(normalized, u"+40721123456"_s);
+    EXPECT_EQ(stripped, u"721123456"_s);
+    for (const QString &line : loggedLines())
+        EXPECT_FALSE(line.contains(u"721123456"_s)) << line.toStdString();
 }
 
 TEST_F(ZURUZChatServiceTest, Helpers)
