@@ -37,7 +37,10 @@ int ReceiveStatements::findSender(const QString &destination, int chatServiceId,
         return m_prepareResult;
     SqliteStatement &statement = *m_findSender;
     statement.bind(1, destination);
-    statement.bind(2, MessageStore::otherNumberForm(destination));
+    // Only phone numbers (the texting service 0) have another form; a chat-service user id is
+    // matched as it stands.
+    statement.bind(2, chatServiceId == 0 ? MessageStore::otherNumberForm(destination)
+                                         : QStringLiteral(""));
     statement.bind(3, chatServiceId);
     const int result = statement.step();
     if (result == SQLITE_ROW)

@@ -21,6 +21,13 @@ TEST_F(ReceiveStatementsTest, StoresASenderThreadAndMessagesReusingTheStatements
     EXPECT_EQ(found, recipientId);
     EXPECT_EQ(statements.findSender(u"15552223333"_s, 3, &found), SQLITE_DONE);
     EXPECT_EQ(rows(u"SELECT cannot_call FROM recipients"_s), (QList<QStringList>{{u"1"_s}}));
+    // A chat-service user id has no other form.
+    qint64 buddy = 0;
+    EXPECT_EQ(statements.insertSender(u"+100004567"_s, 3, 1, &buddy), SQLITE_DONE);
+    EXPECT_EQ(statements.findSender(u"+100004567"_s, 3, &found), SQLITE_ROW);
+    EXPECT_EQ(found, buddy);
+    EXPECT_EQ(statements.findSender(u"100004567"_s, 3, &found), SQLITE_DONE);
+    EXPECT_EQ(rows(u"SELECT count(*) FROM recipients"_s), (QList<QStringList>{{u"2"_s}}));
 
     qint64 threadId = 0;
     EXPECT_EQ(statements.findThread(recipientId, &threadId), SQLITE_DONE);
