@@ -131,67 +131,28 @@ void Recipient::registerArchiveClass()
 
 QString Recipient::phoneNumberWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
-    QString value;
-    {
-        std::lock_guard lock(m_mutex);
-        error = ensureLoadedLocked(db);
-        value = m_phoneNumber;
-    }
-    report(error);
-    return value;
+    return loadedValue(db, [this] { return m_phoneNumber; });
 }
 
 std::shared_ptr<ChatService> Recipient::chatServiceWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
-    std::shared_ptr<ChatService> value;
-    {
-        std::lock_guard lock(m_mutex);
-        error = ensureLoadedLocked(db);
-        value = m_chatService;
-    }
-    report(error);
-    return value;
+    return loadedValue(db, [this] { return m_chatService; });
 }
 
 int Recipient::abRecordIdWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
-    int value = 0;
-    {
-        std::lock_guard lock(m_mutex);
-        error = ensureLoadedLocked(db);
-        value = m_abRecordId;
-    }
-    report(error);
-    return value;
+    return loadedValue(db, [this] { return m_abRecordId; });
 }
 
 bool Recipient::cannotCallWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
-    bool value = false;
-    {
-        std::lock_guard lock(m_mutex);
-        error = ensureLoadedLocked(db);
-        value = m_cannotCall;
-    }
-    report(error);
-    return value;
+    return loadedValue(db, [this] { return m_cannotCall; });
 }
 
 bool Recipient::isAvailableWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
-    bool value = false;
-    {
-        std::lock_guard lock(m_mutex);
-        error = ensureLoadedLocked(db);
-        value = m_chatService && m_chatService->isAvailable(m_phoneNumber);
-    }
-    report(error);
-    return value;
+    return loadedValue(
+        db, [this] { return m_chatService && m_chatService->isAvailable(m_phoneNumber); });
 }
 
 QString Recipient::compositeNameWithDb(sqlite3 *db)

@@ -126,6 +126,20 @@ private:
     bool isTwitterContactLocked() const;
     bool destinationDigitsMatch(const QString &settingKey, const QString &fallback) const;
     static void report(const std::optional<SqlError> &error);
+    // Loads when needed and answers `read()` of the loaded fields; a load failure is reported
+    // after the lock is released.
+    template <class Read> auto loadedValue(sqlite3 *db, Read read)
+    {
+        std::optional<SqlError> error;
+        decltype(read()) value;
+        {
+            std::lock_guard lock(m_mutex);
+            error = ensureLoadedLocked(db);
+            value = read();
+        }
+        report(error);
+        return value;
+    }
 
     mutable std::recursive_mutex m_mutex;
     int m_recipientId = 0;

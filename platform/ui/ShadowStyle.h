@@ -19,7 +19,7 @@ public:
 protected:
     void drawElement(StyleContext &context) const override;
 
-private:
+    // Shared with the inner shadow, which draws the same three values inside the shape.
     QColor m_color;
     qreal m_blur = 0;
     QPointF m_offset;
