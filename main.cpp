@@ -1,3 +1,4 @@
+#include "Classes/app/ApplicationURLMap.h"
 #include "Classes/shell/GlobalStyleSheet.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/ApplicationWindow.h"
@@ -20,6 +21,7 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     GlobalStyleSheet::install();
+    mapApplicationScreens(&app);
     ApplicationWindow &window = Application::sharedInstance().window();
     window.setWindowTitle(QStringLiteral("Kolvo"));
     window.show();

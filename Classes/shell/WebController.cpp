@@ -2,24 +2,18 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/ui/Navigator.h"
-#include "platform/ui/ViewControllerRegistry.h"
 #include "platform/ui/WebView.h"
 
 #include <QDebug>
 
-const QString WebController::kClassName = QStringLiteral("WebController");
-
 WebController::WebController(QObject *parent) : ViewController(parent)
 {}
 
-void WebController::registerScreenClass()
+WebController *WebController::withURL(const QString &url, const QVariantMap &)
 {
-    ViewControllerRegistry::sharedInstance().registerClass(
-        kClassName, QString(), [](const QString &argument, const QVariantMap &) {
-            auto *controller = new WebController;
-            controller->openURL(QUrl(argument));
-            return controller;
-        });
+    auto *controller = new WebController;
+    controller->openURL(QUrl(url));
+    return controller;
 }
 
 bool WebController::isWebURL(const QUrl &url)

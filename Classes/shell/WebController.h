@@ -17,12 +17,10 @@ class WebController : public ViewController, public WebViewDelegate
     Q_OBJECT
 
 public:
-    static const QString kClassName;
-
     explicit WebController(QObject *parent = nullptr);
 
-    // Lets the navigator make the screen by class name; the URL it was opened with is the page.
-    static void registerScreenClass();
+    // The screen for a URL the navigator opened with it ("*" hands over the whole URL).
+    static WebController *withURL(const QString &url, const QVariantMap &query = {});
 
     // Loads the page (now, or when the view is made); answers false, and loads nothing, for a
     // URL that is not http or https.

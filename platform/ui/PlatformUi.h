@@ -17,6 +17,7 @@
 //                          saving and restoring the open screens
 //   URLMap                 patterns to screens (shared, modal, parent) or object operations,
 //                          counted per owner, under one lock; URLAction says how to open
+//   registerScreen<T>      maps a pattern to a screen class and its factory in one typed call
 //   AlertView, ActionSheet non-blocking dialogs with delegates; tests press their buttons
 //   Animation              fades and frame moves; zero duration under tests
 //   Keyboard               simulated keyboard following the focus of text inputs
@@ -39,6 +40,7 @@
 #include "Navigator.h"
 #include "NavigatorURL.h"
 #include "Pasteboard.h"
+#include "ScreenRegistration.h"
 #include "ScreenSnapshot.h"
 #include "TabBarController.h"
 #include "TabBarItem.h"

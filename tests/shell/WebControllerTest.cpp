@@ -1,6 +1,7 @@
 #include "ScreenFixture.h"
 
 #include "Classes/shell/WebController.h"
+#include "platform/ui/ScreenRegistration.h"
 #include "platform/ui/WebView.h"
 #include "tests/support/FakeService.h"
 
@@ -41,9 +42,8 @@ TEST_F(WebControllerTest, CatchAllOpensTheWebPageScreenWhichIsNeverSaved)
     service.setReply(u"/coverage"_s, page);
 
     shownWindow();
-    WebController::registerScreenClass();
+    registerScreen<WebController>(this, u"*"_s, &WebController::withURL);
     Navigator &navigator = Navigator::sharedInstance();
-    navigator.urlMap().fromSharedViewController(this, u"*"_s, WebController::kClassName);
 
     auto *controller =
         qobject_cast<WebController *>(navigator.openURL(service.urlForPath(u"/coverage"_s)));

@@ -11,6 +11,8 @@ namespace {
 
 class ExampleScreen : public ViewController, public AlertViewDelegate
 {
+    Q_OBJECT
+
 public:
     explicit ExampleScreen(const QString &name)
     {
@@ -79,12 +81,11 @@ protected:
     void SetUp() override
     {
         UiFixture::SetUp();
-        ViewControllerRegistry::sharedInstance().registerClass(
-            "ExampleScreen", "initWithName:", [](const QString &name, const QVariantMap &) {
-                return new ExampleScreen(name);
-            });
-        Navigator::sharedInstance().urlMap().fromSharedViewController(
-            this, "tt://example/(initWithName:)", "ExampleScreen");
+        // One typed call maps the pattern and makes the screen from its argument.
+        registerScreen<ExampleScreen>(this, "tt://example/(initWithName:)",
+                                      [](const QString &name, const QVariantMap &) {
+                                          return new ExampleScreen(name);
+                                      });
         shownWindow();
     }
 };
@@ -135,3 +136,5 @@ TEST_F(ExampleScreenTest, ScreenWorksThroughTheLayerAndLooksLikeAPhone)
     EXPECT_EQ(static_cast<ExampleScreen *>(restored->viewControllers().first())->field->text(),
               "Draft");
 }
+
+#include "ExampleScreenTest.moc"

@@ -1,0 +1,10 @@
+#include "ApplicationURLMap.h"
+
+#include "Classes/shell/WebController.h"
+#include "platform/ui/ScreenRegistration.h"
+
+void mapApplicationScreens(const void *owner)
+{
+    // Any URL no other pattern takes is shown as a web page (http and https only).
+    registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
+}
