@@ -14,6 +14,7 @@ public:
     QMarginsF inset() const { return m_inset; }
 
 protected:
+    void setInset(const QMarginsF &inset) { m_inset = inset; }
     void drawElement(StyleContext &context) const override;
     QSizeF addElementToSize(const QSizeF &size, StyleContext &context) const override;
 

@@ -83,16 +83,17 @@ inline QStringList describeStyle(const std::shared_ptr<Style> &chain)
                        .arg(s->blur())
                        .arg(s->offset().x())
                        .arg(s->offset().y());
-        } else if (auto *s = dynamic_cast<const InsetStyle *>(style)) {
-            const QMarginsF m = s->inset();
-            out << QStringLiteral("inset %1 %2 %3 %4")
+        } else if (auto *s = dynamic_cast<const BoxStyle *>(style)) {
+            // Before the inset test: a box is an inset by another name.
+            const QMarginsF m = s->padding();
+            out << QStringLiteral("box %1 %2 %3 %4")
                        .arg(m.top())
                        .arg(m.left())
                        .arg(m.bottom())
                        .arg(m.right());
-        } else if (auto *s = dynamic_cast<const BoxStyle *>(style)) {
-            const QMarginsF m = s->padding();
-            out << QStringLiteral("box %1 %2 %3 %4")
+        } else if (auto *s = dynamic_cast<const InsetStyle *>(style)) {
+            const QMarginsF m = s->inset();
+            out << QStringLiteral("inset %1 %2 %3 %4")
                        .arg(m.top())
                        .arg(m.left())
                        .arg(m.bottom())
