@@ -36,7 +36,18 @@ QString Configuration::facebookApiKey()
 QString Configuration::facebookProxyUrl()
 {
     return value("KOLVO_FACEBOOK_PROXY_URL",
-                 QStringLiteral("https://%1/RestWeb/facebook_proxy.aspx").arg(productionServer()));
+                 facebookProxyUrlForServer(productionServer(), defaultApplicationPath()));
+}
+
+QString Configuration::facebookProxyUrlForServer(const QString &server,
+                                                 const QString &applicationPath)
+{
+    return QStringLiteral("https://%1/%2/facebookproxy.aspx").arg(server, applicationPath);
+}
+
+QString Configuration::defaultApplicationPath()
+{
+    return QStringLiteral("RestWeb");
 }
 
 QString Configuration::apiKey()

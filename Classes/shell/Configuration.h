@@ -19,8 +19,14 @@ public:
     static QString retiredDomainWord();
     // The social network's API key (32 lower-case hexadecimal digits).
     static QString facebookApiKey();
-    // The proxy page of the social network's chat on the production server.
+    // The proxy page of the social network's chat on the production server, in the form that
+    // facebookProxyUrlForServer() gives for the default application path.
     static QString facebookProxyUrl();
+    // The proxy page of the social network's chat for an API server and application path, as the
+    // server's settings redirect it (over HTTPS, like every request).
+    static QString facebookProxyUrlForServer(const QString &server, const QString &applicationPath);
+    // The API's application path until the server names another.
+    static QString defaultApplicationPath();
     // The public key of the service's API, sent with every request (10 characters).
     static QString apiKey();
     // The key that signs every request (11 characters). A secret: it enters the signature only,

@@ -6,6 +6,7 @@
 #include "Database.h"
 #include "KolvoAdditions.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
@@ -414,7 +415,7 @@ QString Settings::defaultApplicationPath() const
 {
     QString path = text("default_application_path");
     if (path.isNull()) {
-        path = QStringLiteral("RestWeb");
+        path = Configuration::defaultApplicationPath();
         defaults().setString(QStringLiteral("default_application_path"), path);
     }
     return path;
@@ -615,7 +616,7 @@ QString Settings::documentsDirectory() const
 QDateTime Settings::currentServerTime() const
 {
     const qint64 deltaMs = qint64(deltaServerTimeClientTime() * 1000.0);
-    return QDateTime::currentDateTimeUtc().addMSecs(deltaMs);
+    return Clock::current().now().addMSecs(deltaMs);
 }
 
 bool Settings::adsEnabled() const
@@ -628,8 +629,7 @@ bool Settings::needInitializeSettingsRequest() const
     const double last = lastInitializeSettingsTime();
     if (last == 0)
         return true;
-    const double now = double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
-    if (now - last > 86400)
+    if (Clock::current().secondsSinceEpoch() - last > 86400)
         return true;
     const QString version = lastInitializedClientVersion();
     return version.isNull() || version != clientVersion();

@@ -274,6 +274,13 @@ bool writeAtomically(const QByteArray &bytes, const QString &path)
         qWarning() << "KeyedArchive: cannot write" << path << file.errorString();
         return false;
     }
+    // Archives hold the user's messages and contacts: readable by the user only, set on the new
+    // file before anything is written into it (an older file's wider permissions are not kept).
+    if (!file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        qWarning() << "KeyedArchive: cannot restrict" << path << file.errorString();
+        file.cancelWriting();
+        return false;
+    }
     if (file.write(bytes) != bytes.size()) {
         file.cancelWriting();
         return false;

@@ -1,6 +1,7 @@
 #include "UserDefaults.h"
 
 #include "Bundle.h"
+#include "DamagedFile.h"
 
 #include <QCborMap>
 #include <QCborValue>
@@ -73,10 +74,19 @@ void UserDefaults::load()
         qWarning() << "UserDefaults: cannot read" << m_path << file.errorString();
         return;
     }
+    const QByteArray bytes = file.readAll();
+    file.close();
+    if (bytes.isEmpty())
+        return; // nothing to keep
     QCborParserError error;
-    const QCborValue root = QCborValue::fromCbor(file.readAll(), &error);
+    const QCborValue root = QCborValue::fromCbor(bytes, &error);
     if (error.error != QCborError::NoError || !root.isMap()) {
-        qWarning() << "UserDefaults: ignoring corrupt file" << m_path;
+        // The next save would replace it and lose the account for good; kept aside, it can still
+        // be mended by hand. Only the file's names are logged: it holds the account's tokens.
+        const QString aside = DamagedFile::keepAside(m_path);
+        qWarning() << "UserDefaults: the file" << m_path << "is damaged; starting from defaults"
+                   << (aside.isNull() ? QStringLiteral("(it could not be moved aside)")
+                                      : QStringLiteral("(kept as %1)").arg(aside));
         return;
     }
     m_values = root.toMap().toVariantMap();

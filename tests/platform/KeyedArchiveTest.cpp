@@ -400,6 +400,28 @@ TEST_F(KeyedArchiveTest, FileRoundTripIsAtomicAndFailuresAnswerFalse)
     EXPECT_FALSE(KeyedArchive::archiveRootValue(QVariant(), listPath));
 }
 
+TEST_F(KeyedArchiveTest, ArchivesAreReadableByTheUserOnly)
+{
+    const auto ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const auto mode = [](const QString &path) {
+        // Qt adds the current user's bits to the owner's; only the file's own bits matter here.
+        return QFile::permissions(path) &
+               ~(QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+    };
+    const QString fresh = tempPath("fresh.archive");
+    ASSERT_TRUE(KeyedArchive::archiveRootObject(fullNote(), fresh));
+    EXPECT_EQ(mode(fresh), ownerOnly);
+
+    // An archive written by an earlier version for everyone to read is narrowed when replaced.
+    const QString older = tempPath("older.archive");
+    ASSERT_TRUE(KeyedArchive::archiveRootValue(QVariantList{1, 2}, older));
+    ASSERT_TRUE(
+        QFile::setPermissions(older, ownerOnly | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    ASSERT_TRUE(KeyedArchive::archiveRootValue(QVariantList{3}, older));
+    EXPECT_EQ(mode(older), ownerOnly);
+    EXPECT_EQ(KeyedArchive::unarchiveValueWithFile(older).toList().size(), 1);
+}
+
 TEST_F(KeyedArchiveTest, WrongTypedFieldsDecodeAsDefaults)
 {
     QCborMap fields;

@@ -1,4 +1,5 @@
 #include "platform/foundation/UserDefaults.h"
+#include "platform/foundation/ManualClock.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <QDateTime>
@@ -10,6 +11,12 @@
 
 class UserDefaultsTest : public TempEnvironment
 {
+protected:
+    void TearDown() override
+    {
+        Clock::resetCurrent();
+        TempEnvironment::TearDown();
+    }
 };
 
 TEST_F(UserDefaultsTest, EveryKindRoundTripsThroughTheFileWithItsType)
@@ -94,6 +101,92 @@ TEST_F(UserDefaultsTest, ACorruptFileReadsAsEmptyAndIsReplacedOnTheNextWrite)
         defaults.setInteger(QStringLiteral("k"), 7);
         EXPECT_EQ(UserDefaults(path).integerForKey(QStringLiteral("k")), 7);
     }
+}
+
+namespace {
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+// Collects what the code logs while it lives.
+class LogCapture
+{
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handler); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static inline QString text;
+
+private:
+    static void handler(QtMsgType, const QMessageLogContext &, const QString &message)
+    {
+        text += message + u'\n';
+    }
+    QtMessageHandler previous = nullptr;
+};
+
+} // namespace
+
+TEST_F(UserDefaultsTest, ADamagedFileIsKeptAsideAndTheStoreStartsAfresh)
+{
+    Clock::setCurrent(std::make_shared<ManualClock>()); // 2011-03-13 07:06:40 UTC
+    const QString path = tempPath(QStringLiteral("account.cbor"));
+    const QString secret = QStringLiteral("secret-token-5f2a");
+    QByteArray healthy;
+    {
+        QFile::remove(path);
+        UserDefaults account(path);
+        account.setString(QStringLiteral("teravox_phone_number"), QStringLiteral("12125551234"));
+        account.setString(QStringLiteral("auth_token"), secret);
+        account.setInteger(QStringLiteral("last_server_message_id"), Q_INT64_C(9000000001));
+        healthy = readAll(path);
+    }
+    ASSERT_FALSE(healthy.isEmpty());
+    QByteArray garbled = healthy;
+    garbled[0] = char(0xff); // a break where the map should start
+
+    const struct
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *asideName;
+    } cases[] = {
+        {"truncated", healthy.left(healthy.size() / 2), "account.cbor.damaged-20110313-070640"},
+        {"garbled", garbled, "account.cbor.damaged-20110313-070640-2"},
+        {"not a dictionary", QByteArray("\x82\x01\x02", 3),
+         "account.cbor.damaged-20110313-070640-3"},
+    };
+    QStringList asides;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeAll(path, c.bytes);
+        LogCapture log;
+        LogCapture::text.clear();
+        UserDefaults defaults(path);
+        EXPECT_TRUE(defaults.dictionaryRepresentation().isEmpty());
+
+        const QString aside = tempPath(QString::fromLatin1(c.asideName));
+        EXPECT_EQ(readAll(aside), c.bytes) << "kept byte for byte, never overwritten";
+        EXPECT_FALSE(QFile::exists(path));
+        EXPECT_TRUE(LogCapture::text.contains(aside)) << LogCapture::text.toStdString();
+        EXPECT_FALSE(LogCapture::text.contains(secret));
+        asides.append(aside);
+
+        defaults.setString(QStringLiteral("teravox_phone_number"), QStringLiteral("1555"));
+        EXPECT_EQ(UserDefaults(path).dictionaryRepresentation(),
+                  (QVariantMap{{QStringLiteral("teravox_phone_number"), QStringLiteral("1555")}}));
+    }
+    // Each damage kept its own copy.
+    EXPECT_EQ(readAll(asides.front()), cases[0].bytes);
 }
 
 TEST_F(UserDefaultsTest, ConcurrentWritersLoseNoKey)

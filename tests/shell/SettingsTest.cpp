@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "platform/foundation/ManualClock.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/PropertyList.h"
 #include "platform/foundation/UserDefaults.h"
@@ -25,6 +26,12 @@ UserDefaults &store()
 
 class SettingsTest : public ShellFixture
 {
+protected:
+    void TearDown() override
+    {
+        Clock::resetCurrent();
+        ShellFixture::TearDown();
+    }
 };
 
 TEST_F(SettingsTest, AbsentKeysAnswerTheirDefaultsAndSomeAreStored)
@@ -162,6 +169,37 @@ TEST_F(SettingsTest, InitializationIsDueByAgeOrVersion)
             settings.setLastInitializedClientVersion(u"0.9"_s);
         EXPECT_EQ(settings.needInitializeSettingsRequest(), c.due) << c.age;
     }
+}
+
+TEST_F(SettingsTest, TimesFollowTheApplicationsClock)
+{
+    markLaunchedBefore();
+    auto clock = std::make_shared<ManualClock>();
+    Clock::setCurrent(clock);
+    Settings &settings = Settings::sharedInstance();
+
+    settings.setDeltaServerTimeClientTime(-90.5);
+    EXPECT_EQ(settings.currentServerTime(), clock->now().addMSecs(-90500));
+    EXPECT_EQ(settings.currentServerTime().timeSpec(), Qt::UTC);
+
+    settings.setLastInitializeSettingsTime(clock->secondsSinceEpoch());
+    EXPECT_FALSE(settings.needInitializeSettingsRequest());
+    clock->advance(86400);
+    EXPECT_FALSE(settings.needInitializeSettingsRequest()) << "due only after more than a day";
+    clock->advance(1);
+    EXPECT_TRUE(settings.needInitializeSettingsRequest());
+}
+
+TEST_F(SettingsTest, TheDefaultProxyPageHasTheFormTheServerRedirectsTo)
+{
+    markLaunchedBefore();
+    Settings &settings = Settings::sharedInstance();
+    const QString expected = u"https://%1/%2/facebookproxy.aspx"_s.arg(
+        settings.defaultServer(), settings.defaultApplicationPath());
+    EXPECT_EQ(settings.facebookProxyUrl(), expected);
+    EXPECT_EQ(store().stringForKey(u"facebook_proxy_url"_s), expected) << "stored once read";
+    EXPECT_EQ(Configuration::facebookProxyUrlForServer(u"api2.example"_s, u"Rest/V2"_s),
+              u"https://api2.example/Rest/V2/facebookproxy.aspx"_s);
 }
 
 TEST_F(SettingsTest, FullCountryNamesBecomeCodesAtTheNextStart)
