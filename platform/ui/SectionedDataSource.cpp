@@ -118,7 +118,7 @@ IndexPath SectionedDataSource::tableViewWillRemoveObject(TableView *tableView,
     if (!path.isValid())
         return {};
     m_items[path.section].removeAt(path.row);
-    if (m_items.at(path.section).isEmpty()) {
+    if (m_items.at(path.section).isEmpty() && !m_keepsEmptySections) {
         m_items.removeAt(path.section);
         m_sections.removeAt(path.section);
         return {path.section, -1};

@@ -32,11 +32,12 @@ public:
     IndexPath tableViewWillInsertObject(TableView *tableView, const TableItemPtr &object,
                                         const IndexPath &atIndexPath) override;
     // Removes the item; when its section is left empty the section goes too and the answer is
-    // the section with row -1.
+    // the section with row -1 (unless empty sections are kept).
     IndexPath tableViewWillRemoveObject(TableView *tableView, const TableItemPtr &object,
                                         const IndexPath &atIndexPath) override;
 
 protected:
+    bool m_keepsEmptySections = false;
     QStringList m_sections;
     QList<QList<TableItemPtr>> m_items;
 };

@@ -91,6 +91,12 @@ TEST_F(ModelTest, ListAndSectionedDataSourcesAnswerForTheirRows)
     // A stale row is found by the item itself.
     EXPECT_EQ(list->tableViewWillRemoveObject(nullptr, b, {0, 0}), (IndexPath{0, 2}));
     EXPECT_EQ(list->items(), (QList<TableItemPtr>{c, a}));
+    // A list keeps its one section when the last row goes.
+    EXPECT_EQ(list->tableViewWillRemoveObject(nullptr, c, {0, 0}), (IndexPath{0, 0}));
+    EXPECT_EQ(list->tableViewWillRemoveObject(nullptr, a, {0, 0}), (IndexPath{0, 0}));
+    EXPECT_EQ(list->numberOfSectionsInTableView(nullptr), 1);
+    EXPECT_TRUE(list->isEmpty());
+    list->setItems({c, a});
 
     auto sectioned = SectionedDataSource::dataSourceWithItems({{a}, {b, c}}, {"Bob", "bart"});
     EXPECT_EQ(sectioned->lettersForSectionsWithSearch(true),

@@ -17,12 +17,12 @@ public:
     void search(const QString &text) override
     {
         searches.append(text);
-        m_items.clear();
+        setItems({});
         if (text.isEmpty())
             return;
         for (const QString &name : m_names) {
             if (name.startsWith(text, Qt::CaseInsensitive))
-                m_items.append(TableTextItem::itemWithText(name));
+                appendItem(TableTextItem::itemWithText(name));
         }
     }
     QString labelForObject(TableView *, const TableItemPtr &object) override
