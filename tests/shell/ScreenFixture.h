@@ -2,6 +2,7 @@
 
 #include "ThemeFixture.h"
 #include "tests/support/ScreenReset.h"
+#include "tests/support/Screenshots.h"
 
 #include "platform/ui/PlatformUi.h"
 
@@ -33,12 +34,4 @@ protected:
         return window;
     }
 
-    // The folder beside the test executable that holds screenshots for people to look at.
-    static QString screenshotFolder()
-    {
-        const QString folder =
-            QDir(QCoreApplication::applicationDirPath()).filePath(u"screenshots"_s);
-        QDir().mkpath(folder);
-        return folder;
-    }
 };

@@ -83,7 +83,7 @@ TEST_F(ScreenshotsTest, FullScreenAndTableScreenWithTheDefaultTheme)
     ASSERT_TRUE(waitUntil([&] { return table->isViewVisible(); }));
     QCoreApplication::processEvents();
     const QImage tableShot = window.grab().toImage();
-    ASSERT_TRUE(tableShot.save(screenshotFolder() + u"/AppTableViewController.png"_s));
+    ASSERT_TRUE(saveScreenshot(tableShot, u"AppTableViewController"_s));
     EXPECT_EQ(tableShot.size(), QSize(320, 480));
     // The navigation bar takes the theme's tint (0, 64, 82): blue-green, dark.
     const QColor bar(tableShot.pixel(160, 20 + 6));
@@ -98,7 +98,7 @@ TEST_F(ScreenshotsTest, FullScreenAndTableScreenWithTheDefaultTheme)
     ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
     QCoreApplication::processEvents();
     const QImage fullShot = window.grab().toImage();
-    ASSERT_TRUE(fullShot.save(screenshotFolder() + u"/KolvoController.png"_s));
+    ASSERT_TRUE(saveScreenshot(fullShot, u"KolvoController"_s));
     // The container's green border 10 points in from the left edge, below the status bar.
     const QColor border(fullShot.pixel(10, 20 + 200));
     EXPECT_GT(border.green(), border.red());

@@ -102,9 +102,7 @@ TEST_F(ExampleScreenTest, ScreenWorksThroughTheLayerAndLooksLikeAPhone)
     // The Edit item asks; the alert's Clear button clears.
     screen->navigationItem()->leftBarButtonItem()->trigger();
     ASSERT_NE(AlertView::visibleAlert(), nullptr);
-    const QString shot = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
-    QDir().mkpath(shot);
-    Application::sharedInstance().window().grab().save(shot + "/ExampleScreenAlert.png");
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(), "ExampleScreenAlert");
     AlertView::visibleAlert()->pressButtonWithTitle("Clear");
     EXPECT_TRUE(screen->field->text().isEmpty());
 
@@ -112,7 +110,7 @@ TEST_F(ExampleScreenTest, ScreenWorksThroughTheLayerAndLooksLikeAPhone)
     screen->field->clearFocus();
     const QImage image = Application::sharedInstance().window().grab().toImage();
     EXPECT_EQ(image.size(), QSize(320, 480));
-    ASSERT_TRUE(image.save(shot + "/ExampleScreen.png"));
+    ASSERT_TRUE(saveScreenshot(image, "ExampleScreen"));
     // Status bar dark, navigation bar tinted, content white.
     EXPECT_LT(QColor(image.pixel(160, 2)).lightness(), 40);
     EXPECT_EQ(QColor(image.pixel(160, 470)), QColor(Qt::white));

@@ -58,9 +58,7 @@ protected:
         QCoreApplication::processEvents();
         const QImage image = widget->grab().toImage();
         EXPECT_GT(colourCount(image), 2) << name.toStdString();
-        const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
-        QDir().mkpath(folder);
-        EXPECT_TRUE(image.save(QDir(folder).filePath(name + ".png"))) << name.toStdString();
+        EXPECT_TRUE(saveScreenshot(image, name)) << name.toStdString();
     }
 };
 

@@ -18,6 +18,7 @@
 #include "platform/ui/SystemFont.h"
 #include "platform/ui/TextStyle.h"
 #include "platform/ui/UnderlinedButton.h"
+#include "tests/support/Screenshots.h"
 
 #include "tests/support/TempEnvironment.h"
 
@@ -174,11 +175,7 @@ TEST_F(StyleGalleryTest, SavesAScreenshotOfEveryStyledWidget)
     styled->sizeToFit();
 
     const QImage shot = page.grab().toImage();
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    const QString path = QDir(folder).filePath("styles.png");
-    ASSERT_TRUE(shot.save(path));
-    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_TRUE(saveScreenshot(shot, "styles"));
     // The gallery holds what it claims: the container's rim and the cyan box are drawn.
     EXPECT_EQ(shot.pixelColor(80, 11), QColor(122, 193, 66));
     EXPECT_EQ(shot.pixelColor(240, 45), QColor(Qt::cyan));

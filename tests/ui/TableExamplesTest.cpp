@@ -107,13 +107,6 @@ protected:
     }
 };
 
-QString screenshotFolder()
-{
-    const QString folder = QDir(QCoreApplication::applicationDirPath()).filePath("screenshots");
-    QDir().mkpath(folder);
-    return folder;
-}
-
 } // namespace
 
 class TableExamplesTest : public UiFixture
@@ -155,7 +148,7 @@ TEST_F(TableExamplesTest, GroupedSettingsMenu)
     EXPECT_EQ(screen->chosen, QStringList{"Tell a friend"});
 
     const QImage image = Application::sharedInstance().window().grab().toImage();
-    ASSERT_TRUE(image.save(screenshotFolder() + "/TableGroupedSettings.png"));
+    ASSERT_TRUE(saveScreenshot(image, "TableGroupedSettings"));
     // The grouped background beside the rows, white rows inside their margins.
     const QPoint origin = table->mapTo(&Application::sharedInstance().window(), QPoint(0, 0));
     const QRect row = table->rectForRowAtIndexPath({1, 1}).translated(origin);
@@ -175,15 +168,15 @@ TEST_F(TableExamplesTest, PlainMessageList)
     EXPECT_EQ(cell->height(), TableMessageItemCell::rowHeightForObject(cell->object(), 320));
     EXPECT_TRUE(cell->imageView()->hasImage());
     const QImage image = Application::sharedInstance().window().grab().toImage();
-    ASSERT_TRUE(image.save(screenshotFolder() + "/TableMessageList.png"));
+    ASSERT_TRUE(saveScreenshot(image, "TableMessageList"));
 
     // Edit mode and the Delete button of the second row.
     screen->editButton()->trigger();
     TableViewCell *second = table->cellForRowAtIndexPath({0, 1});
     touch::tapWidget(second->deleteControl());
     ASSERT_TRUE(second->isShowingDeleteConfirmation());
-    Application::sharedInstance().window().grab().save(screenshotFolder() +
-                                                       "/TableMessageListEditing.png");
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   "TableMessageListEditing");
     touch::tapWidget(second->deleteConfirmationButton());
     EXPECT_EQ(table->numberOfRowsInSection(0), 3);
     EXPECT_EQ(static_cast<TableMessageItemCell *>(table->cellForRowAtIndexPath({0, 1}))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/support/ScreenReset.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempEnvironment.h"
 
 #include "platform/ui/PlatformUi.h"
