@@ -26,6 +26,9 @@ TEST_F(ChatServiceManagerExitTest, ProcessesThatMadeTheRegistryExitCleanly)
         environment.insert(u"KOLVO_DOCUMENTS_DIR"_s, root + u"/Documents"_s);
         environment.insert(u"KOLVO_DATA_DIR"_s, root + u"/Data"_s);
         environment.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        // Whatever the caller chose, a leak at exit counts (the last setting wins).
+        environment.insert(u"ASAN_OPTIONS"_s,
+                           environment.value(u"ASAN_OPTIONS"_s) + u":detect_leaks=1"_s);
 
         QProcess probe;
         probe.setProcessEnvironment(environment);
