@@ -55,10 +55,11 @@ struct UrlOwners
     std::map<int, std::vector<ChatService::WeakRef>> byServiceId;
 };
 
+// Never freed: a service released while the process exits still reaches it from its destructor.
 UrlOwners &urlOwners()
 {
-    static UrlOwners owners;
-    return owners;
+    static auto *owners = new UrlOwners;
+    return *owners;
 }
 
 void pruneExpired(std::vector<ChatService::WeakRef> &owners)

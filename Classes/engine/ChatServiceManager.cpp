@@ -20,6 +20,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 const QString ChatServiceManager::kChatServiceAddedNotification =
     QStringLiteral("chat_service_added");
@@ -28,15 +29,17 @@ const QString ChatServiceManager::kChatServiceRemovedNotification =
 
 namespace {
 
+// Never freed, like the registry: the registry would otherwise release its services while the
+// process exits, after the tables that their destructors reach are gone.
 std::mutex &instanceMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
-std::unique_ptr<ChatServiceManager> &instanceSlot()
+ChatServiceManager *&instanceSlot()
 {
-    static std::unique_ptr<ChatServiceManager> instance;
+    static ChatServiceManager *instance = nullptr;
     return instance;
 }
 
@@ -72,7 +75,7 @@ ChatServiceManager &ChatServiceManager::sharedInstance()
         std::lock_guard lock(instanceMutex());
         if (instanceSlot())
             return *instanceSlot();
-        instanceSlot().reset(new ChatServiceManager());
+        instanceSlot() = new ChatServiceManager();
     }
     // Start-up adds services, which reaches back here; the instance already exists by then.
     ChatServiceManager &manager = *instanceSlot();
@@ -89,7 +92,7 @@ void ChatServiceManager::resetSharedInstanceForTesting()
     std::unique_ptr<ChatServiceManager> old;
     {
         std::lock_guard lock(instanceMutex());
-        old = std::move(instanceSlot());
+        old.reset(std::exchange(instanceSlot(), nullptr));
     }
 }
 

@@ -27,8 +27,9 @@ public:
     static const QString kChatServiceAddedNotification;
     static const QString kChatServiceRemovedNotification;
 
+    // Created on first use and never freed.
     static ChatServiceManager &sharedInstance();
-    // Forgets the registry; the next sharedInstance() starts afresh from the archives (tests).
+    // Frees the registry; the next sharedInstance() starts afresh from the archives (tests).
     static void resetSharedInstanceForTesting();
 
     // Adds ChatService and the built-in services to the keyed archives' fixed table.

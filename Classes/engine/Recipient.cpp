@@ -6,6 +6,7 @@
 #include "MessageStore.h"
 #include "TeravoxContact.h"
 
+#include "Classes/shell/ImageCoding.h"
 #include "Classes/shell/KolvoAdditions.h"
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
@@ -15,7 +16,6 @@
 #include "platform/foundation/Localizer.h"
 #include "platform/services/AddressBook.h"
 
-#include <QBuffer>
 #include <QPainter>
 
 #include <sqlite3.h>
@@ -112,6 +112,8 @@ QImage Recipient::imageByScalingProportionallyToSize(const QImage &image, const 
 
 void Recipient::registerArchiveClass()
 {
+    // The picture is an object of its own inside the recipient's fields.
+    ImageCoding::registerArchiveClass();
     KeyedArchive::registerClass(kArchiveClassName, [](const ArchiveCoder &coder) -> ArchivablePtr {
         auto recipient = std::make_shared<Recipient>();
         const qint64 id = coder.decodeInt64ForKey(kRecipientIdKey);
@@ -120,9 +122,15 @@ void Recipient::registerArchiveClass()
         recipient->m_recipientId = int(id);
         recipient->m_phoneNumber = coder.decodeStringForKey(kPhoneNumberKey);
         recipient->m_compositeName = coder.decodeStringForKey(kCompositeNameKey);
-        const QByteArray imageData = coder.decodeDataForKey(kImageKey);
-        if (!imageData.isEmpty())
-            recipient->setImageLocked(QImage::fromData(imageData));
+        QImage image = ImageCoding::imageOf(coder.decodeObjectForKey(kImageKey));
+        if (image.isNull()) {
+            // Archives of earlier versions hold the picture's own PNG bytes under the key.
+            const QByteArray imageData = coder.decodeDataForKey(kImageKey);
+            if (!imageData.isEmpty())
+                image = QImage::fromData(imageData);
+        }
+        if (!image.isNull())
+            recipient->setImageLocked(image);
         return recipient;
     });
 }
@@ -561,12 +569,6 @@ void Recipient::encodeWithCoder(ArchiveCoder &coder) const
     std::lock_guard lock(m_mutex);
     coder.encodeInt64(m_recipientId, kRecipientIdKey);
     coder.encodeString(m_phoneNumber, kPhoneNumberKey);
-    if (!m_image.isNull()) {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        if (m_image.save(&buffer, "PNG"))
-            coder.encodeData(png, kImageKey);
-    }
+    coder.encodeObject(ImageCoding::archivable(m_image), kImageKey);
     coder.encodeString(m_compositeName, kCompositeNameKey);
 }

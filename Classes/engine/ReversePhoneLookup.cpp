@@ -17,31 +17,34 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 
 namespace {
 
+// The queue and what its lookups read are never freed: a lookup may still run while the process
+// exits.
 std::mutex &queueMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
-std::unique_ptr<OperationQueue> &queueSlot()
+OperationQueue *&queueSlot()
 {
-    static std::unique_ptr<OperationQueue> queue;
+    static OperationQueue *queue = nullptr;
     return queue;
 }
 
 std::mutex &openerMutex()
 {
-    static std::mutex mutex;
-    return mutex;
+    static auto *mutex = new std::mutex;
+    return *mutex;
 }
 
 std::function<SqliteConnection()> &openerSlot()
 {
-    static std::function<SqliteConnection()> opener;
-    return opener;
+    static auto *opener = new std::function<SqliteConnection()>;
+    return *opener;
 }
 
 // Owner of the pending retries in the scheduler.
@@ -95,9 +98,9 @@ std::shared_ptr<ReversePhoneLookup> ReversePhoneLookup::reversePhoneLookup()
 OperationQueue &ReversePhoneLookup::operationQueue()
 {
     std::lock_guard lock(queueMutex());
-    auto &queue = queueSlot();
+    OperationQueue *&queue = queueSlot();
     if (!queue)
-        queue = std::make_unique<OperationQueue>(QStringLiteral("ReversePhoneLookup"));
+        queue = new OperationQueue(QStringLiteral("ReversePhoneLookup"));
     return *queue;
 }
 
@@ -111,7 +114,7 @@ void ReversePhoneLookup::resetForTesting()
     std::unique_ptr<OperationQueue> old;
     {
         std::lock_guard lock(queueMutex());
-        old = std::move(queueSlot());
+        old.reset(std::exchange(queueSlot(), nullptr));
     }
     if (old) {
         old->cancelAllOperations();

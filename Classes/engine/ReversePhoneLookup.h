@@ -31,7 +31,7 @@ public:
 
     static std::shared_ptr<ReversePhoneLookup> reversePhoneLookup();
     static void cancelAll();
-    // The lookup queue, created on first use.
+    // The lookup queue, created on first use and never freed.
     static OperationQueue &operationQueue();
 
     // Drains and replaces the queue and forgets the connection opener (tests).

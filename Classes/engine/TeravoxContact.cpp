@@ -122,9 +122,12 @@ bool TeravoxContact::removeOldTeravoxContact()
         setStoredRecordId(0);
         return false;
     }
-    const bool onlyOldOrganization = person->organization == kOldOrganization &&
-                                     person->firstName.isEmpty() && person->lastName.isEmpty();
-    if (!onlyOldOrganization)
+    // Ours while it is still a company card of either name, as addTeravoxContact (or an older
+    // version) wrote it; a card the user gave a person's name is theirs now.
+    const bool ourOrganization = !person->organization.isEmpty() &&
+                                 (person->organization == kOldOrganization ||
+                                  person->organization == Settings::sharedInstance().clientName());
+    if (!ourOrganization || !person->firstName.isEmpty() || !person->lastName.isEmpty())
         return false;
     if (!book.removePerson(recordId) || !book.save())
         return false;

@@ -21,8 +21,9 @@ public:
     // replaced. Answers the card's record id, or 0 when the address book is denied.
     static int addTeravoxContact();
     static bool verifyTeravoxContact(const AddressBookPerson &person);
-    // Removes the card this program created when it holds nothing but the former product name as
-    // its organisation; answers whether a card was removed.
+    // Removes the card this program created (the one addTeravoxContact made, or one made under
+    // the former product name) while its organisation is still one of those names and it holds
+    // no person's name; answers whether a card was removed.
     static bool removeOldTeravoxContact();
 
     // The service's own phone number.

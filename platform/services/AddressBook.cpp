@@ -86,14 +86,21 @@ std::shared_ptr<const AddressBookSnapshot> readFile(const QString &path)
     if (!people.isArray() || !next.isDouble())
         return denied("(no people or next record id)");
 
+    // The next id may be one past the largest record id, never more: the id after it would not
+    // be an int.
+    const double storedNext = next.toDouble();
+    if (!(storedNext >= 1.0 && storedNext <= double(AddressBookPerson::kMaxRecordId) + 1.0) ||
+        storedNext != double(int(storedNext)))
+        return denied("(next record id out of range)");
+
     QList<AddressBookPerson> list;
     QSet<int> ids;
-    int nextRecordId = std::max(1, next.toInt());
+    int nextRecordId = int(storedNext);
     for (const QJsonValue &item : people.toArray()) {
         const std::optional<AddressBookPerson> person =
             item.isObject() ? AddressBookPerson::fromJson(item.toObject()) : std::nullopt;
         if (!person || ids.contains(person->recordId))
-            return denied("(malformed person)");
+            return denied("(malformed person or record id out of range)");
         ids.insert(person->recordId);
         // A next id below a stored one would hand out that id again.
         nextRecordId = std::max(nextRecordId, person->recordId + 1);
@@ -165,6 +172,10 @@ int AddressBook::addPerson(const AddressBookPerson &person)
     const std::shared_ptr<const AddressBookSnapshot> current = snapshot();
     if (!current->isAccessible())
         return 0;
+    if (current->nextRecordId() > AddressBookPerson::kMaxRecordId) {
+        qWarning() << "AddressBook: no record id left for a new person";
+        return 0;
+    }
     AddressBookPerson added = person;
     added.recordId = current->nextRecordId();
     added.modificationDate = nextModificationDate(QDateTime());

@@ -17,7 +17,9 @@
 // which replaces the file atomically and then posts kChangedNotification on the main thread.
 //
 // A file that cannot be read or parsed leaves the book denied: reads answer nothing, writes are
-// refused and the file is never overwritten.
+// refused and the file is never overwritten. So does a file whose record ids or next id are not
+// whole numbers from 1 up to AddressBookPerson::kMaxRecordId (the next id one more), so that no
+// id can run past the int range.
 //
 // Threads: readers take an immutable snapshot and need no lock; writers are serialised and
 // publish a new snapshot.
@@ -50,7 +52,7 @@ public:
     }
 
     // Adds the person under a new record id (its own recordId is ignored); answers the id, or
-    // 0 when the book is denied.
+    // 0 when the book is denied or has no record id left.
     int addPerson(const AddressBookPerson &person);
     // Replaces the person with the same record id; false when there is none or the book is
     // denied.

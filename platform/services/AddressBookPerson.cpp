@@ -192,7 +192,8 @@ QJsonObject AddressBookPerson::toJson() const
 std::optional<AddressBookPerson> AddressBookPerson::fromJson(const QJsonObject &object)
 {
     AddressBookPerson person;
-    if (!readInteger(object.value(kRecordId), &person.recordId) || person.recordId <= 0)
+    if (!readInteger(object.value(kRecordId), &person.recordId) || person.recordId <= 0 ||
+        person.recordId > kMaxRecordId)
         return std::nullopt;
     if (!readText(object, kFirstName, &person.firstName) ||
         !readText(object, kLastName, &person.lastName) ||

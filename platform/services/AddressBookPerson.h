@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <limits>
 #include <optional>
 
 class QCollator;
@@ -33,6 +34,9 @@ using AddressBookAddressValue = AddressBookLabeledValue<QVariantMap>;
 // assigns record ids, value identifiers and the modification date when the person is stored.
 struct AddressBookPerson
 {
+    // Record ids run from 1 to this, so that the id after the last one is still an int.
+    static constexpr int kMaxRecordId = std::numeric_limits<int>::max() - 1;
+
     int recordId = 0;
     QString firstName;
     QString lastName;
@@ -56,7 +60,8 @@ struct AddressBookPerson
     // Stable: people of equal names keep their order.
     static void sortByLastName(QList<AddressBookPerson> &people);
 
-    // The person's form in the book's file; fromJson answers nothing for a malformed entry.
+    // The person's form in the book's file; fromJson answers nothing for a malformed entry,
+    // including a record id outside 1 to kMaxRecordId.
     QJsonObject toJson() const;
     static std::optional<AddressBookPerson> fromJson(const QJsonObject &object);
 

@@ -433,6 +433,108 @@ TEST_F(RecipientTest, ArchiveRoundTripGivesAnUnloadedRecipientWithoutService)
         nullptr);
 }
 
+namespace {
+
+// A recipient archived with "_image" as the test gives it: earlier versions wrote the picture's
+// PNG bytes there.
+class HandWrittenRecipient : public Archivable
+{
+public:
+    HandWrittenRecipient(int recipientId, const QVariant &image) : m_id(recipientId), m_image(image)
+    {}
+    QString archiveClassName() const override { return u"Recipient"_s; }
+    void encodeWithCoder(ArchiveCoder &coder) const override
+    {
+        coder.encodeInt64(m_id, u"recipientId"_s);
+        coder.encodeString(u"dave"_s, u"_phoneNumber"_s);
+        coder.encodeVariant(m_image, u"_image"_s);
+        coder.encodeString(u"Dave D."_s, u"_compositeName"_s);
+    }
+
+private:
+    int m_id;
+    QVariant m_image;
+};
+
+// A picture object whose bytes are no picture.
+class BrokenPicture : public Archivable
+{
+public:
+    QString archiveClassName() const override { return u"UIImage"_s; }
+    void encodeWithCoder(ArchiveCoder &coder) const override
+    {
+        coder.encodeData("not a jpeg", u"UIImage"_s);
+    }
+};
+
+} // namespace
+
+TEST_F(RecipientTest, ArchivedPictureTravelsAsAnImageObjectAndOldPngPicturesStillRestore)
+{
+    const QImage picture = bands(60, 60);
+    const auto bandColours = [](const QImage &image) {
+        return std::vector<QColor>{image.pixelColor(5, 30), image.pixelColor(30, 30),
+                                   image.pixelColor(55, 30)};
+    };
+    const std::vector<QColor> expected = {Qt::red, Qt::green, Qt::blue};
+
+    // Written now: "_image" holds a picture object, JPEG at full quality under "UIImage".
+    auto original = Recipient::recipientWithId(7);
+    original->setImage(picture);
+    ArchiveCoder fields;
+    original->encodeWithCoder(fields);
+    const ArchivablePtr imageObject = fields.decodeObjectForKey(u"_image"_s);
+    ASSERT_TRUE(imageObject);
+    EXPECT_EQ(imageObject->archiveClassName(), u"UIImage"_s);
+    ArchiveCoder imageFields;
+    imageObject->encodeWithCoder(imageFields);
+    EXPECT_TRUE(imageFields.decodeDataForKey(u"UIImage"_s).startsWith("\xFF\xD8"));
+
+    auto decoded = std::dynamic_pointer_cast<Recipient>(
+        KeyedArchive::unarchiveObjectWithData(KeyedArchive::archivedDataWithRootObject(original)));
+    ASSERT_TRUE(decoded);
+    const QImage back = decoded->imageWithDb(nullptr);
+    ASSERT_EQ(back.size(), QSize(60, 60));
+    for (size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QColor colour = bandColours(back)[i];
+        EXPECT_NEAR(colour.red(), expected[i].red(), 8);
+        EXPECT_NEAR(colour.green(), expected[i].green(), 8);
+        EXPECT_NEAR(colour.blue(), expected[i].blue(), 8);
+    }
+
+    // Written the old way: the PNG bytes come back as the picture, exactly.
+    const QByteArray old = KeyedArchive::archivedDataWithRootObject(
+        std::make_shared<HandWrittenRecipient>(8, png(picture)));
+    ASSERT_FALSE(old.isEmpty());
+    auto restored =
+        std::dynamic_pointer_cast<Recipient>(KeyedArchive::unarchiveObjectWithData(old));
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->recipientId(), 8);
+    EXPECT_EQ(restored->phoneNumber(), u"dave"_s);
+    const QImage oldPicture = restored->imageWithDb(nullptr);
+    ASSERT_EQ(oldPicture.size(), QSize(60, 60));
+    EXPECT_EQ(bandColours(oldPicture), expected);
+
+    // Broken bytes in either form leave the recipient readable, without a picture.
+    const std::vector<std::pair<const char *, QVariant>> broken = {
+        {"old form", QByteArray("not a png")},
+        {"picture object", QVariant::fromValue(ArchivablePtr(std::make_shared<BrokenPicture>()))},
+    };
+    for (const auto &[name, image] : broken) {
+        SCOPED_TRACE(name);
+        const QByteArray data = KeyedArchive::archivedDataWithRootObject(
+            std::make_shared<HandWrittenRecipient>(9, image));
+        ASSERT_FALSE(data.isEmpty());
+        auto readable =
+            std::dynamic_pointer_cast<Recipient>(KeyedArchive::unarchiveObjectWithData(data));
+        ASSERT_TRUE(readable);
+        EXPECT_EQ(readable->recipientId(), 9);
+        EXPECT_EQ(readable->compositeNameWithDb(nullptr), u"Dave D."_s);
+        EXPECT_TRUE(readable->imageWithDb(nullptr).isNull());
+    }
+}
+
 TEST_F(RecipientTest, ProportionalScalingCentresTheImage)
 {
     const QImage result =

@@ -110,3 +110,41 @@ TEST_F(TeravoxContactTest, AddCreatesAVerifiedCardOnceAndReplacesABrokenOne)
     // The user's own card of the same organisation stays.
     EXPECT_TRUE(exists(usersOwn));
 }
+
+TEST_F(TeravoxContactTest, RemoveTakesAwayTheCardThatAddMade)
+{
+    // The user's own cards that merely share the name: a company card and a person.
+    const int sameOrganization = addOrganization(u"Kolvo"_s);
+    const int namedPerson = addOrganization(u"Kolvo"_s, u"Kolvo"_s);
+    ASSERT_TRUE(AddressBook::sharedInstance().save());
+
+    const int card = TeravoxContact::addTeravoxContact();
+    ASSERT_GT(card, 0);
+    ASSERT_TRUE(exists(card));
+
+    EXPECT_TRUE(TeravoxContact::removeOldTeravoxContact());
+    EXPECT_FALSE(exists(card));
+    EXPECT_TRUE(exists(sameOrganization));
+    EXPECT_TRUE(exists(namedPerson));
+    EXPECT_EQ(UserDefaults::standardUserDefaults().integerForKey(TeravoxContact::kRecordIdKey), 0);
+
+    // The file says the same, and a second launch removes nothing more.
+    AddressBook::resetSharedInstanceForTesting();
+    EXPECT_FALSE(exists(card));
+    EXPECT_TRUE(exists(sameOrganization));
+    EXPECT_TRUE(exists(namedPerson));
+    EXPECT_FALSE(TeravoxContact::removeOldTeravoxContact());
+    EXPECT_EQ(AddressBook::sharedInstance().allPeople().size(), 2);
+}
+
+TEST_F(TeravoxContactTest, RemoveKeepsTheCardAddMadeOnceTheUserNamedIt)
+{
+    const int card = TeravoxContact::addTeravoxContact();
+    ASSERT_GT(card, 0);
+    AddressBookPerson edited = *AddressBook::sharedInstance().personWithRecordId(card);
+    edited.lastName = u"Support"_s;
+    ASSERT_TRUE(AddressBook::sharedInstance().editPerson(edited));
+
+    EXPECT_FALSE(TeravoxContact::removeOldTeravoxContact());
+    EXPECT_TRUE(exists(card));
+}

@@ -355,6 +355,70 @@ TEST_F(AddressBookTest, StoredNextIdBelowAStoredPersonIsRaised)
     EXPECT_EQ(book.addPerson(named(u"Ann"_s, u"Lee"_s)), 8);
 }
 
+TEST_F(AddressBookTest, HostileRecordIdsDenyTheBook)
+{
+    // Each value as a person's record id and as the stored next id. A record id must leave room
+    // for the id after it, so the largest int is refused as a person's id.
+    const std::vector<std::pair<const char *, QByteArray>> values = {
+        {"largest int", "2147483647"},
+        {"beyond int", "2147483648"},
+        {"negative", "-5"},
+        {"zero", "0"},
+        {"text", "\"12\""},
+        {"fraction", "12.5"},
+        {"huge", "1e300"},
+        {"huge negative", "-1e300"},
+        {"bool", "true"},
+        {"null", "null"},
+    };
+    for (const auto &[name, value] : values) {
+        const std::vector<std::pair<const char *, QByteArray>> files = {
+            {"person", "{\"nextRecordId\": 2, \"people\": [{\"recordId\": " + value + "}]}"},
+            {"next id", "{\"nextRecordId\": " + value + ", \"people\": [{\"recordId\": 1}]}"},
+        };
+        for (const auto &[where, bytes] : files) {
+            if (QByteArray(where) == "next id" && QByteArray(name) == "largest int")
+                continue; // one past the largest record id: a full book, below
+            SCOPED_TRACE(std::string(where) + ": " + name);
+            writeBytes(bookPath(), bytes);
+            AddressBook book(bookPath());
+            EXPECT_FALSE(book.isAccessible());
+            EXPECT_EQ(book.addPerson(named(u"Ann"_s, u"Lee"_s)), 0);
+            EXPECT_FALSE(book.save());
+            EXPECT_EQ(readBytes(bookPath()), bytes);
+        }
+    }
+}
+
+TEST_F(AddressBookTest, FullBookKeepsItsPeopleButAddsNoOne)
+{
+    const std::vector<std::pair<const char *, QByteArray>> cases = {
+        {"largest person",
+         "{\"nextRecordId\": 5, \"people\": [{\"recordId\": 2147483646, \"lastName\": \"Lee\"}]}"},
+        {"largest next id",
+         "{\"nextRecordId\": 2147483647, \"people\": [{\"recordId\": 3, \"lastName\": \"Lee\"}]}"},
+    };
+    for (const auto &[name, bytes] : cases) {
+        SCOPED_TRACE(name);
+        writeBytes(bookPath(), bytes);
+        AddressBook book(bookPath());
+        ASSERT_TRUE(book.isAccessible());
+        ASSERT_EQ(book.allPeople().size(), 1);
+        EXPECT_EQ(book.allPeople().first().lastName, u"Lee"_s);
+        EXPECT_EQ(book.snapshot()->nextRecordId(), 2147483647);
+        EXPECT_EQ(book.addPerson(named(u"Ann"_s, u"Lee"_s)), 0);
+        EXPECT_FALSE(book.hasUnsavedChanges());
+
+        // Still a working book: its people can be removed, and it saves.
+        ASSERT_TRUE(book.removePerson(book.allPeople().first().recordId));
+        ASSERT_TRUE(book.save());
+        AddressBook reopened(bookPath());
+        EXPECT_TRUE(reopened.isAccessible());
+        EXPECT_TRUE(reopened.allPeople().isEmpty());
+        EXPECT_EQ(reopened.addPerson(named(u"Ann"_s, u"Lee"_s)), 0);
+    }
+}
+
 TEST_F(AddressBookTest, FailedSaveKeepsTheChangesUnsaved)
 {
     writeBytes(tempPath(u"blocker"_s), "a file where a folder should be");

@@ -37,3 +37,28 @@ TEST(ImageCodingTest, NullPictureStoresNothingAndMissingDataReadsAsNull)
     ArchiveCoder garbage(QVariantMap{{u"UIImage"_s, QByteArray("not a jpeg")}});
     EXPECT_TRUE(ImageCoding::initWithCoder(garbage).isNull());
 }
+
+TEST(ImageCodingTest, PictureObjectRoundTripsThroughAnArchive)
+{
+    ImageCoding::registerArchiveClass();
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(QColor(20, 180, 60));
+
+    EXPECT_EQ(ImageCoding::archivable(QImage()), nullptr);
+    const auto object = ImageCoding::archivable(picture);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->archiveClassName(), u"UIImage"_s);
+
+    // Inside a list, as pictures travel inside other objects' fields.
+    const QByteArray data = KeyedArchive::archivedDataWithRootValue(
+        QVariantList{QVariant::fromValue(ArchivablePtr(object)), u"after"_s});
+    ASSERT_FALSE(data.isEmpty());
+    const QVariantList back = KeyedArchive::unarchiveValueWithData(data).toList();
+    ASSERT_EQ(back.size(), 2);
+    const QImage image = ImageCoding::imageOf(back.at(0).value<ArchivablePtr>());
+    ASSERT_EQ(image.size(), picture.size());
+    EXPECT_NEAR(image.pixelColor(15, 10).green(), 180, 6);
+    EXPECT_EQ(back.at(1).toString(), u"after"_s);
+
+    EXPECT_TRUE(ImageCoding::imageOf(nullptr).isNull());
+}
