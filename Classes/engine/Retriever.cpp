@@ -19,6 +19,7 @@
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
 #include "Classes/shell/SqliteStatement.h"
+#include "Classes/shell/SqliteTransaction.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -86,6 +87,40 @@ QString describe(const QVariantMap &message)
 void postOnMain(const QString &name, const QVariantMap &userInfo = {})
 {
     NotificationCenter::defaultCenter().postOnMainThread(name, nullptr, userInfo, false);
+}
+
+struct SqlFailure
+{
+    int code = 0;
+    QString message;
+};
+
+// Ends the transaction of a message stored on a connection of its own: committed when the
+// message was kept, rolled back otherwise (a malformed message leaves no sender or thread rows
+// behind, a failed one nothing at all).
+std::optional<SqlFailure> endOwnTransaction(SqliteTransaction &transaction,
+                                            const SqliteConnection &connection, bool keep)
+{
+    if (!keep) {
+        transaction.rollback();
+        return std::nullopt;
+    }
+    if (transaction.commit() == SQLITE_OK)
+        return std::nullopt;
+    return SqlFailure{connection.lastErrorCode(), connection.lastError()};
+}
+
+// The local id of a message stored under `serverMessageId`; nothing when the lookup failed.
+std::optional<int> storedClientMessageId(sqlite3 *db, qint64 serverMessageId)
+{
+    SqliteStatement select(db, QString::fromLatin1(MessageStore::kSelectClientMessageIdSql));
+    if (!select.isValid())
+        return std::nullopt;
+    select.bind(1, serverMessageId);
+    const int result = select.step();
+    if (result == SQLITE_ROW)
+        return select.columnInt(0);
+    return result == SQLITE_DONE ? std::optional<int>(0) : std::nullopt;
 }
 
 } // namespace
@@ -216,6 +251,18 @@ void Retriever::showMalformed(const QString &message)
     ErrorHandler::sharedInstance().showErrorWithNSError(0, KolvoError(0, message));
 }
 
+std::shared_ptr<ChatService> Retriever::chatServiceForIdText(const QString &serviceIdText)
+{
+    if (!m_passServices)
+        return ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceIdText);
+    const auto found = m_passServices->constFind(serviceIdText);
+    if (found != m_passServices->constEnd())
+        return *found;
+    auto service = ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceIdText);
+    m_passServices->insert(serviceIdText, service);
+    return service;
+}
+
 void Retriever::processMessages(const QVariantMap &rootObject)
 {
     auto lock = MessageStore::writeLock();
@@ -253,6 +300,22 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         return;
     }
 
+    // The mark lives in memory during the pass: rewriting the settings file per message would
+    // cost more than storing the message. It only ever names a message that is stored, with
+    // every message before it in the reply stored too.
+    qint64 storedMark = settings.lastServerMessageId();
+    qint64 mark = storedMark;
+    bool markHeld = false;
+    const auto writeMark = [&] {
+        if (mark == storedMark)
+            return;
+        // Moved by someone else meanwhile (a refetch from 0 was asked for): that wins.
+        if (settings.lastServerMessageId() == storedMark)
+            settings.setLastServerMessageId(mark);
+        storedMark = mark;
+    };
+
+    m_passServices.emplace();
     for (const QVariant &item : messages) {
         const QVariantMap message = item.toMap();
         qint64 serverId = 0;
@@ -265,15 +328,21 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         } else {
             continue;
         }
+        if (m_lastOutcome == StoreOutcome::Failed && !markHeld) {
+            markHeld = true;
+            writeMark();
+        }
         if (serverId <= 0)
             continue;
         if (inbound)
             ++m_numInboundProcessed;
         else
             ++m_numOutboundProcessed;
-        if (serverId > settings.lastServerMessageId())
-            settings.setLastServerMessageId(serverId);
+        if (!markHeld && serverId > mark)
+            mark = serverId;
     }
+    m_passServices.reset();
+    writeMark();
 
     finalizeInboundStatementsWithDb(connection.handle());
     sender->doneAddingMessagesWithDb(connection.handle());
@@ -290,14 +359,52 @@ void Retriever::processMessages(const QVariantMap &rootObject)
 
 qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *withDb)
 {
-    if (!m_statements)
-        return 0;
-    ReceiveStatements &statements = *m_statements;
+    if (withDb) {
+        if (!m_statements) {
+            m_lastOutcome = StoreOutcome::Failed;
+            return 0;
+        }
+        return storeInboundMessage(message, withDb, *m_statements);
+    }
+    auto lock = MessageStore::writeLock();
+    SqliteConnection connection = SqliteConnection::open();
+    std::optional<SqlFailure> failure;
+    qint64 serverId = 0;
+    m_lastOutcome = StoreOutcome::Failed;
+    if (!connection.isOpen()) {
+        failure = SqlFailure{connection.openResult(), connection.lastError()};
+    } else {
+        SqliteTransaction transaction(connection);
+        if (!transaction.isActive()) {
+            failure = SqlFailure{transaction.beginResult(), connection.lastError()};
+        } else {
+            ReceiveStatements statements(connection.handle());
+            if (statements.prepareResult() != SQLITE_OK) {
+                failure = SqlFailure{statements.prepareResult(), connection.lastError()};
+            } else {
+                serverId = storeInboundMessage(message, connection.handle(), statements);
+                failure = endOwnTransaction(transaction, connection, lastStoreKept());
+                if (failure || m_lastOutcome == StoreOutcome::Failed)
+                    serverId = 0;
+            }
+        }
+    }
+    connection.close();
+    lock.unlock();
+    if (failure) {
+        m_lastOutcome = StoreOutcome::Failed;
+        EngineHooks::reportSqliteError(failure->code, failure->message);
+    }
+    return serverId;
+}
+qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 *withDb,
+                                      ReceiveStatements &statements)
+{
+    m_lastOutcome = StoreOutcome::Skipped;
     const QString serviceText = text(message, u"source_service_id"_s);
     if (isBlank(serviceText))
         return 0;
-    const auto service =
-        ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceText.trimmed());
+    const auto service = chatServiceForIdText(serviceText.trimmed());
     if (!service)
         return 0;
     const int serviceId = service->serviceId();
@@ -306,7 +413,8 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
         return 0;
     const QString destination = serviceId == 0 ? service->normalizedPhoneNumber(source) : source;
 
-    auto sqlFailure = [withDb](int code) {
+    auto sqlFailure = [this, withDb](int code) {
+        m_lastOutcome = StoreOutcome::Failed;
         EngineHooks::reportSqliteError(code, QString::fromUtf8(sqlite3_errmsg(withDb)));
     };
     qint64 recipientId = 0;
@@ -320,6 +428,8 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
         return 0;
     }
     if (recipientId == 0) {
+        // The store gave no row for the sender: the message waits for a later pass.
+        m_lastOutcome = StoreOutcome::Failed;
         showMalformed(Localizer::format(
             u"Could not find or allocate recipient id for source of inbound message source %@"_s,
             {source}));
@@ -368,15 +478,19 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
     result = statements.insertMessage(serverId, threadId, timeStamp, body, system ? 2 : 1);
     if (result != SQLITE_DONE) {
         // Already stored: the server sent again what the device holds.
-        if (sqlite3_extended_errcode(withDb) == SQLITE_CONSTRAINT_UNIQUE)
+        if (sqlite3_extended_errcode(withDb) == SQLITE_CONSTRAINT_UNIQUE) {
+            m_lastOutcome = StoreOutcome::AlreadyStored;
             return serverId;
+        }
         sqlFailure(result);
         return 0;
     }
-    if (openThreadId() != threadId && text(message, u"is_new"_s) == u"True"_s) {
+    m_lastOutcome = StoreOutcome::Stored;
+    if (text(message, u"is_new"_s) == u"True"_s && openThreadId() != threadId) {
         result = statements.incrementUnreadCount(threadId);
+        // The message itself is stored; a count that could not be raised is only reported.
         if (result != SQLITE_DONE)
-            sqlFailure(result);
+            EngineHooks::reportSqliteError(result, QString::fromUtf8(sqlite3_errmsg(withDb)));
     }
     return serverId;
 }
@@ -384,6 +498,43 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
 qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *withDb,
                                          Sender &withSender)
 {
+    if (withDb)
+        return storeOutboundMessage(message, withDb, withSender);
+    auto lock = MessageStore::writeLock();
+    SqliteConnection connection = SqliteConnection::open();
+    std::optional<SqlFailure> failure;
+    qint64 serverId = 0;
+    m_lastOutcome = StoreOutcome::Failed;
+    if (!connection.isOpen()) {
+        failure = SqlFailure{connection.openResult(), connection.lastError()};
+    } else {
+        SqliteTransaction transaction(connection);
+        if (!transaction.isActive()) {
+            failure = SqlFailure{transaction.beginResult(), connection.lastError()};
+        } else if (const int prepared = withSender.prepareToAddMessagesWithDb(connection.handle());
+                   prepared != SQLITE_OK) {
+            failure = SqlFailure{prepared, connection.lastError()};
+        } else {
+            serverId = storeOutboundMessage(message, connection.handle(), withSender);
+            withSender.doneAddingMessagesWithDb(connection.handle());
+            failure = endOwnTransaction(transaction, connection, lastStoreKept());
+            if (failure || m_lastOutcome == StoreOutcome::Failed)
+                serverId = 0;
+        }
+    }
+    connection.close();
+    lock.unlock();
+    if (failure) {
+        m_lastOutcome = StoreOutcome::Failed;
+        EngineHooks::reportSqliteError(failure->code, failure->message);
+    }
+    return serverId;
+}
+
+qint64 Retriever::storeOutboundMessage(const QVariantMap &message, sqlite3 *withDb,
+                                       Sender &withSender)
+{
+    m_lastOutcome = StoreOutcome::Skipped;
     const qint64 serverId = serverMessageIdFromMessageObject(message);
     const QVariantList receivers = listOf(message.value(u"receiver"_s));
     Recipient::List recipients;
@@ -393,8 +544,7 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
         const QString serviceText = text(receiver, u"destination_service_id"_s);
         if (isBlank(serviceText))
             continue;
-        const auto service =
-            ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceText.trimmed());
+        const auto service = chatServiceForIdText(serviceText.trimmed());
         if (!service)
             return serverId;
         const QString destination = text(receiver, u"destination"_s);
@@ -423,21 +573,43 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
     kolvoMessage->setRecipients(recipients);
     kolvoMessage->setText(body);
     kolvoMessage->setTimeStamp(time);
+    // Without any usable receiver there is no thread to store it in, now or later.
+    if (recipients.isEmpty())
+        return serverId;
     // Written with its final status at once, so that no failure can leave it "unsent" for the
     // send pass to send a second time.
-    const int clientMessageId = withSender.addMessageWithStatus(
-        kolvoMessage, withDb, true, Sender::overallStatusOfReceivers(receivers));
+    const int finalStatus = Sender::overallStatusOfReceivers(receivers);
+    int clientMessageId = withSender.addMessageWithStatus(kolvoMessage, withDb, true, finalStatus);
     // A failed write, or recipients that could not be stored or threaded, leaves the message
-    // to be fetched again; only a message without any usable receiver can never be stored.
-    if (withSender.lastAddFailed() || (!recipients.isEmpty() && kolvoMessage->threadId() == 0))
+    // to be fetched again.
+    if (withSender.lastAddFailed() || kolvoMessage->threadId() == 0) {
+        m_lastOutcome = StoreOutcome::Failed;
         return 0;
-    if (clientMessageId == 0)
-        return serverId;
-    RetrieverHooks::shared()->updateMessageCountsForItemWithThreadId(kolvoMessage->threadId(),
-                                                                     withDb);
-    const int result =
-        Sender::updateStatusesForServerMessageId(serverId, clientMessageId, receivers, withDb);
-    Q_UNUSED(result); // reported inside; busy and locked stay silent there
+    }
+    if (clientMessageId != 0) {
+        m_lastOutcome = StoreOutcome::Stored;
+        RetrieverHooks::shared()->updateMessageCountsForItemWithThreadId(kolvoMessage->threadId(),
+                                                                         withDb);
+        // The row never held "unsent": the screens learn its status here, as they would have
+        // from the change away from unsent.
+        Sender::postStatusChanged(clientMessageId, finalStatus);
+    } else {
+        // Stored before (a refetch): its receivers' statuses are refreshed all the same.
+        const std::optional<int> stored = storedClientMessageId(withDb, serverId);
+        if (!stored) {
+            m_lastOutcome = StoreOutcome::Failed;
+            EngineHooks::reportSqliteError(sqlite3_errcode(withDb),
+                                           QString::fromUtf8(sqlite3_errmsg(withDb)));
+            return 0;
+        }
+        m_lastOutcome = StoreOutcome::AlreadyStored;
+        clientMessageId = *stored;
+    }
+    // Reported inside; busy and locked stay silent there. Statuses that could not be written
+    // leave the message to be fetched again, which writes them anew.
+    if (Sender::updateStatusesForServerMessageId(serverId, clientMessageId, receivers, withDb) !=
+        SQLITE_OK)
+        m_lastOutcome = StoreOutcome::Failed;
     return serverId;
 }
 
