@@ -128,10 +128,13 @@ TEST_F(RetrieverTest, SentElsewhereMessageTellsTheScreensItsFinalStatus)
     for (const Notification &n : posted)
         if (n.name != Retriever::kDidStartLoadNotification)
             order.append(n.name);
-    EXPECT_EQ(order, (QStringList{Sender::kMessageAddedNotification,
-                                  Sender::kMessageStatusChangedNotification,
-                                  Retriever::kDidFinishLoadNotification,
-                                  Retriever::kGotMessagesNotification}));
+    EXPECT_EQ(order.join(u", "_s).toStdString(),
+              QStringList({Sender::kMessageAddedNotification,
+                           Sender::kMessageStatusChangedNotification,
+                           Retriever::kDidFinishLoadNotification,
+                           Retriever::kGotMessagesNotification})
+                  .join(u", "_s)
+                  .toStdString());
     const Notification added = postedNamed(Sender::kMessageAddedNotification).value(0);
     const auto message = added.userInfo.value(u"message"_s).value<std::shared_ptr<KolvoMessage>>();
     ASSERT_TRUE(message);

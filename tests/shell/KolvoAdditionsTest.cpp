@@ -426,8 +426,9 @@ TEST_F(KolvoAdditionsTest, FixedFormTimestampsAgreeWithTheLenientReader)
         }
         const QDateTime lenient = dateFromKolvoTimestamp(u' ' + c.text);
         EXPECT_EQ(lenient.isValid(), parsed.isValid());
-        if (parsed.isValid())
+        if (parsed.isValid()) {
             EXPECT_EQ(lenient, parsed);
+        }
     }
 }
 
