@@ -271,8 +271,7 @@ bool receiveBenchmark(QTextStream &out)
             << ms(figure->median()) << "\n";
     for (const Figure *figure : {&spec, &oneByOne, &together})
         out << "  pass / " << figure->name.leftJustified(36)
-            << QString::number(double(pass.median()) / double(figure->median()), 'f', 2)
-            << "\n";
+            << QString::number(double(pass.median()) / double(figure->median()), 'f', 2) << "\n";
     if (!ok)
         out << "  a run did not store every message\n";
     out.flush();

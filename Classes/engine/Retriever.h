@@ -88,11 +88,14 @@ public:
 
 private:
     enum class StoreOutcome { Skipped, Stored, AlreadyStored, Failed };
+    static const QString kThreadScreenClass;
 
     Retriever() = default;
     void finishPass(int messageCount);
     static void resetAccount();
     static void showMalformed(const QString &text);
+    // The thread screen's thread when it is on top, else 0.
+    static int openThreadId();
     qint64 storeInboundMessage(const QVariantMap &message, sqlite3 *db,
                                ReceiveStatements &statements);
     qint64 storeOutboundMessage(const QVariantMap &message, sqlite3 *db, Sender &sender);

@@ -127,8 +127,7 @@ FastRead readFixedTimestamp(QStringView text, QDateTime *date)
             return FastRead::NotFixedForm;
     }
 
-    if (!QDate::isValid(year, month, day) ||
-        !QTime::isValid(hour, minute, second, millisecond))
+    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second, millisecond))
         return FastRead::Invalid;
     *date = QDateTime(QDate(year, month, day), QTime(hour, minute, second, millisecond), Qt::UTC)
                 .addSecs(-offsetSeconds);

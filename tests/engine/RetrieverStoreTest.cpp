@@ -89,9 +89,8 @@ TEST_F(RetrieverTest, MarkStopsBeforeTheFirstMessageThatFailedToStore)
         EXPECT_EQ(requests.last().fields.value(u"since_id"_s), u"201"_s);
         EXPECT_EQ(rows(u"SELECT server_message_id, text FROM messages ORDER BY "
                        "server_message_id"_s),
-                  (QList<QStringList>{{u"201"_s, u"first"_s},
-                                      {u"202"_s, u"second"_s},
-                                      {u"203"_s, u"third"_s}}));
+                  (QList<QStringList>{
+                      {u"201"_s, u"first"_s}, {u"202"_s, u"second"_s}, {u"203"_s, u"third"_s}}));
         EXPECT_EQ(finishedCount(), 2);
         EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 203);
     }
@@ -102,7 +101,9 @@ TEST_F(RetrieverTest, RefetchAskedForDuringThePassIsNotUndoneByItsMark)
     Settings::sharedInstance().setLastServerMessageId(100);
     // A chat service connects for the first time while the pass runs and asks for everything
     // again.
-    hooks->duringPass = [] { Settings::sharedInstance().setLastServerMessageId(0); };
+    hooks->duringPass = [] {
+        Settings::sharedInstance().setLastServerMessageId(0);
+    };
     runPass(sentElsewhere(301, u"x"_s, u"delivered"_s) + inboundWithText(302, u"y"_s));
     EXPECT_EQ(countRows(u"messages"_s), 2);
     EXPECT_EQ(finishedCount(), 2);
@@ -128,13 +129,12 @@ TEST_F(RetrieverTest, SentElsewhereMessageTellsTheScreensItsFinalStatus)
     for (const Notification &n : posted)
         if (n.name != Retriever::kDidStartLoadNotification)
             order.append(n.name);
-    EXPECT_EQ(order.join(u", "_s).toStdString(),
-              QStringList({Sender::kMessageAddedNotification,
-                           Sender::kMessageStatusChangedNotification,
-                           Retriever::kDidFinishLoadNotification,
-                           Retriever::kGotMessagesNotification})
-                  .join(u", "_s)
-                  .toStdString());
+    EXPECT_EQ(
+        order.join(u", "_s).toStdString(),
+        QStringList({Sender::kMessageAddedNotification, Sender::kMessageStatusChangedNotification,
+                     Retriever::kDidFinishLoadNotification, Retriever::kGotMessagesNotification})
+            .join(u", "_s)
+            .toStdString());
     const Notification added = postedNamed(Sender::kMessageAddedNotification).value(0);
     const auto message = added.userInfo.value(u"message"_s).value<std::shared_ptr<KolvoMessage>>();
     ASSERT_TRUE(message);
@@ -153,8 +153,8 @@ TEST_F(RetrieverTest, RefetchedSentElsewhereMessageRefreshesItsReceiversStatuses
     const QString statusesSql = u"SELECT r.destination, s.status FROM statuses s JOIN recipients "
                                 "r ON r.recipient_id = s.recipient_id WHERE "
                                 "s.server_message_id=501 ORDER BY r.destination"_s;
-    EXPECT_EQ(rows(statusesSql), (QList<QStringList>{{u"+15552223333"_s, u"1"_s},
-                                                     {u"100004567"_s, u"1"_s}}));
+    EXPECT_EQ(rows(statusesSql),
+              (QList<QStringList>{{u"+15552223333"_s, u"1"_s}, {u"100004567"_s, u"1"_s}}));
 
     // Fetched again from the start, after both receivers got it.
     record({Sender::kMessageAddedNotification, Sender::kMessageStatusChangedNotification});
@@ -162,8 +162,8 @@ TEST_F(RetrieverTest, RefetchedSentElsewhereMessageRefreshesItsReceiversStatuses
     runPass(sentElsewhere(501, u"x"_s, u"delivered"_s, u"delivered"_s));
     EXPECT_EQ(rows(u"SELECT client_message_id, status FROM messages"_s),
               (QList<QStringList>{{clientMessageId, u"2"_s}}));
-    EXPECT_EQ(rows(statusesSql), (QList<QStringList>{{u"+15552223333"_s, u"2"_s},
-                                                     {u"100004567"_s, u"2"_s}}));
+    EXPECT_EQ(rows(statusesSql),
+              (QList<QStringList>{{u"+15552223333"_s, u"2"_s}, {u"100004567"_s, u"2"_s}}));
     EXPECT_TRUE(postedNamed(Sender::kMessageAddedNotification).isEmpty());
     const QList<Notification> changed = postedNamed(Sender::kMessageStatusChangedNotification);
     ASSERT_EQ(changed.size(), 1);
@@ -195,8 +195,8 @@ TEST_F(RetrieverTest, MessageWithoutAConnectionIsStoredInATransactionOfItsOwn)
     failInsertsOfText(u"doomed"_s);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        for (const QString &table : {u"messages"_s, u"statuses"_s, u"thread_recipients"_s,
-                                     u"threads"_s, u"recipients"_s})
+        for (const QString &table :
+             {u"messages"_s, u"statuses"_s, u"thread_recipients"_s, u"threads"_s, u"recipients"_s})
             exec(u"DELETE FROM "_s + table);
         const QVariantMap message = messageElement(c.xml);
         auto retriever = Retriever::retriever();
