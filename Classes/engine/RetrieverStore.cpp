@@ -58,6 +58,7 @@ QString describe(const QVariantMap &message)
     const qint64 id = Retriever::serverMessageIdFromMessageObject(message);
     return id ? u"(server id %1)"_s.arg(id) : u"(no server id)"_s;
 }
+
 struct SqlFailure
 {
     int code = 0;
@@ -194,10 +195,11 @@ void Retriever::processMessages(const QVariantMap &rootObject)
     }
 
     // The mark lives in memory during the pass: rewriting the settings file per message would
-    // cost more than storing the message. It only ever names a message that is stored, with
-    // every message before it in the reply stored too.
-    qint64 storedMark = settings.lastServerMessageId();
-    qint64 mark = storedMark;
+    // cost more than storing the message. It never passes a message of the reply that failed to
+    // store, whatever order the reply lists them in.
+    const qint64 markAtStart = settings.lastServerMessageId();
+    qint64 storedMark = markAtStart;
+    qint64 mark = markAtStart;
     bool markHeld = false;
     const auto writeMark = [&] {
         if (mark == storedMark)
@@ -221,9 +223,14 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         } else {
             continue;
         }
-        if (m_lastOutcome == StoreOutcome::Failed && !markHeld) {
-            markHeld = true;
-            writeMark();
+        if (m_lastOutcome == StoreOutcome::Failed) {
+            const qint64 failedId = serverMessageIdFromMessageObject(message);
+            if (failedId > 0)
+                mark = std::max(markAtStart, std::min(mark, failedId - 1));
+            if (!markHeld) {
+                markHeld = true;
+                writeMark();
+            }
         }
         if (serverId <= 0)
             continue;
@@ -290,6 +297,7 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
     }
     return serverId;
 }
+
 qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 *withDb,
                                       ReceiveStatements &statements)
 {

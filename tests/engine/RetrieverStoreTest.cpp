@@ -3,6 +3,8 @@
 #include "RetrieverFixture.h"
 #include "platform/net/XMLResponse.h"
 
+#include <algorithm>
+
 // How a receive pass keeps its last server message id, refreshes messages the account sent
 // from another device, and how one message is stored on a connection of its own.
 
@@ -59,11 +61,13 @@ TEST_F(RetrieverTest, MarkStopsBeforeTheFirstMessageThatFailedToStore)
     struct Case
     {
         const char *name;
-        QByteArray middle;
+        qint64 firstId;
+        QByteArray middle; // id 202, fails to store at first
     };
     const Case cases[] = {
-        {"received", inboundWithText(202, u"second"_s)},
-        {"sent elsewhere", sentElsewhere(202, u"second"_s, u"delivered"_s)},
+        {"received", 201, inboundWithText(202, u"second"_s)},
+        {"sent elsewhere", 201, sentElsewhere(202, u"second"_s, u"delivered"_s)},
+        {"listed after a later one", 205, inboundWithText(202, u"second"_s)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -72,27 +76,35 @@ TEST_F(RetrieverTest, MarkStopsBeforeTheFirstMessageThatFailedToStore)
         Settings::sharedInstance().setLastServerMessageId(0);
         service.reset();
         failInsertsOfText(u"second"_s);
+        const QByteArray first = inboundWithText(c.firstId, u"first"_s);
         const QByteArray third = inboundWithText(203, u"third"_s);
-        runPass(inboundWithText(201, u"first"_s) + c.middle + third);
+        runPass(first + c.middle + third);
         // The messages around it are kept; the mark stays before the one that failed.
+        QList<QStringList> kept{{QString::number(c.firstId)}, {u"203"_s}};
+        std::sort(kept.begin(), kept.end());
         EXPECT_EQ(rows(u"SELECT server_message_id FROM messages ORDER BY server_message_id"_s),
-                  (QList<QStringList>{{u"201"_s}, {u"203"_s}}));
+                  kept);
         EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 201);
         EXPECT_FALSE(engineHooks->errors().empty());
 
         // The trouble is over: the server sends again what came after the mark.
         exec(u"DROP TRIGGER broken"_s);
         posted.clear();
-        runPass(c.middle + third);
+        const bool firstAgain = c.firstId > 201;
+        runPass((firstAgain ? first : QByteArray()) + c.middle + third);
         const auto requests = service.requestsForPath(kPath);
         ASSERT_EQ(requests.size(), 2);
         EXPECT_EQ(requests.last().fields.value(u"since_id"_s), u"201"_s);
+        QList<QStringList> all{{QString::number(c.firstId), u"first"_s},
+                               {u"202"_s, u"second"_s},
+                               {u"203"_s, u"third"_s}};
+        std::sort(all.begin(), all.end());
         EXPECT_EQ(rows(u"SELECT server_message_id, text FROM messages ORDER BY "
                        "server_message_id"_s),
-                  (QList<QStringList>{
-                      {u"201"_s, u"first"_s}, {u"202"_s, u"second"_s}, {u"203"_s, u"third"_s}}));
-        EXPECT_EQ(finishedCount(), 2);
-        EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 203);
+                  all);
+        EXPECT_EQ(finishedCount(), firstAgain ? 3 : 2);
+        EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(),
+                  std::max<qint64>(c.firstId, 203));
     }
 }
 
