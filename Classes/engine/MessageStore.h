@@ -30,6 +30,9 @@ inline constexpr const char *kInsertReceivedMessageSql =
     "(?,?,?,?,?);";
 inline constexpr const char *kIncrementUnreadCountSql =
     "UPDATE threads SET unread_message_count = unread_message_count+1 WHERE thread_id=?";
+// The local id of a message received again that the account sent from another device.
+inline constexpr const char *kSelectClientMessageIdSql =
+    "SELECT client_message_id FROM messages WHERE server_message_id=?";
 
 // Storing and sending.
 inline constexpr const char *kInsertSentMessageSql =

@@ -1,21 +1,15 @@
+// The receive operation: its request, its callbacks and account errors. Storing the reply lives
+// in RetrieverStore.cpp.
 #include "Retriever.h"
 
-#include "Classes/engine/ChatService.h"
-#include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/EngineHooks.h"
-#include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/LocationParameters.h"
 #include "Classes/engine/MessageStore.h"
-#include "Classes/engine/Recipient.h"
 #include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ReversePhoneLookup.h"
-#include "Classes/engine/Sender.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/ApiRequestError.h"
 #include "Classes/shell/AppXMLResponse.h"
-#include "Classes/shell/ErrorHandler.h"
-#include "Classes/shell/KolvoAdditions.h"
-#include "Classes/shell/KolvoError.h"
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
 #include "Classes/shell/SqliteStatement.h"
@@ -31,57 +25,17 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
 using namespace Qt::StringLiterals;
-
 const QString Retriever::kGetMessagesMethod = u"get_messages"_s;
 const QString Retriever::kDidStartLoadNotification = u"retriever_did_start_load"_s;
 const QString Retriever::kDidFinishLoadNotification = u"retriever_did_finish_load"_s;
 const QString Retriever::kGotMessagesNotification = u"retriever_got_messages"_s;
 const QString Retriever::kMessageCountKey = u"message_count"_s;
+const QString Retriever::kThreadScreenClass = u"BubbleController"_s;
 
 std::atomic<qint64> Retriever::s_initialServerMessageId{0};
 
 namespace {
-
-const QString kThreadScreenClass = u"BubbleController"_s;
-const QString kProductDetailClass = u"ProductDetailController"_s;
-
-QString text(const QVariantMap &element, const QString &name)
-{
-    return AppXMLResponse::textForKey(element, name);
-}
-
-bool isBlank(const QString &value)
-{
-    return value.trimmed().isEmpty();
-}
-
-QVariantList listOf(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantList)
-        return value.toList();
-    if (value.typeId() == QMetaType::QVariantMap)
-        return {value};
-    return {};
-}
-
-// The thread screen's thread when it is on top, else 0.
-int openThreadId()
-{
-    const ScreenSnapshot top = Navigator::sharedInstance().topScreenSnapshot();
-    if (!top.isMemberOfClass(kThreadScreenClass))
-        return 0;
-    return top.fields.value(u"threadId"_s).toInt();
-}
-
-// What an alert may say about a malformed message: never its text or numbers.
-QString describe(const QVariantMap &message)
-{
-    const qint64 id = Retriever::serverMessageIdFromMessageObject(message);
-    return id ? u"(server id %1)"_s.arg(id) : u"(no server id)"_s;
-}
 
 void postOnMain(const QString &name, const QVariantMap &userInfo = {})
 {
@@ -174,273 +128,6 @@ QDateTime Retriever::convertToUTC(const QDateTime &date)
     return date.addSecs(-offset);
 }
 
-bool Retriever::isInbound(const QVariantMap &message)
-{
-    const QVariantList receivers = listOf(message.value(u"receiver"_s));
-    if (receivers.size() != 1)
-        return false;
-    const QString destination = text(receivers.first().toMap(), u"destination"_s);
-    return !isBlank(destination) && destination == Settings::sharedInstance().teravoxPhoneNumber();
-}
-
-bool Retriever::isOutbound(const QVariantMap &message)
-{
-    return text(message, u"source"_s) == Settings::sharedInstance().teravoxPhoneNumber() &&
-           text(message, u"source_service_id"_s).toInt() == 0;
-}
-
-qint64 Retriever::serverMessageIdFromMessageObject(const QVariantMap &message)
-{
-    qint64 largest = 0;
-    for (const QVariant &receiver : listOf(message.value(u"receiver"_s)))
-        largest = std::max(largest, text(receiver.toMap(), u"server_message_id"_s).toLongLong());
-    return largest;
-}
-
-int Retriever::prepareInboundStatementsWithDb(sqlite3 *db)
-{
-    m_statements.emplace(db);
-    const int result = m_statements->prepareResult();
-    if (result != SQLITE_OK)
-        m_statements.reset();
-    return result;
-}
-
-void Retriever::finalizeInboundStatementsWithDb(sqlite3 * /*db*/)
-{
-    m_statements.reset();
-}
-
-void Retriever::showMalformed(const QString &message)
-{
-    ErrorHandler::sharedInstance().showErrorWithNSError(0, KolvoError(0, message));
-}
-
-void Retriever::processMessages(const QVariantMap &rootObject)
-{
-    auto lock = MessageStore::writeLock();
-    m_numInboundProcessed = 0;
-    m_numOutboundProcessed = 0;
-    Settings &settings = Settings::sharedInstance();
-
-    const QString isAway = text(rootObject, u"is_away"_s);
-    if (isAway.compare(u"true"_s, Qt::CaseInsensitive) == 0)
-        settings.setAway(true);
-    else if (isAway.compare(u"false"_s, Qt::CaseInsensitive) == 0)
-        settings.setAway(false);
-
-    const QVariantList messages = listOf(rootObject.value(u"message"_s));
-    if (!messages.isEmpty())
-        ReversePhoneLookup::cancelAll();
-
-    SqliteConnection connection = SqliteConnection::open();
-    if (!connection.isOpen()) {
-        const int code = connection.openResult();
-        lock.unlock();
-        EngineHooks::reportSqliteError(code, u"cannot open the message store"_s);
-        return;
-    }
-    std::shared_ptr<Sender> sender = Sender::sender();
-    if (sender->prepareToAddMessagesWithDb(connection.handle()) != SQLITE_OK ||
-        prepareInboundStatementsWithDb(connection.handle()) != SQLITE_OK) {
-        const int code = connection.lastErrorCode();
-        const QString message = connection.lastError();
-        sender->doneAddingMessagesWithDb(connection.handle());
-        finalizeInboundStatementsWithDb(connection.handle());
-        connection.close();
-        lock.unlock();
-        EngineHooks::reportSqliteError(code, message);
-        return;
-    }
-
-    for (const QVariant &item : messages) {
-        const QVariantMap message = item.toMap();
-        qint64 serverId = 0;
-        bool inbound = false;
-        if (isInbound(message)) {
-            inbound = true;
-            serverId = processInboundMessage(message, connection.handle());
-        } else if (isOutbound(message)) {
-            serverId = processOutboundMessage(message, connection.handle(), *sender);
-        } else {
-            continue;
-        }
-        if (serverId <= 0)
-            continue;
-        if (inbound)
-            ++m_numInboundProcessed;
-        else
-            ++m_numOutboundProcessed;
-        if (serverId > settings.lastServerMessageId())
-            settings.setLastServerMessageId(serverId);
-    }
-
-    finalizeInboundStatementsWithDb(connection.handle());
-    sender->doneAddingMessagesWithDb(connection.handle());
-
-    if (s_initialServerMessageId.load() > 0) {
-        const int threadId =
-            RetrieverHooks::shared()->threadForServerMessageId(s_initialServerMessageId.load());
-        if (threadId > 0 &&
-            !Navigator::sharedInstance().topScreenSnapshot().isMemberOfClass(kProductDetailClass))
-            openUrl(u"tt://thread/%1"_s.arg(threadId));
-    }
-    connection.close();
-}
-
-qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *withDb)
-{
-    if (!m_statements)
-        return 0;
-    ReceiveStatements &statements = *m_statements;
-    const QString serviceText = text(message, u"source_service_id"_s);
-    if (isBlank(serviceText))
-        return 0;
-    const auto service =
-        ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceText.trimmed());
-    if (!service)
-        return 0;
-    const int serviceId = service->serviceId();
-    const QString source = text(message, u"source"_s);
-    if (isBlank(source))
-        return 0;
-    const QString destination = serviceId == 0 ? service->normalizedPhoneNumber(source) : source;
-
-    auto sqlFailure = [withDb](int code) {
-        EngineHooks::reportSqliteError(code, QString::fromUtf8(sqlite3_errmsg(withDb)));
-    };
-    qint64 recipientId = 0;
-    int result = statements.findSender(destination, serviceId, &recipientId);
-    if (result == SQLITE_DONE) {
-        result = statements.insertSender(destination, serviceId,
-                                         text(message, u"cannot_call"_s).toInt(), &recipientId);
-    }
-    if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        sqlFailure(result);
-        return 0;
-    }
-    if (recipientId == 0) {
-        showMalformed(Localizer::format(
-            u"Could not find or allocate recipient id for source of inbound message source %@"_s,
-            {source}));
-        return 0;
-    }
-
-    const QString timeStamp = text(message, u"time_stamp"_s);
-    // An unreadable time would store a message that sorts nowhere.
-    if (isBlank(timeStamp) ||
-        !KolvoAdditions::dateFromKolvoTimestamp(timeStamp.trimmed()).isValid()) {
-        showMalformed(Localizer::format(
-            u"Malformed inbound message, missing or malformed 'time_stamp' attribute %@"_s,
-            {describe(message)}));
-        return 0;
-    }
-    const QString body =
-        XMLResponse::textOfElement(AppXMLResponse::elementForKey(message, u"text"_s));
-    const QVariantMap receiver = listOf(message.value(u"receiver"_s)).value(0).toMap();
-    const QString idText = text(receiver, u"server_message_id"_s);
-    if (isBlank(idText)) {
-        showMalformed(Localizer::format(u"Malformed inbound message, missing message_id: %@"_s,
-                                        {describe(message)}));
-        return 0;
-    }
-    bool numeric = false;
-    const qint64 serverId = idText.trimmed().toLongLong(&numeric);
-    if (!numeric || serverId <= 0) {
-        showMalformed(Localizer::format(u"Malformed inbound message, missing message_id: %@"_s,
-                                        {describe(message)}));
-        return 0;
-    }
-
-    qint64 threadId = 0;
-    result = statements.findThread(recipientId, &threadId);
-    if (result == SQLITE_DONE) {
-        result = statements.insertThread(recipientId, &threadId);
-        if (result == SQLITE_DONE)
-            result = statements.insertThreadRecipient(threadId, recipientId);
-    }
-    if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        sqlFailure(result);
-        return 0;
-    }
-
-    const bool system = text(message, u"system"_s).compare(u"true"_s, Qt::CaseInsensitive) == 0;
-    result = statements.insertMessage(serverId, threadId, timeStamp, body, system ? 2 : 1);
-    if (result != SQLITE_DONE) {
-        // Already stored: the server sent again what the device holds.
-        if (sqlite3_extended_errcode(withDb) == SQLITE_CONSTRAINT_UNIQUE)
-            return serverId;
-        sqlFailure(result);
-        return 0;
-    }
-    if (openThreadId() != threadId && text(message, u"is_new"_s) == u"True"_s) {
-        result = statements.incrementUnreadCount(threadId);
-        if (result != SQLITE_DONE)
-            sqlFailure(result);
-    }
-    return serverId;
-}
-
-qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *withDb,
-                                         Sender &withSender)
-{
-    const qint64 serverId = serverMessageIdFromMessageObject(message);
-    const QVariantList receivers = listOf(message.value(u"receiver"_s));
-    Recipient::List recipients;
-    QStringList seen;
-    for (const QVariant &item : receivers) {
-        const QVariantMap receiver = item.toMap();
-        const QString serviceText = text(receiver, u"destination_service_id"_s);
-        if (isBlank(serviceText))
-            continue;
-        const auto service =
-            ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceText.trimmed());
-        if (!service)
-            return serverId;
-        const QString destination = text(receiver, u"destination"_s);
-        if (seen.contains(destination))
-            continue;
-        seen.append(destination);
-        recipients.append(Recipient::findOrCreateRecipientWithPhoneNumber(
-            destination, service, text(receiver, u"cannot_call"_s).toInt() != 0, withDb));
-    }
-
-    const QString body =
-        XMLResponse::textOfElement(AppXMLResponse::elementForKey(message, u"text"_s));
-    if (isBlank(body)) {
-        showMalformed(u"Malformed outbound message - missing text node"_s);
-        return serverId;
-    }
-    const QString timeStamp = text(message, u"time_stamp"_s);
-    const QDateTime time = KolvoAdditions::dateFromKolvoTimestamp(timeStamp.trimmed());
-    if (isBlank(timeStamp) || !time.isValid()) {
-        showMalformed(u"Malformedout bound message - missing time_stamp attribute"_s);
-        return serverId;
-    }
-
-    auto kolvoMessage = std::make_shared<KolvoMessage>();
-    kolvoMessage->setServerMessageId(serverId);
-    kolvoMessage->setRecipients(recipients);
-    kolvoMessage->setText(body);
-    kolvoMessage->setTimeStamp(time);
-    // Written with its final status at once, so that no failure can leave it "unsent" for the
-    // send pass to send a second time.
-    const int clientMessageId = withSender.addMessageWithStatus(
-        kolvoMessage, withDb, true, Sender::overallStatusOfReceivers(receivers));
-    // A failed write, or recipients that could not be stored or threaded, leaves the message
-    // to be fetched again; only a message without any usable receiver can never be stored.
-    if (withSender.lastAddFailed() || (!recipients.isEmpty() && kolvoMessage->threadId() == 0))
-        return 0;
-    if (clientMessageId == 0)
-        return serverId;
-    RetrieverHooks::shared()->updateMessageCountsForItemWithThreadId(kolvoMessage->threadId(),
-                                                                     withDb);
-    const int result =
-        Sender::updateStatusesForServerMessageId(serverId, clientMessageId, receivers, withDb);
-    Q_UNUSED(result); // reported inside; busy and locked stay silent there
-    return serverId;
-}
-
 void Retriever::playSound()
 {
     const Settings &settings = Settings::sharedInstance();
@@ -509,7 +196,7 @@ bool Retriever::handledApiRequestError(ApiRequest * /*request*/, const ApiReques
         resetAccount();
         handled = true;
     } else if (code == u"inactive"_s) {
-        handled = isBlank(Settings::sharedInstance().teravoxPhoneNumber());
+        handled = Settings::sharedInstance().teravoxPhoneNumber().trimmed().isEmpty();
     }
     if (handled)
         closeModalAndOpenUrl(u"tt://welcome"_s);

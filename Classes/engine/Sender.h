@@ -27,8 +27,15 @@ struct sqlite3_stmt;
 class Sender : public NetworkOperation, public ApiRequestDelegate
 {
 public:
+    // A message was stored: userInfo {"message": the stored KolvoMessage, with its local id,
+    // thread and status; "is_retriever": true when the receive pass stored it}.
     static const QString kMessageAddedNotification;
     static const QString kMessageSentNotification;
+    // A message's status changed: userInfo {"client_message_id", "new_status"} (numbers). A
+    // message the account sent from another device is stored by the receive pass with its
+    // final status at once, never as unsent; this notification still follows its "added" one
+    // with that final status, so that the inbox and thread models, which learn statuses only
+    // from here, show it as they show any other status change.
     static const QString kMessageStatusChangedNotification;
     static const QString kSendMessageMethod;
 
@@ -70,6 +77,8 @@ public:
     bool lastAddFailed() const { return m_lastAddFailed; }
     // The "receiver" elements of a reply element (one or a list) as a list of maps.
     static QVariantList receiverObjects(const QVariantMap &element);
+    // Posts kMessageStatusChangedNotification on the main thread without waiting.
+    static void postStatusChanged(int clientMessageId, int status);
     // Opens a URL through the navigator, on the main thread.
     static void openUrl(const QString &url);
 
@@ -91,7 +100,6 @@ private:
     // Takes the request out of the pass (answering its local id) and counts it down.
     std::optional<int> finishRequest(URLRequest *request);
     void countDown();
-    static void postStatusChanged(int clientMessageId, int status);
     // The status code that a receiver reports, as the overall status counts it; 0 to skip it.
     static int receiverStatusCode(const QVariantMap &receiver);
 

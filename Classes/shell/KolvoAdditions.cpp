@@ -41,6 +41,99 @@ const QRegularExpression &timestampPattern()
     return pattern;
 }
 
+// `count` ASCII digits at `at` as a number; -1 when one of them is not a digit.
+int fixedDigits(QStringView text, qsizetype at, int count)
+{
+    int value = 0;
+    for (int i = 0; i < count; ++i) {
+        const char16_t unit = text[at + i].unicode();
+        if (unit < u'0' || unit > u'9')
+            return -1;
+        value = value * 10 + (unit - u'0');
+    }
+    return value;
+}
+
+bool startsWithAt(QStringView text, qsizetype at, QStringView word)
+{
+    return text.size() - at >= word.size() && text.mid(at, word.size()) == word;
+}
+
+enum class FastRead { Date, Invalid, NotFixedForm };
+
+// The form the server and the store write, "yyyy-MM-dd HH:mm:ss.SSS" with nothing or a zone
+// after it, read without a pattern: a receive pass reads one per message. Any other text is
+// left to the lenient pattern (NotFixedForm), so both readers always agree.
+FastRead readFixedTimestamp(QStringView text, QDateTime *date)
+{
+    constexpr qsizetype kLength = 23;
+    if (text.size() < kLength)
+        return FastRead::NotFixedForm;
+    const int year = fixedDigits(text, 0, 4);
+    const int month = fixedDigits(text, 5, 2);
+    const int day = fixedDigits(text, 8, 2);
+    const int hour = fixedDigits(text, 11, 2);
+    const int minute = fixedDigits(text, 14, 2);
+    const int second = fixedDigits(text, 17, 2);
+    const int millisecond = fixedDigits(text, 20, 3);
+    if (year < 0 || month < 0 || day < 0 || hour < 0 || minute < 0 || second < 0 ||
+        millisecond < 0 || text[4] != u'-' || text[7] != u'-' || text[10] != u' ' ||
+        text[13] != u':' || text[16] != u':' || text[19] != u'.')
+        return FastRead::NotFixedForm;
+
+    qsizetype at = kLength;
+    const auto skipBlanks = [&] {
+        while (at < text.size() && text[at] == u' ')
+            ++at;
+    };
+    int offsetSeconds = 0;
+    skipBlanks();
+    if (at < text.size()) {
+        bool named = false;
+        if (text[at] == u'Z') {
+            ++at;
+            named = true;
+        } else if (startsWithAt(text, at, u"UTC") || startsWithAt(text, at, u"GMT")) {
+            at += 3;
+            named = true;
+        }
+        if (at < text.size() && (text[at] == u'+' || text[at] == u'-') &&
+            (!named || text[at - 1] != u'Z')) {
+            const int sign = text[at] == u'-' ? -1 : 1;
+            ++at;
+            if (text.size() - at < 4)
+                return FastRead::NotFixedForm;
+            const int zoneHours = fixedDigits(text, at, 2);
+            at += 2;
+            if (at < text.size() && text[at] == u':')
+                ++at;
+            if (text.size() - at < 2)
+                return FastRead::NotFixedForm;
+            const int zoneMinutes = fixedDigits(text, at, 2);
+            at += 2;
+            if (zoneHours < 0 || zoneMinutes < 0)
+                return FastRead::NotFixedForm;
+            skipBlanks();
+            if (at != text.size())
+                return FastRead::NotFixedForm;
+            if (zoneHours > 14 || zoneMinutes > 59)
+                return FastRead::Invalid;
+            offsetSeconds = sign * (zoneHours * 3600 + zoneMinutes * 60);
+        } else if (!named) {
+            return FastRead::NotFixedForm;
+        }
+        skipBlanks();
+        if (at != text.size())
+            return FastRead::NotFixedForm;
+    }
+
+    if (!QDate::isValid(year, month, day) || !QTime::isValid(hour, minute, second, millisecond))
+        return FastRead::Invalid;
+    *date = QDateTime(QDate(year, month, day), QTime(hour, minute, second, millisecond), Qt::UTC)
+                .addSecs(-offsetSeconds);
+    return FastRead::Date;
+}
+
 bool isBlankOrTab(QChar character)
 {
     return character == u'\t' || character.category() == QChar::Separator_Space;
@@ -271,6 +364,15 @@ QString validXMLString(const QString &text)
 
 QDateTime dateFromKolvoTimestamp(const QString &text)
 {
+    QDateTime fixed;
+    switch (readFixedTimestamp(text, &fixed)) {
+    case FastRead::Date:
+        return fixed;
+    case FastRead::Invalid:
+        return {};
+    case FastRead::NotFixedForm:
+        break;
+    }
     const QRegularExpressionMatch match = timestampPattern().match(text);
     if (!match.hasMatch())
         return {};

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 inline const QString kPath = u"/RestWeb/get_messages.aspx"_s;
 
@@ -58,9 +59,13 @@ public:
         insidePass = true;
         if (holdMs > 0)
             QThread::msleep(holdMs);
+        if (duringPass)
+            duringPass();
     }
     std::atomic<bool> insidePass{false};
     int holdMs = 0;
+    // Runs inside the pass, on its thread, each time a sent-elsewhere message is stored.
+    std::function<void()> duringPass;
     QList<qint64> asked;
     int pushedThread = 0;
     int closed = 0;

@@ -363,6 +363,74 @@ TEST_F(KolvoAdditionsTest, DateFromKolvoTimestamp)
     }
 }
 
+// The fixed form "yyyy-MM-dd HH:mm:ss.SSS" (with or without a zone) has a reader of its own;
+// a leading blank sends the same text to the lenient reader, which must give the same answer.
+TEST_F(KolvoAdditionsTest, FixedFormTimestampsAgreeWithTheLenientReader)
+{
+    struct Case
+    {
+        const char *name;
+        QString text;
+        QDateTime expected;
+    };
+    const Case cases[] = {
+        {"plain", QStringLiteral("2011-03-04 05:06:07.890"), utc(2011, 3, 4, 5, 6, 7, 890)},
+        {"leap day", QStringLiteral("2012-02-29 00:00:00.000"), utc(2012, 2, 29, 0, 0, 0, 0)},
+        {"last millisecond", QStringLiteral("2011-12-31 23:59:59.999"),
+         utc(2011, 12, 31, 23, 59, 59, 999)},
+        {"trailing blanks", QStringLiteral("2011-03-04 05:06:07.890  "),
+         utc(2011, 3, 4, 5, 6, 7, 890)},
+        {"zone Z", QStringLiteral("2011-03-04 05:06:07.890Z"), utc(2011, 3, 4, 5, 6, 7, 890)},
+        {"zone UTC", QStringLiteral("2011-03-04 05:06:07.890 UTC "), utc(2011, 3, 4, 5, 6, 7, 890)},
+        {"zone +0000", QStringLiteral("2011-03-04 05:06:07.890 +0000"),
+         utc(2011, 3, 4, 5, 6, 7, 890)},
+        {"zone across a year", QStringLiteral("2011-01-01 00:30:00.000 +01:00"),
+         utc(2010, 12, 31, 23, 30, 0, 0)},
+        {"zone GMT-05:30", QStringLiteral("2011-03-04 05:06:07.890 GMT-05:30"),
+         utc(2011, 3, 4, 10, 36, 7, 890)},
+        {"zone UTC+0100", QStringLiteral("2011-03-04 05:06:07.890 UTC+0100"),
+         utc(2011, 3, 4, 4, 6, 7, 890)},
+        {"zone +14:00", QStringLiteral("2011-03-04 05:06:07.890 +14:00"),
+         utc(2011, 3, 3, 15, 6, 7, 890)},
+        // Malformed.
+        {"letter in the fraction", QStringLiteral("2011-03-04 05:06:07.89a"), QDateTime()},
+        {"comma before the fraction", QStringLiteral("2011-03-04 05:06:07,890"), QDateTime()},
+        {"slashes", QStringLiteral("2011/03/04 05:06:07.890"), QDateTime()},
+        {"fullwidth digits", QStringLiteral("\uFF12011-03-04 05:06:07.890"), QDateTime()},
+        {"short zone", QStringLiteral("2011-03-04 05:06:07.890 +05"), QDateTime()},
+        {"zone missing a digit", QStringLiteral("2011-03-04 05:06:07.890 +05:3"), QDateTime()},
+        {"letter in the zone", QStringLiteral("2011-03-04 05:06:07.890 +0a00"), QDateTime()},
+        {"Z and an offset", QStringLiteral("2011-03-04 05:06:07.890 Z+0100"), QDateTime()},
+        {"lower-case zone", QStringLiteral("2011-03-04 05:06:07.890 utc"), QDateTime()},
+        {"words after it", QStringLiteral("2011-03-04 05:06:07.890 tomorrow"), QDateTime()},
+        {"text after the zone", QStringLiteral("2011-03-04 05:06:07.890 +0100 x"), QDateTime()},
+        // Out of range.
+        {"month 0", QStringLiteral("2011-00-04 05:06:07.890"), QDateTime()},
+        {"day 32", QStringLiteral("2011-03-32 05:06:07.890"), QDateTime()},
+        {"not a leap year", QStringLiteral("2011-02-29 05:06:07.890"), QDateTime()},
+        {"hour 24", QStringLiteral("2011-03-04 24:00:00.000"), QDateTime()},
+        {"minute 60", QStringLiteral("2011-03-04 23:60:00.000"), QDateTime()},
+        {"second 60", QStringLiteral("2011-03-04 23:59:60.000"), QDateTime()},
+        {"year 0", QStringLiteral("0000-01-01 00:00:00.000"), QDateTime()},
+        {"zone hours 15", QStringLiteral("2011-03-04 05:06:07.890 +1500"), QDateTime()},
+        {"zone minutes 60", QStringLiteral("2011-03-04 05:06:07.890 -00:60"), QDateTime()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QDateTime parsed = dateFromKolvoTimestamp(c.text);
+        EXPECT_EQ(parsed.isValid(), c.expected.isValid());
+        if (c.expected.isValid()) {
+            EXPECT_EQ(parsed, c.expected);
+            EXPECT_EQ(parsed.timeSpec(), Qt::UTC);
+        }
+        const QDateTime lenient = dateFromKolvoTimestamp(u' ' + c.text);
+        EXPECT_EQ(lenient.isValid(), parsed.isValid());
+        if (parsed.isValid()) {
+            EXPECT_EQ(lenient, parsed);
+        }
+    }
+}
+
 TEST_F(KolvoAdditionsTest, TimestampStringIsUtcAndRoundTrips)
 {
     const QDateTime date = utc(2011, 1, 2, 3, 4, 5, 6);

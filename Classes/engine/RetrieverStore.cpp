@@ -1,0 +1,515 @@
+// Retriever's storing of a "get_messages" reply: the classification of its messages, the store
+// writes of each kind under the store's write lock, and the last server message id. The request
+// and its callbacks live in Retriever.cpp.
+#include "Retriever.h"
+
+#include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/MessageStore.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/engine/RetrieverHooks.h"
+#include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/engine/Sender.h"
+#include "Classes/shell/AppXMLResponse.h"
+#include "Classes/shell/ErrorHandler.h"
+#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/KolvoError.h"
+#include "Classes/shell/Settings.h"
+#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/SqliteStatement.h"
+#include "Classes/shell/SqliteTransaction.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/ui/Navigator.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kProductDetailClass = u"ProductDetailController"_s;
+
+QString text(const QVariantMap &element, const QString &name)
+{
+    return AppXMLResponse::textForKey(element, name);
+}
+
+bool isBlank(const QString &value)
+{
+    return value.trimmed().isEmpty();
+}
+
+QVariantList listOf(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QVariantList)
+        return value.toList();
+    if (value.typeId() == QMetaType::QVariantMap)
+        return {value};
+    return {};
+}
+
+// What an alert may say about a malformed message: never its text or numbers.
+QString describe(const QVariantMap &message)
+{
+    const qint64 id = Retriever::serverMessageIdFromMessageObject(message);
+    return id ? u"(server id %1)"_s.arg(id) : u"(no server id)"_s;
+}
+
+struct SqlFailure
+{
+    int code = 0;
+    QString message;
+};
+
+// Ends the transaction of a message stored on a connection of its own: committed when the
+// message was kept, rolled back otherwise (a malformed message leaves no sender or thread rows
+// behind, a failed one nothing at all).
+std::optional<SqlFailure> endOwnTransaction(SqliteTransaction &transaction,
+                                            const SqliteConnection &connection, bool keep)
+{
+    if (!keep) {
+        transaction.rollback();
+        return std::nullopt;
+    }
+    if (transaction.commit() == SQLITE_OK)
+        return std::nullopt;
+    return SqlFailure{connection.lastErrorCode(), connection.lastError()};
+}
+
+// The local id of a message stored under `serverMessageId`; nothing when the lookup failed.
+std::optional<int> storedClientMessageId(sqlite3 *db, qint64 serverMessageId)
+{
+    SqliteStatement select(db, QString::fromLatin1(MessageStore::kSelectClientMessageIdSql));
+    if (!select.isValid())
+        return std::nullopt;
+    select.bind(1, serverMessageId);
+    const int result = select.step();
+    if (result == SQLITE_ROW)
+        return select.columnInt(0);
+    return result == SQLITE_DONE ? std::optional<int>(0) : std::nullopt;
+}
+
+} // namespace
+
+int Retriever::openThreadId()
+{
+    const ScreenSnapshot top = Navigator::sharedInstance().topScreenSnapshot();
+    if (!top.isMemberOfClass(kThreadScreenClass))
+        return 0;
+    return top.fields.value(u"threadId"_s).toInt();
+}
+
+bool Retriever::isInbound(const QVariantMap &message)
+{
+    const QVariantList receivers = listOf(message.value(u"receiver"_s));
+    if (receivers.size() != 1)
+        return false;
+    const QString destination = text(receivers.first().toMap(), u"destination"_s);
+    return !isBlank(destination) && destination == Settings::sharedInstance().teravoxPhoneNumber();
+}
+
+bool Retriever::isOutbound(const QVariantMap &message)
+{
+    return text(message, u"source"_s) == Settings::sharedInstance().teravoxPhoneNumber() &&
+           text(message, u"source_service_id"_s).toInt() == 0;
+}
+
+qint64 Retriever::serverMessageIdFromMessageObject(const QVariantMap &message)
+{
+    qint64 largest = 0;
+    for (const QVariant &receiver : listOf(message.value(u"receiver"_s)))
+        largest = std::max(largest, text(receiver.toMap(), u"server_message_id"_s).toLongLong());
+    return largest;
+}
+
+int Retriever::prepareInboundStatementsWithDb(sqlite3 *db)
+{
+    m_statements.emplace(db);
+    const int result = m_statements->prepareResult();
+    if (result != SQLITE_OK)
+        m_statements.reset();
+    return result;
+}
+
+void Retriever::finalizeInboundStatementsWithDb(sqlite3 * /*db*/)
+{
+    m_statements.reset();
+}
+
+void Retriever::showMalformed(const QString &message)
+{
+    ErrorHandler::sharedInstance().showErrorWithNSError(0, KolvoError(0, message));
+}
+
+std::shared_ptr<ChatService> Retriever::chatServiceForIdText(const QString &serviceIdText)
+{
+    if (!m_passServices)
+        return ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceIdText);
+    const auto found = m_passServices->constFind(serviceIdText);
+    if (found != m_passServices->constEnd())
+        return *found;
+    auto service = ChatServiceManager::sharedInstance().chatServiceByServiceIdText(serviceIdText);
+    m_passServices->insert(serviceIdText, service);
+    return service;
+}
+
+void Retriever::processMessages(const QVariantMap &rootObject)
+{
+    auto lock = MessageStore::writeLock();
+    m_numInboundProcessed = 0;
+    m_numOutboundProcessed = 0;
+    Settings &settings = Settings::sharedInstance();
+
+    const QString isAway = text(rootObject, u"is_away"_s);
+    if (isAway.compare(u"true"_s, Qt::CaseInsensitive) == 0)
+        settings.setAway(true);
+    else if (isAway.compare(u"false"_s, Qt::CaseInsensitive) == 0)
+        settings.setAway(false);
+
+    const QVariantList messages = listOf(rootObject.value(u"message"_s));
+    if (!messages.isEmpty())
+        ReversePhoneLookup::cancelAll();
+
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen()) {
+        const int code = connection.openResult();
+        lock.unlock();
+        EngineHooks::reportSqliteError(code, u"cannot open the message store"_s);
+        return;
+    }
+    std::shared_ptr<Sender> sender = Sender::sender();
+    if (sender->prepareToAddMessagesWithDb(connection.handle()) != SQLITE_OK ||
+        prepareInboundStatementsWithDb(connection.handle()) != SQLITE_OK) {
+        const int code = connection.lastErrorCode();
+        const QString message = connection.lastError();
+        sender->doneAddingMessagesWithDb(connection.handle());
+        finalizeInboundStatementsWithDb(connection.handle());
+        connection.close();
+        lock.unlock();
+        EngineHooks::reportSqliteError(code, message);
+        return;
+    }
+
+    // The mark lives in memory during the pass: rewriting the settings file per message would
+    // cost more than storing the message. It never passes a message of the reply that failed to
+    // store, whatever order the reply lists them in.
+    const qint64 markAtStart = settings.lastServerMessageId();
+    qint64 storedMark = markAtStart;
+    qint64 mark = markAtStart;
+    bool markHeld = false;
+    const auto writeMark = [&] {
+        if (mark == storedMark)
+            return;
+        // Moved by someone else meanwhile (a refetch from 0 was asked for): that wins.
+        if (settings.lastServerMessageId() == storedMark)
+            settings.setLastServerMessageId(mark);
+        storedMark = mark;
+    };
+
+    m_passServices.emplace();
+    for (const QVariant &item : messages) {
+        const QVariantMap message = item.toMap();
+        qint64 serverId = 0;
+        bool inbound = false;
+        if (isInbound(message)) {
+            inbound = true;
+            serverId = processInboundMessage(message, connection.handle());
+        } else if (isOutbound(message)) {
+            serverId = processOutboundMessage(message, connection.handle(), *sender);
+        } else {
+            continue;
+        }
+        if (m_lastOutcome == StoreOutcome::Failed) {
+            const qint64 failedId = serverMessageIdFromMessageObject(message);
+            if (failedId > 0)
+                mark = std::max(markAtStart, std::min(mark, failedId - 1));
+            if (!markHeld) {
+                markHeld = true;
+                writeMark();
+            }
+        }
+        if (serverId <= 0)
+            continue;
+        if (inbound)
+            ++m_numInboundProcessed;
+        else
+            ++m_numOutboundProcessed;
+        if (!markHeld && serverId > mark)
+            mark = serverId;
+    }
+    m_passServices.reset();
+    writeMark();
+
+    finalizeInboundStatementsWithDb(connection.handle());
+    sender->doneAddingMessagesWithDb(connection.handle());
+
+    if (s_initialServerMessageId.load() > 0) {
+        const int threadId =
+            RetrieverHooks::shared()->threadForServerMessageId(s_initialServerMessageId.load());
+        if (threadId > 0 &&
+            !Navigator::sharedInstance().topScreenSnapshot().isMemberOfClass(kProductDetailClass))
+            openUrl(u"tt://thread/%1"_s.arg(threadId));
+    }
+    connection.close();
+}
+
+qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *withDb)
+{
+    if (withDb) {
+        if (!m_statements) {
+            m_lastOutcome = StoreOutcome::Failed;
+            return 0;
+        }
+        return storeInboundMessage(message, withDb, *m_statements);
+    }
+    auto lock = MessageStore::writeLock();
+    SqliteConnection connection = SqliteConnection::open();
+    std::optional<SqlFailure> failure;
+    qint64 serverId = 0;
+    m_lastOutcome = StoreOutcome::Failed;
+    if (!connection.isOpen()) {
+        failure = SqlFailure{connection.openResult(), connection.lastError()};
+    } else {
+        SqliteTransaction transaction(connection);
+        if (!transaction.isActive()) {
+            failure = SqlFailure{transaction.beginResult(), connection.lastError()};
+        } else {
+            ReceiveStatements statements(connection.handle());
+            if (statements.prepareResult() != SQLITE_OK) {
+                failure = SqlFailure{statements.prepareResult(), connection.lastError()};
+            } else {
+                serverId = storeInboundMessage(message, connection.handle(), statements);
+                failure = endOwnTransaction(transaction, connection, lastStoreKept());
+                if (failure || m_lastOutcome == StoreOutcome::Failed)
+                    serverId = 0;
+            }
+        }
+    }
+    connection.close();
+    lock.unlock();
+    if (failure) {
+        m_lastOutcome = StoreOutcome::Failed;
+        EngineHooks::reportSqliteError(failure->code, failure->message);
+    }
+    return serverId;
+}
+
+qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 *withDb,
+                                      ReceiveStatements &statements)
+{
+    m_lastOutcome = StoreOutcome::Skipped;
+    const QString serviceText = text(message, u"source_service_id"_s);
+    if (isBlank(serviceText))
+        return 0;
+    const auto service = chatServiceForIdText(serviceText.trimmed());
+    if (!service)
+        return 0;
+    const int serviceId = service->serviceId();
+    const QString source = text(message, u"source"_s);
+    if (isBlank(source))
+        return 0;
+    const QString destination = serviceId == 0 ? service->normalizedPhoneNumber(source) : source;
+
+    auto sqlFailure = [this, withDb](int code) {
+        m_lastOutcome = StoreOutcome::Failed;
+        EngineHooks::reportSqliteError(code, QString::fromUtf8(sqlite3_errmsg(withDb)));
+    };
+    qint64 recipientId = 0;
+    int result = statements.findSender(destination, serviceId, &recipientId);
+    if (result == SQLITE_DONE) {
+        result = statements.insertSender(destination, serviceId,
+                                         text(message, u"cannot_call"_s).toInt(), &recipientId);
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        sqlFailure(result);
+        return 0;
+    }
+    if (recipientId == 0) {
+        // The store gave no row for the sender: the message waits for a later pass.
+        m_lastOutcome = StoreOutcome::Failed;
+        showMalformed(Localizer::format(
+            u"Could not find or allocate recipient id for source of inbound message source %@"_s,
+            {source}));
+        return 0;
+    }
+
+    const QString timeStamp = text(message, u"time_stamp"_s);
+    // An unreadable time would store a message that sorts nowhere.
+    if (isBlank(timeStamp) ||
+        !KolvoAdditions::dateFromKolvoTimestamp(timeStamp.trimmed()).isValid()) {
+        showMalformed(Localizer::format(
+            u"Malformed inbound message, missing or malformed 'time_stamp' attribute %@"_s,
+            {describe(message)}));
+        return 0;
+    }
+    const QString body =
+        XMLResponse::textOfElement(AppXMLResponse::elementForKey(message, u"text"_s));
+    const QVariantMap receiver = listOf(message.value(u"receiver"_s)).value(0).toMap();
+    const QString idText = text(receiver, u"server_message_id"_s);
+    if (isBlank(idText)) {
+        showMalformed(Localizer::format(u"Malformed inbound message, missing message_id: %@"_s,
+                                        {describe(message)}));
+        return 0;
+    }
+    bool numeric = false;
+    const qint64 serverId = idText.trimmed().toLongLong(&numeric);
+    if (!numeric || serverId <= 0) {
+        showMalformed(Localizer::format(u"Malformed inbound message, missing message_id: %@"_s,
+                                        {describe(message)}));
+        return 0;
+    }
+
+    qint64 threadId = 0;
+    result = statements.findThread(recipientId, &threadId);
+    if (result == SQLITE_DONE) {
+        result = statements.insertThread(recipientId, &threadId);
+        if (result == SQLITE_DONE)
+            result = statements.insertThreadRecipient(threadId, recipientId);
+    }
+    if (result != SQLITE_ROW && result != SQLITE_DONE) {
+        sqlFailure(result);
+        return 0;
+    }
+
+    const bool system = text(message, u"system"_s).compare(u"true"_s, Qt::CaseInsensitive) == 0;
+    result = statements.insertMessage(serverId, threadId, timeStamp, body, system ? 2 : 1);
+    if (result != SQLITE_DONE) {
+        // Already stored: the server sent again what the device holds.
+        if (sqlite3_extended_errcode(withDb) == SQLITE_CONSTRAINT_UNIQUE) {
+            m_lastOutcome = StoreOutcome::AlreadyStored;
+            return serverId;
+        }
+        sqlFailure(result);
+        return 0;
+    }
+    m_lastOutcome = StoreOutcome::Stored;
+    if (text(message, u"is_new"_s) == u"True"_s && openThreadId() != threadId) {
+        result = statements.incrementUnreadCount(threadId);
+        // The message itself is stored; a count that could not be raised is only reported.
+        if (result != SQLITE_DONE)
+            EngineHooks::reportSqliteError(result, QString::fromUtf8(sqlite3_errmsg(withDb)));
+    }
+    return serverId;
+}
+
+qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *withDb,
+                                         Sender &withSender)
+{
+    if (withDb)
+        return storeOutboundMessage(message, withDb, withSender);
+    auto lock = MessageStore::writeLock();
+    SqliteConnection connection = SqliteConnection::open();
+    std::optional<SqlFailure> failure;
+    qint64 serverId = 0;
+    m_lastOutcome = StoreOutcome::Failed;
+    if (!connection.isOpen()) {
+        failure = SqlFailure{connection.openResult(), connection.lastError()};
+    } else {
+        SqliteTransaction transaction(connection);
+        if (!transaction.isActive()) {
+            failure = SqlFailure{transaction.beginResult(), connection.lastError()};
+        } else if (const int prepared = withSender.prepareToAddMessagesWithDb(connection.handle());
+                   prepared != SQLITE_OK) {
+            failure = SqlFailure{prepared, connection.lastError()};
+        } else {
+            serverId = storeOutboundMessage(message, connection.handle(), withSender);
+            withSender.doneAddingMessagesWithDb(connection.handle());
+            failure = endOwnTransaction(transaction, connection, lastStoreKept());
+            if (failure || m_lastOutcome == StoreOutcome::Failed)
+                serverId = 0;
+        }
+    }
+    connection.close();
+    lock.unlock();
+    if (failure) {
+        m_lastOutcome = StoreOutcome::Failed;
+        EngineHooks::reportSqliteError(failure->code, failure->message);
+    }
+    return serverId;
+}
+
+qint64 Retriever::storeOutboundMessage(const QVariantMap &message, sqlite3 *withDb,
+                                       Sender &withSender)
+{
+    m_lastOutcome = StoreOutcome::Skipped;
+    const qint64 serverId = serverMessageIdFromMessageObject(message);
+    const QVariantList receivers = listOf(message.value(u"receiver"_s));
+    Recipient::List recipients;
+    QStringList seen;
+    for (const QVariant &item : receivers) {
+        const QVariantMap receiver = item.toMap();
+        const QString serviceText = text(receiver, u"destination_service_id"_s);
+        if (isBlank(serviceText))
+            continue;
+        const auto service = chatServiceForIdText(serviceText.trimmed());
+        if (!service)
+            return serverId;
+        const QString destination = text(receiver, u"destination"_s);
+        if (seen.contains(destination))
+            continue;
+        seen.append(destination);
+        recipients.append(Recipient::findOrCreateRecipientWithPhoneNumber(
+            destination, service, text(receiver, u"cannot_call"_s).toInt() != 0, withDb));
+    }
+
+    const QString body =
+        XMLResponse::textOfElement(AppXMLResponse::elementForKey(message, u"text"_s));
+    if (isBlank(body)) {
+        showMalformed(u"Malformed outbound message - missing text node"_s);
+        return serverId;
+    }
+    const QString timeStamp = text(message, u"time_stamp"_s);
+    const QDateTime time = KolvoAdditions::dateFromKolvoTimestamp(timeStamp.trimmed());
+    if (isBlank(timeStamp) || !time.isValid()) {
+        showMalformed(u"Malformedout bound message - missing time_stamp attribute"_s);
+        return serverId;
+    }
+
+    auto kolvoMessage = std::make_shared<KolvoMessage>();
+    kolvoMessage->setServerMessageId(serverId);
+    kolvoMessage->setRecipients(recipients);
+    kolvoMessage->setText(body);
+    kolvoMessage->setTimeStamp(time);
+    // Without any usable receiver there is no thread to store it in, now or later.
+    if (recipients.isEmpty())
+        return serverId;
+    // Written with its final status at once, so that no failure can leave it "unsent" for the
+    // send pass to send a second time.
+    const int finalStatus = Sender::overallStatusOfReceivers(receivers);
+    int clientMessageId = withSender.addMessageWithStatus(kolvoMessage, withDb, true, finalStatus);
+    // A failed write, or recipients that could not be stored or threaded, leaves the message
+    // to be fetched again.
+    if (withSender.lastAddFailed() || kolvoMessage->threadId() == 0) {
+        m_lastOutcome = StoreOutcome::Failed;
+        return 0;
+    }
+    if (clientMessageId != 0) {
+        m_lastOutcome = StoreOutcome::Stored;
+        RetrieverHooks::shared()->updateMessageCountsForItemWithThreadId(kolvoMessage->threadId(),
+                                                                         withDb);
+        // The row never held "unsent": the screens learn its status here, as they would have
+        // from the change away from unsent.
+        Sender::postStatusChanged(clientMessageId, finalStatus);
+    } else {
+        // Stored before (a refetch): its receivers' statuses are refreshed all the same.
+        const std::optional<int> stored = storedClientMessageId(withDb, serverId);
+        if (!stored) {
+            m_lastOutcome = StoreOutcome::Failed;
+            EngineHooks::reportSqliteError(sqlite3_errcode(withDb),
+                                           QString::fromUtf8(sqlite3_errmsg(withDb)));
+            return 0;
+        }
+        m_lastOutcome = StoreOutcome::AlreadyStored;
+        clientMessageId = *stored;
+    }
+    // Reported inside; busy and locked stay silent there. Statuses that could not be written
+    // leave the message to be fetched again, which writes them anew.
+    if (Sender::updateStatusesForServerMessageId(serverId, clientMessageId, receivers, withDb) !=
+        SQLITE_OK)
+        m_lastOutcome = StoreOutcome::Failed;
+    return serverId;
+}
