@@ -1,4 +1,5 @@
 #include "Classes/engine/KolvoMessage.h"
+#include "platform/foundation/ManualClock.h"
 #include "tests/shell/ShellFixture.h"
 
 #include <QTimeZone>
@@ -62,13 +63,14 @@ TEST_F(KolvoMessageTest, StatusStringsGiveTheirCodesIgnoringCase)
 TEST_F(KolvoMessageTest, NewMessageIsEmptyAtTheServerCorrectedTime)
 {
     // The server's clock runs two hours ahead of the device's.
+    auto clock = std::make_shared<ManualClock>();
+    Clock::setCurrent(clock);
     Settings::sharedInstance().setDeltaServerTimeClientTime(7200.0);
-    const QDateTime before = QDateTime::currentDateTimeUtc().addSecs(7200);
     KolvoMessage message;
-    const QDateTime after = QDateTime::currentDateTimeUtc().addSecs(7200);
+    const QDateTime expected = clock->now().addSecs(7200);
+    Clock::resetCurrent();
 
-    EXPECT_GE(message.timeStamp(), before);
-    EXPECT_LE(message.timeStamp(), after);
+    EXPECT_EQ(message.timeStamp(), expected);
     EXPECT_EQ(message.timeStamp().timeSpec(), Qt::UTC);
     EXPECT_EQ(message.serverMessageId(), 0);
     EXPECT_TRUE(message.text().isNull());
