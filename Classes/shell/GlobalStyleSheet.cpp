@@ -229,6 +229,11 @@ QColor GlobalStyleSheet::tableErrorTextColor() const
     return QColor(255, 116, 0);
 }
 
+QFont GlobalStyleSheet::tableSubtitleTextFont() const
+{
+    return font();
+}
+
 QImage GlobalStyleSheet::termsAndConditionsControllerBackgroundImage() const
 {
     return HiResImage::imageNamed(QStringLiteral("gradientBackground.png"));

@@ -9,7 +9,8 @@
 // theme (Themer) first and fall back to the built-in value; nothing is cached, so a theme change
 // shows in every value asked for after it. Style chains are also found by selector
 // ("sendCounter", "primaryButton:"), and the framework asks for navigationBarTintColor,
-// linkTextColor, highlightedTextColor, font, tableErrorTextColor and "launcherButton:".
+// linkTextColor, highlightedTextColor, font, tableErrorTextColor and "launcherButton:"; its
+// subtitle rows take `font` for their text and its empty and error views tableErrorTextColor.
 class GlobalStyleSheet : public StyleSheet
 {
 public:
@@ -44,6 +45,8 @@ public:
     QFont headerTitleFont() const;
     QFont font() const override;
     QColor tableErrorTextColor() const override;
+    // The framework's subtitle rows write their text in the default font.
+    QFont tableSubtitleTextFont() const override;
     QImage termsAndConditionsControllerBackgroundImage() const;
     QImage welcomeViewControllerBackgroundImage() const;
     QImage configureChatServiceControllerBackgroundImage() const;

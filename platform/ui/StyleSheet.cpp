@@ -10,6 +10,8 @@
 #include "SystemFont.h"
 #include "TextStyle.h"
 
+#include <QApplication>
+
 namespace {
 
 std::shared_ptr<StyleSheet> &installedSheet()
@@ -34,6 +36,15 @@ QColor lightened(const QColor &color, qreal amount)
 QColor darkened(const QColor &color, qreal amount)
 {
     return mixed(color, QColor(0, 0, 0, color.alpha()), amount);
+}
+
+// Table text follows the application font's family; only the size and weight are the sheet's.
+QFont tableFontOfSize(int pixelSize, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixelSize);
+    font.setBold(bold);
+    return font;
 }
 
 } // namespace
@@ -107,12 +118,217 @@ QFont StyleSheet::font() const
 
 QColor StyleSheet::tableErrorTextColor() const
 {
-    return QColor(96, 103, 111);
+    return QColor(99, 109, 125);
 }
 
 QColor StyleSheet::groupedTableBackgroundColor() const
 {
     return QColor(197, 204, 212);
+}
+
+QFont StyleSheet::tableFont() const
+{
+    return tableFontOfSize(17, true);
+}
+
+QFont StyleSheet::tableSmallFont() const
+{
+    return tableFontOfSize(14, false);
+}
+
+QFont StyleSheet::tableTitleFont() const
+{
+    return tableFontOfSize(15, true);
+}
+
+QFont StyleSheet::tableButtonFont() const
+{
+    return tableFontOfSize(15, true);
+}
+
+QFont StyleSheet::tableLongTextFont() const
+{
+    return tableFontOfSize(15, false);
+}
+
+QFont StyleSheet::tableCaptionFont() const
+{
+    return tableFontOfSize(13, true);
+}
+
+QFont StyleSheet::tableSubtextFont() const
+{
+    return tableFontOfSize(13, false);
+}
+
+QFont StyleSheet::tableTimestampFont() const
+{
+    return tableFontOfSize(13, false);
+}
+
+QFont StyleSheet::tableSubtitleTextFont() const
+{
+    return tableFont();
+}
+
+QFont StyleSheet::tableHeaderFont() const
+{
+    return tableFontOfSize(17, true);
+}
+
+QFont StyleSheet::tableFooterFont() const
+{
+    return tableFontOfSize(14, false);
+}
+
+QFont StyleSheet::groupedTableFooterFont() const
+{
+    return tableFontOfSize(15, false);
+}
+
+QFont StyleSheet::tableStateTitleFont() const
+{
+    return tableFontOfSize(18, true);
+}
+
+QFont StyleSheet::tableStateSubtitleFont() const
+{
+    return tableFontOfSize(14, false);
+}
+
+QFont StyleSheet::tableIndexFont() const
+{
+    return tableFontOfSize(12, true);
+}
+
+QColor StyleSheet::tableTextColor() const
+{
+    return QColor(0, 0, 0);
+}
+
+QColor StyleSheet::tableDetailTextColor() const
+{
+    return QColor(56, 84, 135);
+}
+
+QColor StyleSheet::tableCaptionColor() const
+{
+    return QColor(56, 84, 135);
+}
+
+QColor StyleSheet::tableSubtextColor() const
+{
+    return QColor(128, 128, 128);
+}
+
+QColor StyleSheet::tableTimestampColor() const
+{
+    return QColor(36, 112, 216);
+}
+
+QColor StyleSheet::tableActivityTextColor() const
+{
+    return QColor(99, 109, 125);
+}
+
+QColor StyleSheet::tableButtonTextColor() const
+{
+    return QColor(56, 84, 135);
+}
+
+QColor StyleSheet::tableStyledButtonTextColor() const
+{
+    return QColor(255, 255, 255);
+}
+
+QColor StyleSheet::tableBackgroundColor() const
+{
+    return QColor(255, 255, 255);
+}
+
+QColor StyleSheet::tableCellBackgroundColor() const
+{
+    return QColor(255, 255, 255);
+}
+
+QColor StyleSheet::tableSelectionColor() const
+{
+    return QColor(5, 120, 230);
+}
+
+QColor StyleSheet::tableGraySelectionColor() const
+{
+    return QColor(160, 160, 160);
+}
+
+QColor StyleSheet::tableSeparatorColor() const
+{
+    return QColor(224, 224, 224);
+}
+
+QColor StyleSheet::groupedTableSeparatorColor() const
+{
+    return QColor(171, 171, 171);
+}
+
+QColor StyleSheet::tableAccessoryColor() const
+{
+    return QColor(128, 128, 128);
+}
+
+QColor StyleSheet::tableCheckmarkColor() const
+{
+    return QColor(50, 79, 133);
+}
+
+QColor StyleSheet::tableDetailButtonColor() const
+{
+    return QColor(36, 112, 216);
+}
+
+QColor StyleSheet::deleteBadgeColor() const
+{
+    return QColor(214, 32, 32);
+}
+
+QColor StyleSheet::deleteButtonColor() const
+{
+    return QColor(204, 30, 30);
+}
+
+QColor StyleSheet::tableHeaderTextColor() const
+{
+    return QColor(255, 255, 255);
+}
+
+QColor StyleSheet::tableHeaderTopColor() const
+{
+    return QColor(144, 159, 171);
+}
+
+QColor StyleSheet::tableHeaderBottomColor() const
+{
+    return QColor(184, 193, 201);
+}
+
+QColor StyleSheet::groupedTableHeaderTextColor() const
+{
+    return QColor(76, 86, 108);
+}
+
+QColor StyleSheet::tableStateBackgroundColor() const
+{
+    return QColor(255, 255, 255);
+}
+
+QColor StyleSheet::tableIndexTextColor() const
+{
+    return QColor(100, 110, 125);
+}
+
+QColor StyleSheet::tableIndexTouchColor() const
+{
+    return QColor(0, 0, 0, 60);
 }
 
 std::shared_ptr<Style> StyleSheet::toolbarButton(ControlState state) const

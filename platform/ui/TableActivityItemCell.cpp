@@ -1,6 +1,7 @@
 #include "TableActivityItemCell.h"
 
 #include "ActivityIndicatorView.h"
+#include "StyleSheet.h"
 #include "TableActivityItem.h"
 
 #include <QFontMetrics>
@@ -23,10 +24,9 @@ void TableActivityItemCell::setObject(const TableItemPtr &object)
 {
     const auto *item = dynamic_cast<const TableActivityItem *>(object.get());
     textLabel()->setText(item ? item->text() : QString());
-    QFont font = textFont();
-    font.setPixelSize(15);
-    textLabel()->setFont(font);
-    setLabelColor(textLabel(), QColor(99, 109, 125));
+    const auto sheet = StyleSheet::globalStyleSheet();
+    textLabel()->setFont(sheet->tableTitleFont());
+    setLabelColor(textLabel(), sheet->tableActivityTextColor());
     m_spinner->startAnimating();
     TableViewCell::setObject(object);
 }

@@ -1,5 +1,6 @@
 #include "TableCaptionItemCell.h"
 
+#include "StyleSheet.h"
 #include "TableCaptionItem.h"
 
 #include <QLabel>
@@ -18,15 +19,12 @@ void TableCaptionItemCell::setObject(const TableItemPtr &object)
 {
     const auto *item = dynamic_cast<const TableCaptionItem *>(object.get());
     textLabel()->setText(item ? item->text() : QString());
-    QFont font = textFont();
-    font.setBold(false);
-    font.setPixelSize(15);
-    textLabel()->setFont(font);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    textLabel()->setFont(sheet->tableLongTextFont());
+    setLabelColor(textLabel(), textColor());
     detailTextLabel()->setText(item ? item->caption() : QString());
-    QFont captionFont = detailFont();
-    captionFont.setBold(true);
-    captionFont.setPixelSize(13);
-    detailTextLabel()->setFont(captionFont);
+    detailTextLabel()->setFont(sheet->tableCaptionFont());
+    setLabelColor(detailTextLabel(), sheet->tableCaptionColor());
     detailTextLabel()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setAccessoryType(item && !item->URL().isEmpty() ? AccessoryType::DisclosureIndicator
                                                     : AccessoryType::None);

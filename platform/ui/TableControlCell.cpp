@@ -1,5 +1,6 @@
 #include "TableControlCell.h"
 
+#include "StyleSheet.h"
 #include "TableControlItem.h"
 
 #include <QLabel>
@@ -46,9 +47,10 @@ void TableControlCell::setObject(const TableItemPtr &object)
         }
     }
     textLabel()->setText(item ? item->caption() : QString());
-    QFont font = textFont();
-    font.setPixelSize(qobject_cast<QLineEdit *>(control) ? 15 : 17);
-    textLabel()->setFont(font);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    textLabel()->setFont(qobject_cast<QLineEdit *>(control) ? sheet->tableTitleFont()
+                                                            : sheet->tableFont());
+    setLabelColor(textLabel(), textColor());
     TableViewCell::setObject(object);
 }
 

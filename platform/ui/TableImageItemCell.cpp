@@ -43,6 +43,8 @@ void TableImageItemCell::setObject(const TableItemPtr &object)
 {
     const auto *item = dynamic_cast<const TableImageItem *>(object.get());
     textLabel()->setText(item ? item->text() : QString());
+    textLabel()->setFont(textFont());
+    setLabelColor(textLabel(), textColor());
     imageView()->setDefaultImage(item ? item->defaultImage() : QImage());
     imageView()->setUrlPath(item ? item->imageURL() : QString());
     imageView()->setCornerRadius(item ? item->imageStyle().cornerRadius : 0);

@@ -1,5 +1,6 @@
 #include "TableLongTextItemCell.h"
 
+#include "StyleSheet.h"
 #include "TableLongTextItem.h"
 
 #include <QFontMetrics>
@@ -10,10 +11,7 @@ TableLongTextItemCell::TableLongTextItemCell(QWidget *parent) : TableViewCell(pa
 
 QFont TableLongTextItemCell::longTextFont()
 {
-    QFont font = textFont();
-    font.setBold(false);
-    font.setPixelSize(15);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableLongTextFont();
 }
 
 int TableLongTextItemCell::rowHeightForObject(const TableItemPtr &object, int width)
@@ -33,6 +31,7 @@ void TableLongTextItemCell::setObject(const TableItemPtr &object)
     const auto *item = dynamic_cast<const TableLongTextItem *>(object.get());
     textLabel()->setText(item ? item->text() : QString());
     textLabel()->setFont(longTextFont());
+    setLabelColor(textLabel(), textColor());
     textLabel()->setWordWrap(true);
     textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     TableViewCell::setObject(object);

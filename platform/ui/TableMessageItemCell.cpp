@@ -1,5 +1,6 @@
 #include "TableMessageItemCell.h"
 
+#include "StyleSheet.h"
 #include "TableMessageItem.h"
 #include "URLImageView.h"
 
@@ -13,39 +14,41 @@ constexpr int verticalPadding = 6;
 TableMessageItemCell::TableMessageItemCell(QWidget *parent)
     : TableViewCell(parent), m_captionLabel(new QLabel(this)), m_timestampLabel(new QLabel(this))
 {
-    m_captionLabel->setFont(captionFont());
-    setLabelColor(m_captionLabel, Qt::black);
-    m_timestampLabel->setFont(timestampFont());
     m_timestampLabel->setAlignment(Qt::AlignRight | Qt::AlignTop);
-    setLabelColor(m_timestampLabel, QColor(36, 112, 216));
+    applyLabelStyles();
 }
 
 QFont TableMessageItemCell::titleFont()
 {
-    QFont font = textFont();
-    font.setPixelSize(15);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableTitleFont();
 }
 
 QFont TableMessageItemCell::captionFont()
 {
-    QFont font = detailFont();
-    font.setPixelSize(14);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableSmallFont();
 }
 
 QFont TableMessageItemCell::messageFont()
 {
-    QFont font = detailFont();
-    font.setPixelSize(13);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableSubtextFont();
 }
 
 QFont TableMessageItemCell::timestampFont()
 {
-    QFont font = detailFont();
-    font.setPixelSize(13);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableTimestampFont();
+}
+
+void TableMessageItemCell::applyLabelStyles()
+{
+    const auto sheet = StyleSheet::globalStyleSheet();
+    textLabel()->setFont(sheet->tableTitleFont());
+    setLabelColor(textLabel(), textColor());
+    m_captionLabel->setFont(sheet->tableSmallFont());
+    setLabelColor(m_captionLabel, textColor());
+    m_timestampLabel->setFont(sheet->tableTimestampFont());
+    setLabelColor(m_timestampLabel, sheet->tableTimestampColor());
+    detailTextLabel()->setFont(sheet->tableSubtextFont());
+    setLabelColor(detailTextLabel(), sheet->tableSubtextColor());
 }
 
 int TableMessageItemCell::rowHeightForObject(const TableItemPtr &object, int width)
@@ -77,15 +80,13 @@ QString TableMessageItemCell::formatTimestamp(const QDateTime &timestamp) const
 void TableMessageItemCell::setObject(const TableItemPtr &object)
 {
     const auto *item = dynamic_cast<const TableMessageItem *>(object.get());
+    applyLabelStyles();
     textLabel()->setText(item ? item->title() : QString());
-    textLabel()->setFont(titleFont());
     m_captionLabel->setText(item ? item->caption() : QString());
     m_timestampLabel->setText(item ? formatTimestamp(item->timestamp()) : QString());
     detailTextLabel()->setText(item ? item->text() : QString());
-    detailTextLabel()->setFont(messageFont());
     detailTextLabel()->setWordWrap(true);
     detailTextLabel()->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setLabelColor(detailTextLabel(), QColor(128, 128, 128));
     imageView()->setDefaultImage(item ? item->defaultImage() : QImage());
     imageView()->setUrlPath(item ? item->imageURL() : QString());
     setAccessoryType(item && !item->URL().isEmpty() ? AccessoryType::DisclosureIndicator

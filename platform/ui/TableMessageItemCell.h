@@ -33,6 +33,9 @@ public:
     virtual QString formatTimestamp(const QDateTime &timestamp) const;
 
 private:
+    // Fonts and colours of the four labels from the style sheet.
+    void applyLabelStyles();
+
     QLabel *m_captionLabel;
     QLabel *m_timestampLabel;
 };

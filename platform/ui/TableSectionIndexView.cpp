@@ -1,5 +1,6 @@
 #include "TableSectionIndexView.h"
 
+#include "StyleSheet.h"
 #include "TableView.h"
 
 #include <QMouseEvent>
@@ -72,18 +73,16 @@ void TableSectionIndexView::mouseReleaseEvent(QMouseEvent *)
 
 void TableSectionIndexView::paintEvent(QPaintEvent *)
 {
+    const auto sheet = StyleSheet::globalStyleSheet();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (m_touching) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor(0, 0, 0, 60));
+        painter.setBrush(sheet->tableIndexTouchColor());
         painter.drawRoundedRect(QRectF(rect()).adjusted(4, 2, -4, -2), 12, 12);
     }
-    QFont font = QApplication::font();
-    font.setPixelSize(12);
-    font.setBold(true);
-    painter.setFont(font);
-    const QColor ink(100, 110, 125);
+    painter.setFont(sheet->tableIndexFont());
+    const QColor ink = sheet->tableIndexTextColor();
     for (int index = 0; index < m_titles.size(); ++index) {
         const QRect box = rectForIndex(index);
         if (m_titles.at(index) == TableView::indexSearch()) {

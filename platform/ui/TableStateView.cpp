@@ -1,6 +1,7 @@
 #include "TableStateView.h"
 
 #include "ActivityIndicatorView.h"
+#include "StyleSheet.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -9,24 +10,32 @@ TableStateView::TableStateView(QWidget *parent)
     : QWidget(parent), m_title(new QLabel(this)), m_subtitle(new QLabel(this)),
       m_spinner(new ActivityIndicatorView(this))
 {
+    const auto sheet = StyleSheet::globalStyleSheet();
     setAutoFillBackground(true);
     QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::Window, sheet->tableStateBackgroundColor());
     setPalette(palette);
-    QFont titleFont = QApplication::font();
-    titleFont.setPixelSize(18);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(sheet->tableStateTitleFont());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    m_title->setStyleSheet(QStringLiteral("QLabel{color:rgb(99,109,125);}"));
-    QFont subtitleFont = QApplication::font();
-    subtitleFont.setPixelSize(14);
-    m_subtitle->setFont(subtitleFont);
+    m_subtitle->setFont(sheet->tableStateSubtitleFont());
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    m_subtitle->setStyleSheet(QStringLiteral("QLabel{color:rgb(99,109,125);}"));
     m_spinner->hide();
+    applyTextColor();
+}
+
+void TableStateView::applyTextColor()
+{
+    // Loading reads as activity; empty and error texts take the table error colour.
+    const auto sheet = StyleSheet::globalStyleSheet();
+    const QColor color =
+        showsActivity() ? sheet->tableActivityTextColor() : sheet->tableErrorTextColor();
+    for (QLabel *label : {m_title, m_subtitle}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, color);
+        label->setPalette(palette);
+    }
 }
 
 QString TableStateView::title() const
@@ -69,6 +78,7 @@ void TableStateView::setShowsActivity(bool shows)
         m_spinner->startAnimating();
     else
         m_spinner->stopAnimating();
+    applyTextColor();
     layoutParts();
 }
 

@@ -7,7 +7,8 @@ class ActivityIndicatorView;
 class QLabel;
 
 // What a table screen shows over its rows while it has none to show: loading (a spinner and a
-// title), empty or error (an image, a title and a subtitle).
+// title), empty or error (an image, a title and a subtitle). Fonts and colours come from the
+// global style sheet when the view is made and when its activity is switched.
 class TableStateView : public QWidget
 {
     Q_OBJECT
@@ -30,6 +31,7 @@ protected:
 
 private:
     void layoutParts();
+    void applyTextColor();
 
     QLabel *m_title;
     QLabel *m_subtitle;

@@ -1,5 +1,6 @@
 #include "TableSubtitleItemCell.h"
 
+#include "StyleSheet.h"
 #include "TableSubtitleItem.h"
 #include "URLImageView.h"
 
@@ -13,18 +14,21 @@ constexpr int verticalPadding = 6;
 TableSubtitleItemCell::TableSubtitleItemCell(QWidget *parent) : TableViewCell(parent)
 {}
 
+QFont TableSubtitleItemCell::titleFont()
+{
+    return StyleSheet::globalStyleSheet()->tableSubtitleTextFont();
+}
+
 QFont TableSubtitleItemCell::subtitleFont()
 {
-    QFont font = detailFont();
-    font.setPixelSize(13);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableSubtextFont();
 }
 
 int TableSubtitleItemCell::rowHeightForObject(const TableItemPtr &object, int width)
 {
     Q_UNUSED(width)
     const auto *item = dynamic_cast<const TableSubtitleItem *>(object.get());
-    int height = verticalPadding * 2 + QFontMetrics(textFont()).height();
+    int height = verticalPadding * 2 + QFontMetrics(titleFont()).height();
     if (item && !item->subtitle().isEmpty())
         height += QFontMetrics(subtitleFont()).height();
     if (item && (!item->imageURL().isEmpty() || !item->defaultImage().isNull()))
@@ -35,11 +39,14 @@ int TableSubtitleItemCell::rowHeightForObject(const TableItemPtr &object, int wi
 void TableSubtitleItemCell::setObject(const TableItemPtr &object)
 {
     const auto *item = dynamic_cast<const TableSubtitleItem *>(object.get());
+    const auto sheet = StyleSheet::globalStyleSheet();
     textLabel()->setText(item ? item->text() : QString());
+    textLabel()->setFont(sheet->tableSubtitleTextFont());
+    setLabelColor(textLabel(), textColor());
     textLabel()->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     detailTextLabel()->setText(item ? item->subtitle() : QString());
-    detailTextLabel()->setFont(subtitleFont());
-    setLabelColor(detailTextLabel(), QColor(128, 128, 128));
+    detailTextLabel()->setFont(sheet->tableSubtextFont());
+    setLabelColor(detailTextLabel(), sheet->tableSubtextColor());
     imageView()->setDefaultImage(item ? item->defaultImage() : QImage());
     imageView()->setUrlPath(item ? item->imageURL() : QString());
     setAccessoryType(item && !item->URL().isEmpty() ? AccessoryType::DisclosureIndicator

@@ -16,5 +16,7 @@ public:
     static int rowHeightForObject(const TableItemPtr &object, int width);
     void setObject(const TableItemPtr &object) override;
     void layoutSubviews() override;
+    // The text's font and the subtitle's.
+    static QFont titleFont();
     static QFont subtitleFont();
 };

@@ -1,5 +1,6 @@
 #include "TableTextItemCell.h"
 
+#include "StyleSheet.h"
 #include "TableButtonItem.h"
 #include "TableLinkItem.h"
 #include "TableStyledButtonItem.h"
@@ -23,12 +24,10 @@ void TableTextItemCell::setObject(const TableItemPtr &object)
     const bool button = dynamic_cast<const TableButtonItem *>(object.get()) != nullptr;
     const bool styled = dynamic_cast<const TableStyledButtonItem *>(object.get()) != nullptr;
     textLabel()->setText(item ? item->text() : QString());
-    QFont font = textFont();
-    if (button)
-        font.setPixelSize(15);
-    textLabel()->setFont(font);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    textLabel()->setFont(button ? sheet->tableButtonFont() : sheet->tableFont());
     textLabel()->setAlignment(button ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignVCenter);
-    setLabelColor(textLabel(), styled   ? QColor(Qt::white)
+    setLabelColor(textLabel(), styled   ? sheet->tableStyledButtonTextColor()
                                : button ? buttonTextColor()
                                         : textColor());
     if (item && !item->accessoryURL().isEmpty())
@@ -39,6 +38,11 @@ void TableTextItemCell::setObject(const TableItemPtr &object)
     else
         setAccessoryType(AccessoryType::None);
     TableViewCell::setObject(object);
+}
+
+QColor TableTextItemCell::buttonTextColor() const
+{
+    return StyleSheet::globalStyleSheet()->tableButtonTextColor();
 }
 
 void TableTextItemCell::layoutSubviews()

@@ -16,7 +16,7 @@ public:
     void setObject(const TableItemPtr &object) override;
     void layoutSubviews() override;
 
-    virtual QColor buttonTextColor() const { return QColor(56, 84, 135); }
+    virtual QColor buttonTextColor() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

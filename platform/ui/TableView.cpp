@@ -1,6 +1,7 @@
 #include "TableView.h"
 
 #include "Animation.h"
+#include "StyleSheet.h"
 #include "TableSectionIndexView.h"
 #include "TableViewCell.h"
 #include "TableViewDelegate.h"
@@ -37,13 +38,22 @@ double animationSeconds(bool animated)
     return animated ? Animation::defaultDuration : 0.0;
 }
 
+// A colour as a Qt style sheet writes it, with its alpha when it has one.
+QString styleSheetColor(const QColor &color)
+{
+    return color.name(color.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb);
+}
+
 } // namespace
 
 TableView::TableView(Style style, QWidget *parent)
     : QWidget(parent), m_style(style), m_content(new QWidget(this)),
       m_indexView(new TableSectionIndexView(this))
 {
-    m_backgroundColor = style == Style::Grouped ? QColor(197, 204, 212) : QColor(Qt::white);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    m_backgroundColor = style == Style::Grouped ? sheet->groupedTableBackgroundColor()
+                                                : sheet->tableBackgroundColor();
+    m_cellBackgroundColor = sheet->tableCellBackgroundColor();
     m_indexView->hide();
     m_indexView->setHandler([this](int index) { scrollToSectionIndex(index); });
     resize(320, 416);
@@ -405,17 +415,21 @@ QWidget *TableView::makeSectionView(int section, bool header)
     if (title.isEmpty())
         return nullptr;
     auto *label = new QLabel(title, m_content);
-    QFont font = QApplication::font();
-    font.setBold(header);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    QFont font;
     if (m_style == Style::Plain) {
-        font.setPixelSize(header ? 17 : 14);
-        label->setStyleSheet(QStringLiteral(
-            "QLabel{color:white;padding-left:12px;background:qlineargradient(x1:0,y1:0,x2:0,"
-            "y2:1,stop:0 rgb(144,159,171),stop:1 rgb(184,193,201));}"));
+        font = header ? sheet->tableHeaderFont() : sheet->tableFooterFont();
+        label->setStyleSheet(
+            QStringLiteral("QLabel{color:%1;padding-left:12px;background:qlineargradient(x1:0,"
+                           "y1:0,x2:0,y2:1,stop:0 %2,stop:1 %3);}")
+                .arg(styleSheetColor(sheet->tableHeaderTextColor()),
+                     styleSheetColor(sheet->tableHeaderTopColor()),
+                     styleSheetColor(sheet->tableHeaderBottomColor())));
         label->setFixedHeight(plainHeaderHeight);
     } else {
-        font.setPixelSize(header ? 17 : 15);
-        label->setStyleSheet(QStringLiteral("QLabel{color:rgb(76,86,108);padding:0 20px;}"));
+        font = header ? sheet->tableHeaderFont() : sheet->groupedTableFooterFont();
+        label->setStyleSheet(QStringLiteral("QLabel{color:%1;padding:0 20px;}")
+                                 .arg(styleSheetColor(sheet->groupedTableHeaderTextColor())));
         label->setWordWrap(!header);
         label->setAlignment(header ? Qt::AlignLeft | Qt::AlignBottom : Qt::AlignCenter);
         if (header)

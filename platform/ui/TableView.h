@@ -178,7 +178,7 @@ private:
     QPointer<QWidget> m_tableHeaderView;
     QPointer<QWidget> m_tableFooterView;
     QColor m_backgroundColor;
-    QColor m_cellBackgroundColor = Qt::white;
+    QColor m_cellBackgroundColor;
     bool m_separatorsVisible = true;
     int m_rowHeight = 44;
     QPoint m_contentOffset;

@@ -1,5 +1,6 @@
 #include "TableViewCell.h"
 
+#include "StyleSheet.h"
 #include "URLImageView.h"
 
 #include <QLabel>
@@ -15,14 +16,14 @@ constexpr int cornerRadius = 9;
 constexpr int confirmButtonWidth = 64;
 
 // The red round delete control: a horizontal bar, turned upright while confirming.
-QIcon deleteControlIcon(bool upright)
+QIcon deleteControlIcon(bool upright, const QColor &badge)
 {
     QPixmap pixmap(29, 29);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(Qt::white, 2));
-    painter.setBrush(QColor(214, 32, 32));
+    painter.setBrush(badge);
     painter.drawEllipse(QRectF(3.5, 3.5, 22, 22));
     painter.setPen(Qt::NoPen);
     painter.setBrush(Qt::white);
@@ -30,9 +31,19 @@ QIcon deleteControlIcon(bool upright)
     return QIcon(pixmap);
 }
 
+// The control's and button's colours come from the style sheet; their marks stay white.
+QString filledButtonStyle(const char *widget, const QColor &fill, const char *rest)
+{
+    return QStringLiteral("%1{background:%2;color:white;%3}")
+        .arg(QLatin1String(widget),
+             fill.name(fill.alpha() == 255 ? QColor::HexRgb : QColor::HexArgb),
+             QLatin1String(rest));
+}
+
 } // namespace
 
-TableViewCell::TableViewCell(QWidget *parent) : QWidget(parent)
+TableViewCell::TableViewCell(QWidget *parent)
+    : QWidget(parent), m_backgroundColor(StyleSheet::globalStyleSheet()->tableCellBackgroundColor())
 {
     resize(320, defaultRowHeight);
 }
@@ -97,9 +108,9 @@ void TableViewCell::setAccessoryType(AccessoryType type)
     if (type == AccessoryType::DetailDisclosureButton && !m_detailButton) {
         m_detailButton = new QToolButton(this);
         m_detailButton->setText(QStringLiteral(">"));
-        m_detailButton->setStyleSheet(
-            QStringLiteral("QToolButton{background:rgb(36,112,216);color:white;border-radius:11px;"
-                           "font-weight:bold;}"));
+        m_detailButton->setStyleSheet(filledButtonStyle(
+            "QToolButton", StyleSheet::globalStyleSheet()->tableDetailButtonColor(),
+            "border-radius:11px;font-weight:bold;"));
         connect(m_detailButton, &QToolButton::clicked, this, &TableViewCell::accessoryButtonTapped);
     }
     if (m_detailButton)
@@ -157,8 +168,8 @@ void TableViewCell::setShowingDeleteConfirmation(bool showing, const QString &bu
     if (showing && !m_confirmButton) {
         m_confirmButton = new QPushButton(this);
         m_confirmButton->setStyleSheet(
-            QStringLiteral("QPushButton{background:rgb(204,30,30);color:white;border-radius:5px;"
-                           "font-weight:bold;padding:4px;}"));
+            filledButtonStyle("QPushButton", StyleSheet::globalStyleSheet()->deleteButtonColor(),
+                              "border-radius:5px;font-weight:bold;padding:4px;"));
         connect(m_confirmButton, &QPushButton::clicked, this, &TableViewCell::deleteConfirmed);
     }
     if (m_confirmButton && !buttonTitle.isEmpty())
@@ -232,7 +243,8 @@ void TableViewCell::layoutChrome()
     const QRect frame = groupRect();
     if (m_deleteControl) {
         m_deleteControl->setVisible(showsDeleteControl());
-        m_deleteControl->setIcon(deleteControlIcon(m_showingDeleteConfirmation));
+        m_deleteControl->setIcon(deleteControlIcon(
+            m_showingDeleteConfirmation, StyleSheet::globalStyleSheet()->deleteBadgeColor()));
         m_deleteControl->setGeometry(frame.left() + 1, (height() - 30) / 2, 30, 30);
     }
     if (m_confirmButton) {
@@ -279,42 +291,51 @@ void TableViewCell::layoutSubviews()
 
 QFont TableViewCell::textFont()
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(17);
-    font.setBold(true);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableFont();
 }
 
 QFont TableViewCell::detailFont()
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(14);
-    return font;
+    return StyleSheet::globalStyleSheet()->tableSmallFont();
 }
 
 QColor TableViewCell::textColor() const
 {
-    return Qt::black;
+    return StyleSheet::globalStyleSheet()->tableTextColor();
 }
 
 QColor TableViewCell::detailTextColor() const
 {
-    return QColor(56, 84, 135);
+    return StyleSheet::globalStyleSheet()->tableDetailTextColor();
 }
 
 QColor TableViewCell::highlightedTextColor() const
 {
-    return Qt::white;
+    return StyleSheet::globalStyleSheet()->highlightedTextColor();
 }
 
 QColor TableViewCell::selectedBackgroundColor() const
 {
-    return m_selectionStyle == SelectionStyle::Gray ? QColor(160, 160, 160) : QColor(5, 120, 230);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    return m_selectionStyle == SelectionStyle::Gray ? sheet->tableGraySelectionColor()
+                                                    : sheet->tableSelectionColor();
 }
 
 QColor TableViewCell::separatorColor() const
 {
-    return m_groupPosition == GroupPosition::None ? QColor(224, 224, 224) : QColor(171, 171, 171);
+    const auto sheet = StyleSheet::globalStyleSheet();
+    return m_groupPosition == GroupPosition::None ? sheet->tableSeparatorColor()
+                                                  : sheet->groupedTableSeparatorColor();
+}
+
+QColor TableViewCell::accessoryColor() const
+{
+    return StyleSheet::globalStyleSheet()->tableAccessoryColor();
+}
+
+QColor TableViewCell::checkmarkColor() const
+{
+    return StyleSheet::globalStyleSheet()->tableCheckmarkColor();
 }
 
 void TableViewCell::setLabelColor(QLabel *label, const QColor &color)
@@ -380,13 +401,13 @@ void TableViewCell::paintEvent(QPaintEvent *)
     if (m_editing || m_showingDeleteConfirmation || m_accessoryView)
         return;
     const QRect frame = groupRect();
-    const QColor mark = lit ? highlightedTextColor() : QColor(128, 128, 128);
+    const QColor mark = lit ? highlightedTextColor() : accessoryColor();
     if (m_accessoryType == AccessoryType::DisclosureIndicator) {
         painter.setPen(QPen(mark, 3, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
         const qreal x = frame.right() - 16, y = height() / 2.0;
         painter.drawPolyline(QPolygonF({{x - 4, y - 5}, {x + 1, y}, {x - 4, y + 5}}));
     } else if (m_accessoryType == AccessoryType::Checkmark) {
-        painter.setPen(QPen(lit ? highlightedTextColor() : QColor(50, 79, 133), 3, Qt::SolidLine,
+        painter.setPen(QPen(lit ? highlightedTextColor() : checkmarkColor(), 3, Qt::SolidLine,
                             Qt::RoundCap, Qt::RoundJoin));
         const qreal x = frame.right() - 20, y = height() / 2.0;
         painter.drawPolyline(QPolygonF({{x, y}, {x + 4, y + 5}, {x + 12, y - 7}}));

@@ -16,8 +16,8 @@ class URLImageView;
 // Cells are reused by the table for other rows: setObject() fills one for an item (setting the
 // same item again refills it) and prepareForReuse() clears its transient state.
 //
-// Drawing uses plain Qt fonts and colours through the virtual hooks below, which a style sheet
-// may later override.
+// Fonts and colours come from the global style sheet through the hooks below: labels take them
+// when they are made and when a subclass fills them for an item, painting asks on every paint.
 class TableViewCell : public QWidget
 {
     Q_OBJECT
@@ -95,6 +95,8 @@ public:
     virtual QColor highlightedTextColor() const;
     virtual QColor selectedBackgroundColor() const;
     virtual QColor separatorColor() const;
+    virtual QColor accessoryColor() const;
+    virtual QColor checkmarkColor() const;
 
 Q_SIGNALS:
     void deleteControlTapped();
@@ -131,5 +133,5 @@ private:
     QPushButton *m_confirmButton = nullptr;
     GroupPosition m_groupPosition = GroupPosition::None;
     bool m_separatorVisible = true;
-    QColor m_backgroundColor = Qt::white;
+    QColor m_backgroundColor;
 };

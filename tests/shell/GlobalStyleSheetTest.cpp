@@ -2,8 +2,15 @@
 #include "ThemeFixture.h"
 
 #include "Classes/shell/GlobalStyleSheet.h"
+#include "platform/ui/ListDataSource.h"
 #include "platform/ui/SystemFont.h"
+#include "platform/ui/TableStateView.h"
+#include "platform/ui/TableSubtitleItem.h"
+#include "platform/ui/TableTextItem.h"
+#include "platform/ui/TableViewCell.h"
 #include "platform/ui/UnderlinedButton.h"
+
+#include <QLabel>
 
 namespace {
 
@@ -346,4 +353,41 @@ TEST_F(GlobalStyleSheetTest, InstalledSheetRestylesTheFrameworkNames)
     UnderlinedButton link;
     EXPECT_EQ(link.titleColor(), QColor(0, 0, 255));
     EXPECT_EQ(describeFont(link.font()), u"system14"_s);
+}
+
+TEST_F(GlobalStyleSheetTest, InstalledSheetStylesTheFrameworksTables)
+{
+    writeDefaultTheme(true);
+    GlobalStyleSheet::install();
+    const auto titleColorOf = [](const TableStateView &view) {
+        for (const QLabel *label : view.findChildren<QLabel *>())
+            if (label->text() == view.title())
+                return label->palette().color(QPalette::WindowText);
+        return QColor();
+    };
+    // Empty and error texts take the sheet's error colour; loading stays the activity grey.
+    TableStateView state;
+    state.setTitle(u"No messages"_s);
+    EXPECT_EQ(titleColorOf(state), QColor(255, 116, 0));
+    state.setShowsActivity(true);
+    EXPECT_EQ(titleColorOf(state), QColor(99, 109, 125));
+    state.setShowsActivity(false);
+    EXPECT_EQ(titleColorOf(state), QColor(255, 116, 0));
+
+    // Subtitle rows write their text in the default font; other rows keep the framework's font.
+    ListDataSource source;
+    const struct
+    {
+        TableItemPtr item;
+        QString font;
+    } cases[] = {
+        {TableSubtitleItem::itemWithText(u"Signature"_s, u"Sent from my phone"_s), u"system14"_s},
+        {TableTextItem::itemWithText(u"Signature"_s), u"bold17"_s},
+    };
+    for (const auto &c : cases) {
+        const TableCellClass cellClass = source.cellClassForObject(nullptr, c.item);
+        std::unique_ptr<TableViewCell> cell(cellClass.create());
+        cell->setObject(c.item);
+        EXPECT_EQ(describeFont(cell->textLabel()->font()), c.font);
+    }
 }
