@@ -82,4 +82,27 @@ TEST_F(AppXMLResponseTest, TheTreeIsTheOneThatCleaningEveryBodyGives)
     }
 }
 
+// The check reads long bodies in blocks: a character to remove is found at any offset, also
+// across a block's end, and among characters that share its first byte.
+TEST_F(AppXMLResponseTest, ACharacterToRemoveIsFoundWhereverItIs)
+{
+    // U+FE0F and U+FF01 start with 0xEF as U+FFFE and U+FFFF do, and stay.
+    const QByteArray lookAlikes = "\xef\xb8\x8f\xef\xbc\x81";
+    const QByteArray removed[] = {"\x01", "\x1f", "\x0b", "\xef\xbf\xbe", "\xef\xbf\xbf"};
+    for (const QByteArray &bad : removed) {
+        for (int offset = 0; offset < 48; ++offset) {
+            SCOPED_TRACE(bad.toHex().toStdString() + " at " + std::to_string(offset));
+            const QByteArray before = lookAlikes + QByteArray(offset, 'x');
+            const QByteArray body = "<r><v>" + before + bad + "y</v></r>";
+            const QVariantMap root = parsed(body);
+            ASSERT_EQ(AppXMLResponse::textForKey(root, QStringLiteral("v")),
+                      QString::fromUtf8(before + "y"));
+            ASSERT_EQ(root, parsedAfterFullCleaning(body));
+        }
+    }
+    const QByteArray clean = "<r><v>" + lookAlikes.repeated(20) + "\t\n\r</v></r>";
+    EXPECT_EQ(AppXMLResponse::textForKey(parsed(clean), QStringLiteral("v")),
+              QString::fromUtf8(lookAlikes.repeated(20) + "\t\n\n"));
+}
+
 } // namespace
