@@ -7,6 +7,7 @@
 #include "ErrorHandler.h"
 #include "KolvoAdditions.h"
 #include "Settings.h"
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Localizer.h"
 
 #include <QCollator>
@@ -182,10 +183,9 @@ void ApiRequest::recordServerClockAndBuild()
     const QString serverTime = AppXMLResponse::textForKey(root, QStringLiteral("server_time"));
     if (!serverTime.isNull()) {
         const QDateTime serverDate = KolvoAdditions::dateFromKolvoTimestamp(serverTime);
-        const double delta =
-            serverDate.isValid()
-                ? double(QDateTime::currentDateTimeUtc().msecsTo(serverDate)) / 1000.0
-                : 0.0;
+        const double delta = serverDate.isValid()
+                                 ? double(Clock::current().now().msecsTo(serverDate)) / 1000.0
+                                 : 0.0;
         settings.setDeltaServerTimeClientTime(delta);
     }
     const QString serverBuild = AppXMLResponse::textForKey(root, QStringLiteral("server_build"));

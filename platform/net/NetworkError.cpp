@@ -53,6 +53,9 @@ QString NetworkError::descriptionForURLErrorCode(int code)
     case CannotParseResponse:
         text = "The server's response could not be read.";
         break;
+    case DataLengthExceedsMaximum:
+        text = "The server's reply is larger than the request accepts.";
+        break;
     case SecureConnectionFailed:
         text = "A secure connection to the server could not be made.";
         break;

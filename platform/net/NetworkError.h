@@ -23,6 +23,7 @@ struct NetworkError
         BadServerResponse = -1011,
         UserAuthenticationRequired = -1013,
         CannotParseResponse = -1017,
+        DataLengthExceedsMaximum = -1103,
         SecureConnectionFailed = -1200,
         ServerCertificateHasBadDate = -1201,
         ServerCertificateUntrusted = -1202,

@@ -1,6 +1,8 @@
 #include "URLRequest.h"
 
 #include "AuthenticationChallenge.h"
+#include "MultipartFormData.h"
+#include "OneShotUploadDevice.h"
 #include "URLRequestDelegate.h"
 #include "URLResponse.h"
 
@@ -8,7 +10,6 @@
 
 #include <QAuthenticator>
 #include <QCoreApplication>
-#include <QHttpMultiPart>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,18 +19,11 @@
 #include <QUrl>
 
 #if QT_CONFIG(ssl)
+#include <QSslConfiguration>
 #include <QSslError>
 #endif
 
 namespace {
-
-// RFC 7578 section 2: a quote, CR or LF inside a field or file name is percent-encoded.
-QByteArray quotedName(const QString &name)
-{
-    QByteArray bytes = name.toUtf8();
-    bytes.replace('"', "%22").replace('\r', "%0D").replace('\n', "%0A");
-    return '"' + bytes + '"';
-}
 
 bool methodHasBody(const QByteArray &method)
 {
@@ -124,26 +118,18 @@ QNetworkAccessManager *URLRequest::networkAccessManagerForCurrentThread()
     return managers().localData();
 }
 
-QHttpMultiPart *URLRequest::makeMultiPart() const
+QByteArray URLRequest::makeBody(const QByteArray &method, QNetworkRequest &request) const
 {
-    auto *multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
-    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quotedName(it.key()));
-        part.setBody(it.value().toString().toUtf8());
-        multiPart->append(part);
-    }
-    for (const File &file : m_files) {
-        QHttpPart part;
-        part.setRawHeader("Content-Disposition", "form-data; name=" + quotedName(file.name) +
-                                                     "; filename=" + quotedName(file.fileName));
-        part.setRawHeader("Content-Type", file.mimeType.isEmpty()
-                                              ? QByteArrayLiteral("application/octet-stream")
-                                              : file.mimeType.toUtf8());
-        part.setBody(file.data);
-        multiPart->append(part);
-    }
-    return multiPart;
+    if (!methodHasBody(method) || (m_parameters.isEmpty() && m_files.isEmpty()))
+        return QByteArray();
+    MultipartFormData form;
+    for (auto it = m_parameters.cbegin(); it != m_parameters.cend(); ++it)
+        form.appendField(it.key(), it.value().toString().toUtf8());
+    for (const File &file : m_files)
+        form.appendFile(file.name, file.fileName, file.mimeType, file.data);
+    request.setHeader(QNetworkRequest::ContentTypeHeader, form.contentType());
+    request.setRawHeader("MIME-Version", "1.0");
+    return form.body();
 }
 
 bool URLRequest::send()
@@ -177,23 +163,28 @@ bool URLRequest::send()
     request.setRawHeader("Cache-Control", "no-store");
     // The default TLS configuration verifies the peer and its host name against the system's
     // trust store; nothing here relaxes it.
-
-    QNetworkAccessManager *manager = networkAccessManagerForCurrentThread();
-    const QByteArray method = httpMethod().toLatin1();
-    QNetworkReply *reply = nullptr;
-    if (methodHasBody(method)) {
-        if (m_parameters.isEmpty() && m_files.isEmpty()) {
-            reply = manager->sendCustomRequest(request, method, QByteArray());
-        } else {
-            QHttpMultiPart *multiPart = makeMultiPart();
-            reply = manager->sendCustomRequest(request, method, multiPart);
-            multiPart->setParent(reply);
-        }
-    } else if (method == "GET") {
-        reply = manager->get(request);
-    } else {
-        reply = manager->sendCustomRequest(request, method);
+#if QT_CONFIG(ssl)
+    if (!m_additionalCaCertificates.isEmpty()) {
+        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
+        configuration.addCaCertificates(m_additionalCaCertificates);
+        request.setSslConfiguration(configuration);
     }
+#endif
+
+    // Sent exactly once: a body that refuses to rewind (empty when there is nothing to send)
+    // turns Qt's own resending into a failure. Qt streams the body, rather than buffering it
+    // into a copy it can rewind, only when its length is known and buffering is off. HTTP/2 is
+    // left out: its resending takes another path.
+    const QByteArray method = httpMethod().toLatin1();
+    const QByteArray body = makeBody(method, request);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body.size());
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
+    auto *device = new OneShotUploadDevice(body);
+    QNetworkReply *reply =
+        networkAccessManagerForCurrentThread()->sendCustomRequest(request, method, device);
+    device->setParent(reply);
+    m_body = device;
 
     {
         std::lock_guard lock(m_mutex);
@@ -205,8 +196,10 @@ bool URLRequest::send()
     m_timer->setSingleShot(true);
     m_timer->setInterval(m_timeoutInterval);
     QObject::connect(m_timer, &QTimer::timeout, reply, [this] { onTimeout(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, m_timer, qOverload<>(&QTimer::start));
     m_timer->start();
+    QObject::connect(
+        reply, &QNetworkReply::downloadProgress, reply,
+        [this](qint64 received, qint64 total) { onDownloadProgress(received, total); });
     QObject::connect(reply, &QNetworkReply::uploadProgress, reply,
                      [this](qint64 sent, qint64 total) { onUploadProgress(sent, total); });
     QObject::connect(reply, &QNetworkReply::finished, reply, [this] { onFinished(); });
@@ -229,11 +222,11 @@ bool URLRequest::send()
                          }
                      });
 #endif
-    m_authenticationConnection =
-        QObject::connect(manager, &QNetworkAccessManager::authenticationRequired, reply,
-                         [this](QNetworkReply *challenged, QAuthenticator *authenticator) {
-                             onAuthenticationRequired(challenged, authenticator);
-                         });
+    m_authenticationConnection = QObject::connect(
+        networkAccessManagerForCurrentThread(), &QNetworkAccessManager::authenticationRequired,
+        reply, [this](QNetworkReply *challenged, QAuthenticator *authenticator) {
+            onAuthenticationRequired(challenged, authenticator);
+        });
 
     if (m_delegate)
         m_delegate->requestDidStartLoad(this);
@@ -302,6 +295,19 @@ void URLRequest::onUploadProgress(qint64 bytesSent, qint64 bytesTotal)
         m_delegate->requestDidUploadData(this, bytesSent, bytesTotal);
 }
 
+void URLRequest::onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal)
+{
+    if (m_timer)
+        m_timer->start();
+    // Stops as soon as the reply is known to be too long, announced or received, before it is
+    // held in memory.
+    if (bytesReceived <= m_maximumResponseBytes && bytesTotal <= m_maximumResponseBytes)
+        return;
+    if (QNetworkReply *reply = detachReply())
+        abandon(reply);
+    reportFailure(NetworkError::urlError(NetworkError::DataLengthExceedsMaximum));
+}
+
 void URLRequest::onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator)
 {
     if (reply != m_reply)
@@ -317,6 +323,9 @@ void URLRequest::onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *
     if (challenge.hasCredential()) {
         authenticator->setUser(challenge.user());
         authenticator->setPassword(challenge.password());
+        // The server refused the request; it goes out again with the credentials.
+        if (m_body)
+            m_body->allowRewind();
     }
 }
 
@@ -331,6 +340,12 @@ std::optional<NetworkError> URLRequest::errorOfReply(int networkError) const
         return NetworkError::urlError(NetworkError::CannotConnectToHost);
     case E::RemoteHostClosedError:
     case E::ProxyConnectionClosedError:
+        return NetworkError::urlError(NetworkError::NetworkConnectionLost);
+    case E::ContentReSendError:
+        // The body refused to be sent again: after a 307 or 308 answer, which the status tells,
+        // or because the connection closed before the reply.
+        if (m_statusCode > 0)
+            return std::nullopt;
         return NetworkError::urlError(NetworkError::NetworkConnectionLost);
     case E::HostNotFoundError:
     case E::ProxyNotFoundError:
@@ -381,10 +396,16 @@ void URLRequest::onFinished()
     m_responseHeaders.clear();
     for (const auto &pair : reply->rawHeaderPairs())
         m_responseHeaders.append({pair.first, pair.second});
-    m_responseData = reply->isOpen() ? reply->readAll() : QByteArray();
+    const bool tooLong = reply->isOpen() && reply->bytesAvailable() > m_maximumResponseBytes;
+    m_responseData = reply->isOpen() && !tooLong ? reply->readAll() : QByteArray();
     const int networkError = reply->error();
     reply->disconnect();
     reply->deleteLater();
+
+    if (tooLong) {
+        reportFailure(NetworkError::urlError(NetworkError::DataLengthExceedsMaximum));
+        return;
+    }
 
     if (std::optional<NetworkError> error = errorOfReply(networkError)) {
         reportFailure(*error);

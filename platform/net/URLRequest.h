@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMetaObject>
 #include <QPointer>
+#include <QSslCertificate>
 #include <QString>
 #include <QVariantMap>
 
@@ -16,10 +17,11 @@
 #include <utility>
 
 class QAuthenticator;
-class QHttpMultiPart;
 class QNetworkAccessManager;
 class QNetworkReply;
+class QNetworkRequest;
 class QTimer;
+class OneShotUploadDevice;
 class URLRequestDelegate;
 class URLResponse;
 
@@ -31,6 +33,17 @@ class URLResponse;
 // are never cached. TLS uses the system's trust store with host-name checks, and certificate
 // errors are never ignored: they fail the load. A load that transfers nothing for the timeout
 // interval fails with NetworkError::TimedOut.
+//
+// Every load reaches the server at most once. Qt's HTTP stack would send a request again by
+// itself when the connection closes before any byte of the reply; every request therefore goes
+// out with a body that cannot be rewound (empty for a GET), over HTTP/1.1, so that such a load
+// fails with NetworkError::NetworkConnectionLost instead. Redirects with 301, 302 and 303 are
+// followed with a GET; a 307 or 308, which would send the body again, ends the load with its
+// status. An answered authentication challenge sends the request once more: the server refused
+// the first one.
+//
+// A reply longer than maximumResponseBytes() (received or announced) ends the load at once with
+// NetworkError::DataLengthExceedsMaximum.
 //
 // Threading: send(), the destructor and every other member except cancel() and isLoading() belong
 // to the thread that sends. cancel() may be called from any thread; from another thread it is
@@ -48,6 +61,9 @@ public:
     using Header = std::pair<QByteArray, QByteArray>;
 
     static constexpr std::chrono::milliseconds kDefaultTimeoutInterval{60000};
+    // Replies are XML documents of the service: a 1,000-message reply is well under 1 MiB, and
+    // the reply tree takes many times the bytes it is read from.
+    static constexpr qint64 kDefaultMaximumResponseBytes = 8 * 1024 * 1024;
 
     URLRequest();
     explicit URLRequest(const QString &urlPath, URLRequestDelegate *delegate = nullptr);
@@ -84,6 +100,17 @@ public:
     std::chrono::milliseconds timeoutInterval() const { return m_timeoutInterval; }
     void setTimeoutInterval(std::chrono::milliseconds interval) { m_timeoutInterval = interval; }
 
+    qint64 maximumResponseBytes() const { return m_maximumResponseBytes; }
+    void setMaximumResponseBytes(qint64 bytes) { m_maximumResponseBytes = bytes; }
+
+    // Authorities trusted for this request in addition to the system's, for tests that run a
+    // server of their own. Certificates are still checked in full (dates, host name).
+    QList<QSslCertificate> additionalCaCertificates() const { return m_additionalCaCertificates; }
+    void setAdditionalCaCertificates(const QList<QSslCertificate> &certificates)
+    {
+        m_additionalCaCertificates = certificates;
+    }
+
     // Starts the load; answers false when it is already loading, or when the URL cannot be sent
     // (reported at once through didFailLoadWithError).
     bool send();
@@ -106,8 +133,10 @@ public:
     static QNetworkAccessManager *networkAccessManagerForCurrentThread();
 
 private:
-    QHttpMultiPart *makeMultiPart() const;
+    // The body to send (multipart fields and files, or nothing) with its headers in `request`.
+    QByteArray makeBody(const QByteArray &method, QNetworkRequest &request) const;
     void onUploadProgress(qint64 bytesSent, qint64 bytesTotal);
+    void onDownloadProgress(qint64 bytesReceived, qint64 bytesTotal);
     void onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *authenticator);
     void onFinished();
     void onTimeout();
@@ -124,11 +153,15 @@ private:
     URLRequestDelegate *m_delegate = nullptr;
     std::shared_ptr<URLResponse> m_response;
     std::chrono::milliseconds m_timeoutInterval = kDefaultTimeoutInterval;
+    qint64 m_maximumResponseBytes = kDefaultMaximumResponseBytes;
+    QList<QSslCertificate> m_additionalCaCertificates;
 
     // Guards m_reply against cancel() from other threads; only the sending thread changes it.
     mutable std::mutex m_mutex;
     // Guarded: the manager deletes its replies when the sending thread ends.
     QPointer<QNetworkReply> m_reply;
+    // The body of the reply in flight (its child).
+    QPointer<OneShotUploadDevice> m_body;
     QMetaObject::Connection m_authenticationConnection;
     // Child of the reply in flight; restarted by every transfer of bytes.
     QPointer<QTimer> m_timer;

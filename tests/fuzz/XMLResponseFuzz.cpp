@@ -1,10 +1,14 @@
-// libFuzzer entry for the reply parser; not part of the CMake build (see README.md).
+// libFuzzer entry for the reply parser; not part of the CMake build (see README.md). Besides
+// looking for crashes and leaks, it checks that every input gives the tree that libxml2's document
+// tree gives by the same rules.
 #include "platform/net/XMLResponse.h"
+#include "tests/net/DomReplyTree.h"
 
 #include <QVariantList>
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
@@ -31,10 +35,13 @@ qsizetype walk(const QVariant &value)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    const QByteArray bytes =
+        QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size));
     XMLResponse response;
-    response.processResponse(
-        nullptr, QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)));
+    response.processResponse(nullptr, bytes);
     volatile qsizetype total = walk(response.rootObject());
     (void)total;
+    if (response.rootObject() != dom_reply_tree::parse(bytes))
+        std::abort();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QTcpSocket>
 
 namespace {
 
@@ -110,6 +111,47 @@ TEST_F(FakeServiceTest, StopReleasesRequestsThatWaitForAnAnswer)
     EXPECT_FALSE(service.isRunning());
     EXPECT_TRUE(waitUntil([&] { return pending->isFinished(); }));
     pending->deleteLater();
+}
+
+// What a client sees on the socket: the whole request is read and recorded, and the connection
+// closes without a byte of answer.
+TEST_F(FakeServiceTest, ClosingWithoutAnAnswerReadsTheRequestFirst)
+{
+    FakeService::Reply closing;
+    closing.closeWithoutAnswer = true;
+    service.setReply(QStringLiteral("/close"), closing);
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, quint16(service.port()));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray body(5000, 'b');
+    socket.write("POST /close HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: text/plain\r\n"
+                 "Content-Length: " +
+                 QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    QByteArray answer;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            answer += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        },
+        10000));
+    EXPECT_TRUE(answer.isEmpty()) << answer.toStdString();
+    ASSERT_EQ(service.requestCount(), 1);
+    EXPECT_EQ(service.requests().constFirst().body, body);
+}
+
+TEST_F(FakeServiceTest, AChunkedReplyDoesNotAnnounceItsLength)
+{
+    FakeService::Reply chunked = reply(QByteArray(300 * 1024, 'c') + "end");
+    chunked.chunked = true;
+    service.setReply(QStringLiteral("/chunked"), chunked);
+    QNetworkAccessManager manager;
+    QNetworkReply *answer =
+        manager.get(QNetworkRequest(QUrl(service.urlForPath(QStringLiteral("/chunked")))));
+    ASSERT_TRUE(waitUntil([&] { return answer->isFinished(); }, 10000));
+    EXPECT_FALSE(answer->hasRawHeader("Content-Length"));
+    EXPECT_EQ(answer->rawHeader("Transfer-Encoding"), QByteArray("chunked"));
+    EXPECT_EQ(answer->readAll(), chunked.body);
+    answer->deleteLater();
 }
 
 TEST_F(FakeServiceTest, FixturesStayInsideTheirFolder)

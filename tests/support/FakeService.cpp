@@ -4,20 +4,29 @@
 
 #include <httplib.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QCollator>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QUrlQuery>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -48,36 +57,123 @@ struct CertificateDeleter
 {
     void operator()(X509 *certificate) const { X509_free(certificate); }
 };
+using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
+using CertificatePointer = std::unique_ptr<X509, CertificateDeleter>;
+
+bool addExtension(X509 *certificate, X509 *issuer, int nid, const QByteArray &value)
+{
+    X509V3_CTX context;
+    X509V3_set_ctx_nodb(&context);
+    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
+    X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.constData());
+    if (!extension)
+        return false;
+    const bool added = X509_add_ext(certificate, extension, -1) == 1;
+    X509_EXTENSION_free(extension);
+    return added;
+}
+
+struct CertificateRequest
+{
+    QByteArray commonName;
+    long validFromSeconds = -3600;
+    long validUntilSeconds = 24 * 3600;
+    // Extension NID and its configuration text, in order.
+    std::vector<std::pair<int, QByteArray>> extensions;
+};
+
+// A certificate for `key` as `request` describes it, signed by `issuer` with `issuerKey`, or by
+// itself when there is no issuer. Null when OpenSSL refuses any step.
+CertificatePointer makeCertificate(EVP_PKEY *key, const CertificateRequest &request,
+                                   X509 *issuer = nullptr, EVP_PKEY *issuerKey = nullptr)
+{
+    CertificatePointer certificate(X509_new());
+    if (!key || !certificate)
+        return nullptr;
+    X509 *cert = certificate.get();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert),
+                     long(QRandomGenerator::global()->bounded(1, std::numeric_limits<int>::max())));
+    X509_gmtime_adj(X509_getm_notBefore(cert), request.validFromSeconds);
+    X509_gmtime_adj(X509_getm_notAfter(cert), request.validUntilSeconds);
+    X509_set_pubkey(cert, key);
+    X509_NAME *name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>(request.commonName.data()),
+                               -1, -1, 0);
+    X509 *signer = issuer ? issuer : cert;
+    X509_set_issuer_name(cert, X509_get_subject_name(signer));
+    for (const auto &[nid, value] : request.extensions) {
+        if (!addExtension(cert, signer, nid, value))
+            return nullptr;
+    }
+    if (X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) <= 0)
+        return nullptr;
+    return certificate;
+}
 
 // A self-signed certificate for 127.0.0.1 (subject and alternative name), valid from an hour ago
 // for a day: everything about it is right except that nobody vouches for it.
-bool makeSelfSignedCertificate(std::unique_ptr<EVP_PKEY, KeyDeleter> &key,
-                               std::unique_ptr<X509, CertificateDeleter> &certificate)
+bool makeSelfSignedCertificate(KeyPointer &key, CertificatePointer &certificate)
 {
     key.reset(EVP_EC_gen("P-256"));
-    certificate.reset(X509_new());
-    if (!key || !certificate)
-        return false;
-    X509 *cert = certificate.get();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert), long(QDateTime::currentSecsSinceEpoch()));
-    X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-    X509_gmtime_adj(X509_getm_notAfter(cert), 24 * 3600);
-    X509_set_pubkey(cert, key.get());
-    X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
-    X509_set_issuer_name(cert, name);
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, cert, cert, nullptr, nullptr, 0);
-    X509_EXTENSION *alternativeName =
-        X509V3_EXT_conf_nid(nullptr, &context, NID_subject_alt_name, "IP:127.0.0.1");
-    if (!alternativeName)
-        return false;
-    X509_add_ext(cert, alternativeName, -1);
-    X509_EXTENSION_free(alternativeName);
-    return X509_sign(cert, key.get(), EVP_sha256()) > 0;
+    CertificateRequest request;
+    request.commonName = "127.0.0.1";
+    request.extensions = {{NID_subject_alt_name, "IP:127.0.0.1"}};
+    certificate = makeCertificate(key.get(), request);
+    return key && certificate;
+}
+
+QByteArray pemOf(X509 *certificate)
+{
+    std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new(BIO_s_mem()), &BIO_free);
+    if (!memory || PEM_write_bio_X509(memory.get(), certificate) != 1)
+        return QByteArray();
+    char *data = nullptr;
+    const long length = BIO_get_mem_data(memory.get(), &data);
+    return QByteArray(data, qsizetype(length));
+}
+
+// The accepted socket that carries `incoming`: the one whose own address is the request's local
+// address and whose peer is its remote address.
+int connectionSocket(const httplib::Request &incoming)
+{
+    const auto portOf = [](const sockaddr_storage &address) {
+        return address.ss_family == AF_INET
+                   ? int(ntohs(reinterpret_cast<const sockaddr_in &>(address).sin_port))
+                   : -1;
+    };
+    const QStringList descriptors =
+        QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System);
+    for (const QString &entry : descriptors) {
+        bool isNumber = false;
+        const int fd = entry.toInt(&isNumber);
+        if (!isNumber)
+            continue;
+        sockaddr_storage local{};
+        sockaddr_storage peer{};
+        socklen_t localLength = sizeof(local);
+        socklen_t peerLength = sizeof(peer);
+        if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) != 0 ||
+            portOf(local) != incoming.local_port)
+            continue;
+        if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &peerLength) == 0 &&
+            portOf(peer) == incoming.remote_port)
+            return fd;
+    }
+    return -1;
+}
+
+// Closes the request's connection under the server: its descriptor now leads to /dev/null, which
+// swallows the answer the server still writes, and the server closes it as usual afterwards.
+void dropConnection(const httplib::Request &incoming)
+{
+    const int fd = connectionSocket(incoming);
+    const int sink = ::open("/dev/null", O_RDWR | O_CLOEXEC);
+    if (fd < 0 || sink < 0 || ::dup2(sink, fd) < 0)
+        qWarning("FakeService: could not drop the connection of %s", incoming.path.c_str());
+    if (sink >= 0)
+        ::close(sink);
 }
 
 } // namespace
@@ -96,6 +192,7 @@ struct FakeService::Private
     std::thread thread;
     int port = -1;
     bool tls = false;
+    QByteArray authorityPem;
 
     Request record(const httplib::Request &incoming);
     Reply replyFor(const Request &request);
@@ -164,6 +261,10 @@ FakeService::Reply FakeService::Private::replyFor(const Request &request)
 void FakeService::Private::handle(const httplib::Request &incoming, httplib::Response &response)
 {
     const Reply reply = replyFor(record(incoming));
+    if (reply.closeWithoutAnswer) {
+        dropConnection(incoming);
+        return;
+    }
     if (reply.neverAnswer || reply.delayMs > 0) {
         std::unique_lock lock(mutex);
         const auto stopped = [this] {
@@ -177,7 +278,21 @@ void FakeService::Private::handle(const httplib::Request &incoming, httplib::Res
     response.status = reply.neverAnswer ? 503 : reply.status;
     for (const auto &[name, value] : reply.headers)
         response.set_header(name.toStdString(), value.toStdString());
-    response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+    if (!reply.chunked) {
+        response.set_content(reply.body.toStdString(), reply.contentType.toStdString());
+        return;
+    }
+    response.set_chunked_content_provider(
+        reply.contentType.toStdString(),
+        [body = reply.body](size_t offset, httplib::DataSink &sink) {
+            const size_t size = size_t(body.size());
+            if (offset < size) {
+                const size_t piece = std::min<size_t>(size - offset, 64 * 1024);
+                return sink.write(body.constData() + offset, piece);
+            }
+            sink.done();
+            return true;
+        });
 }
 
 bool FakeService::Private::listen(std::unique_ptr<httplib::Server> newServer, bool useTls)
@@ -236,12 +351,56 @@ bool FakeService::startWithSelfSignedCertificate()
 {
     if (isRunning())
         return false;
-    std::unique_ptr<EVP_PKEY, KeyDeleter> key;
-    std::unique_ptr<X509, CertificateDeleter> certificate;
+    KeyPointer key;
+    CertificatePointer certificate;
     if (!makeSelfSignedCertificate(key, certificate))
         return false;
     // The server's context takes its own references to both.
     return d->listen(std::make_unique<httplib::SSLServer>(certificate.get(), key.get()), true);
+}
+
+bool FakeService::startWithAuthoritySignedCertificate(const Certificate &certificate)
+{
+    if (isRunning())
+        return false;
+    const KeyPointer authorityKey(EVP_EC_gen("P-256"));
+    CertificateRequest authorityRequest;
+    authorityRequest.commonName = "Kolvo Test Authority";
+    authorityRequest.validFromSeconds = -24 * 3600;
+    authorityRequest.validUntilSeconds = 30 * 24 * 3600;
+    authorityRequest.extensions = {{NID_basic_constraints, "critical,CA:TRUE"},
+                                   {NID_key_usage, "critical,keyCertSign,cRLSign"},
+                                   {NID_subject_key_identifier, "hash"}};
+    const CertificatePointer authority = makeCertificate(authorityKey.get(), authorityRequest);
+    if (!authority)
+        return false;
+
+    const QByteArray alternativeName = certificate.subjectAlternativeName.toLatin1();
+    const KeyPointer key(EVP_EC_gen("P-256"));
+    CertificateRequest request;
+    request.commonName = alternativeName.mid(alternativeName.indexOf(':') + 1);
+    request.validFromSeconds = long(certificate.validFromSeconds);
+    request.validUntilSeconds = long(certificate.validUntilSeconds);
+    request.extensions = {{NID_basic_constraints, "critical,CA:FALSE"},
+                          {NID_key_usage, "critical,digitalSignature"},
+                          {NID_ext_key_usage, "serverAuth"},
+                          {NID_authority_key_identifier, "keyid:always"},
+                          {NID_subject_alt_name, alternativeName}};
+    const CertificatePointer leaf =
+        makeCertificate(key.get(), request, authority.get(), authorityKey.get());
+    if (!leaf)
+        return false;
+    {
+        std::lock_guard lock(d->mutex);
+        d->authorityPem = pemOf(authority.get());
+    }
+    return d->listen(std::make_unique<httplib::SSLServer>(leaf.get(), key.get()), true);
+}
+
+QByteArray FakeService::authorityCertificatePem() const
+{
+    std::lock_guard lock(d->mutex);
+    return d->authorityPem;
 }
 
 void FakeService::stop()

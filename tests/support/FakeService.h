@@ -31,6 +31,23 @@ public:
         int delayMs = 0;
         // Holds the connection open without an answer until the service stops.
         bool neverAnswer = false;
+        // Reads (and records) the request, then closes the connection without a byte of answer,
+        // as a server that fails while handling it does.
+        bool closeWithoutAnswer = false;
+        // Sends the body in chunks without announcing its length (no Content-Length).
+        bool chunked = false;
+    };
+
+    // A certificate for startWithAuthoritySignedCertificate(), signed by the service's own
+    // authority (authorityCertificatePem()).
+    struct Certificate
+    {
+        // The name the certificate is for, as a subject alternative name ("IP:127.0.0.1",
+        // "DNS:other.example"); its common name is the part after the colon.
+        QString subjectAlternativeName = QStringLiteral("IP:127.0.0.1");
+        // Validity, in seconds from now; the default is from an hour ago for a day.
+        qint64 validFromSeconds = -3600;
+        qint64 validUntilSeconds = 24 * 3600;
     };
 
     struct File
@@ -71,6 +88,12 @@ public:
     bool start();
     // HTTPS with a freshly made self-signed certificate for 127.0.0.1, which no system trusts.
     bool startWithSelfSignedCertificate();
+    // HTTPS with `certificate`, signed by an authority made for this service alone. A client
+    // that trusts authorityCertificatePem() accepts the certificate when its name and dates are
+    // right.
+    bool startWithAuthoritySignedCertificate(const Certificate &certificate);
+    // The PEM text of the authority behind startWithAuthoritySignedCertificate(); empty before.
+    QByteArray authorityCertificatePem() const;
     // Releases requests that wait for an answer and stops the thread. Safe to call twice.
     void stop();
     bool isRunning() const;
