@@ -8,6 +8,9 @@
 // alike; each prints its minimum and median, and the pass is compared by median. Not run by the
 // tests:
 //   cmake --build build-rel --target kolvo_bench && build-rel/kolvo_bench
+// and then times reply parsing (ParseBenchmark.h).
+#include "ParseBenchmark.h"
+
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/shell/Database.h"
@@ -296,5 +299,8 @@ int main(int argc, char *argv[])
 
     QTextStream out(stdout);
     const bool receiveOk = receiveBenchmark(out);
+    out << "\n";
+    runParseBenchmark(out);
+    out.flush();
     return receiveOk ? 0 : 1;
 }
