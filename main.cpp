@@ -1,3 +1,4 @@
+#include "Classes/app/ApplicationHooks.h"
 #include "Classes/app/ApplicationURLMap.h"
 #include "Classes/shell/GlobalStyleSheet.h"
 #include "platform/ui/Application.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
 
     GlobalStyleSheet::install();
     mapApplicationScreens(&app);
+    bindApplicationHooks();
     ApplicationWindow &window = Application::sharedInstance().window();
     window.setWindowTitle(QStringLiteral("Kolvo"));
     window.show();

@@ -1,20 +1,18 @@
 #include "ChatService.h"
 
 #include "ChatServiceManager.h"
+#include "Classes/engine/LocationParameters.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/RetrieverHooks.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/AppXMLResponse.h"
 #include "Classes/shell/Settings.h"
 #include "platform/foundation/ArchiveCoder.h"
 #include "platform/foundation/KeyedArchive.h"
-#include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Navigator.h"
-#include "platform/ui/TableButtonItem.h"
 
-#include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -32,6 +30,9 @@ const QString ChatService::kRosterChangedNotification =
 const QString ChatService::kArchiveExtension = QStringLiteral("chatServiceSettings");
 const QString ChatService::kArchiveClassName = QStringLiteral("ChatService");
 const QString ChatService::kChatServiceKey = QStringLiteral("chat_service");
+const QString ChatService::kConnectAction = QStringLiteral("connect");
+const QString ChatService::kDisconnectAction = QStringLiteral("disconnect");
+const QString ChatService::kRemoveAction = QStringLiteral("remove");
 
 namespace {
 
@@ -42,8 +43,8 @@ const QString kConnectMethod = QStringLiteral("connect_to_service");
 const QString kDisconnectMethod = QStringLiteral("disconnect_service");
 const QString kRemoveMethod = QStringLiteral("remove_service");
 const QString kRosterMethod = QStringLiteral("get_service_roster");
-const QStringList kActions = {QStringLiteral("connect"), QStringLiteral("disconnect"),
-                              QStringLiteral("remove"), QStringLiteral("get_roster"),
+const QStringList kActions = {ChatService::kConnectAction, ChatService::kDisconnectAction,
+                              ChatService::kRemoveAction, QStringLiteral("get_roster"),
                               QStringLiteral("get_roster_changes")};
 
 // The services that map the action URLs of each id, oldest first. Opening an action URL runs
@@ -165,14 +166,8 @@ ChatService::ChatService(const QVariantMap &serviceObject) : m_serviceObject(ser
 ChatService::~ChatService()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    {
-        URLMap &map = Navigator::sharedInstance().urlMap();
-        std::lock_guard lock(map.lock());
-        map.removeAllURLs(this);
-    }
+    ScreenHooks::shared()->unmapURLs(this);
     forgetExpiredUrlOwners();
-    for (const auto &request : m_requests)
-        request->setApiRequestDelegate(nullptr);
 }
 
 std::shared_ptr<ChatService> ChatService::chatServiceWithServiceObject(const QVariantMap &object)
@@ -297,46 +292,6 @@ void ChatService::setUserName(const QString &userName)
     m_userName = userName;
 }
 
-QString ChatService::settingsSectionTitle()
-{
-    if (!m_settingsBuilt)
-        buildSettingsDataSource();
-    std::lock_guard lock(m_mutex);
-    return m_settingsSectionTitle;
-}
-
-QList<std::shared_ptr<TableItem>> ChatService::settingsItems()
-{
-    if (!m_settingsBuilt)
-        buildSettingsDataSource();
-    std::lock_guard lock(m_mutex);
-    return m_settingsItems;
-}
-
-void ChatService::buildSettingsDataSource()
-{
-    const int id = serviceId();
-    const QString user = userName();
-    const QString title =
-        user.isEmpty() ? name() : Localizer::format(QStringLiteral("%@ (%@)"), {name(), user});
-    QList<std::shared_ptr<TableItem>> items;
-    if (isReady())
-        items.append(TableButtonItem::itemWithText(
-            Localizer::localizedString(QStringLiteral("Disconnect")), actionUrl(id, kActions[1])));
-    else
-        items.append(TableButtonItem::itemWithText(
-            Localizer::localizedString(QStringLiteral("Connect")), actionUrl(id, kActions[0])));
-    items.append(TableButtonItem::itemWithText(Localizer::localizedString(QStringLiteral("Remove")),
-                                               actionUrl(id, kActions[2])));
-    {
-        std::lock_guard lock(m_mutex);
-        m_settingsSectionTitle = title;
-        m_settingsItems = items;
-        m_settingsBuilt = true;
-    }
-    emitSettingsChanged();
-}
-
 // Actions
 
 std::unique_ptr<ApiRequest> ChatService::makeRequest(const QString &methodName)
@@ -348,18 +303,15 @@ std::unique_ptr<ApiRequest> ChatService::makeRequest(const QString &methodName)
 
 void ChatService::sendRequest(std::unique_ptr<ApiRequest> request)
 {
-    ApiRequest *sent = request.get();
-    m_requests.push_back(std::move(request));
-    sent->execute();
+    m_requests.send(std::move(request));
 }
 
-void ChatService::release(URLRequest *request)
+void ChatService::collectFinishedRequests()
 {
     // The request is still unwinding its callback; it goes once that has returned.
-    MainThread::post([weak = weak_from_this(), request] {
+    MainThread::post([weak = weak_from_this()] {
         if (const auto self = weak.lock())
-            self->m_requests.remove_if(
-                [request](const auto &held) { return held.get() == request; });
+            self->m_requests.collectFinished();
     });
 }
 
@@ -430,15 +382,9 @@ void ChatService::getFullRoster()
         return;
     auto request = makeRequest(kRosterMethod);
     request->parameters().insert(kIncludeOfflineKey, QStringLiteral("true"));
-    const Settings &settings = Settings::sharedInstance();
-    if (serviceId() == 0 && settings.shareMyLocation() && !settings.currentLatitude().isEmpty() &&
-        !settings.currentLongitude().isEmpty()) {
-        request->parameters().insert(
-            QStringLiteral("locationFixTimeStamp"),
-            QDateTime::currentDateTime().toString(QStringLiteral("MM/d/yyyy HH:mm:ss")));
-        request->parameters().insert(QStringLiteral("longitude"), settings.currentLongitude());
-        request->parameters().insert(QStringLiteral("latitude"), settings.currentLatitude());
-    }
+    // Only the texting service's roster is ordered by distance.
+    if (serviceId() == 0)
+        addLocationParameters(request->parameters());
     if (addServiceSpecificApiRequestParameters(request.get()))
         sendRequest(std::move(request));
 }
@@ -473,7 +419,7 @@ void ChatService::setIsReady(bool isReady)
     if (m_isReady == isReady)
         return;
     m_isReady = isReady;
-    buildSettingsDataSource();
+    emitSettingsChanged();
     if (isReady) {
         if (m_numberOfSuccessfulConnections == 0 && serviceId() != 0) {
             // The service's history is fetched again; messages already stored are skipped.
@@ -500,7 +446,7 @@ void ChatService::setIsConnecting(bool isConnecting)
     if (m_isConnecting == isConnecting)
         return;
     m_isConnecting = isConnecting;
-    buildSettingsDataSource();
+    emitSettingsChanged();
 }
 
 // Roster queries
@@ -565,12 +511,12 @@ void ChatService::requestDidFinishLoad(URLRequest *request)
         connectComplete(apiRequest);
     else if (method == kRosterMethod)
         getRosterComplete(apiRequest);
-    release(request);
+    collectFinishedRequests();
 }
 
-void ChatService::didFailLoadWithError(URLRequest *request, const NetworkError &)
+void ChatService::didFailLoadWithError(URLRequest * /*request*/, const NetworkError &)
 {
-    release(request);
+    collectFinishedRequests();
 }
 
 void ChatService::connectComplete(ApiRequest *request)
@@ -654,9 +600,8 @@ QString ChatService::actionUrl(int serviceId, const QString &action)
 
 void ChatService::setUrlMappings()
 {
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    std::lock_guard lock(map.lock());
-    map.removeAllURLs(this);
+    const std::shared_ptr<ScreenHooks> screens = ScreenHooks::shared();
+    screens->unmapURLs(this);
     const int id = serviceId();
     if (const auto self = weak_from_this().lock())
         takeUrls(id, self);
@@ -666,10 +611,9 @@ void ChatService::setUrlMappings()
         [](ChatService &s) { s.getRosterChanges(); },
     };
     for (int i = 0; i < kActions.size(); ++i) {
-        map.fromObjectOperation(this, actionUrl(id, kActions[i]), nullptr,
-                                [id, operation = operations[i]](const QVariantMap &) {
-                                    if (const auto service = newestUrlOwner(id))
-                                        operation(*service);
-                                });
+        screens->mapURL(this, actionUrl(id, kActions[i]), [id, operation = operations[i]] {
+            if (const auto service = newestUrlOwner(id))
+                operation(*service);
+        });
     }
 }

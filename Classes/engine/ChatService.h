@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/shell/ApiRequestDelegate.h"
+#include "Classes/shell/ApiRequestOwner.h"
 #include "platform/foundation/Archivable.h"
 
 #include <QMetaType>
@@ -10,17 +11,16 @@
 
 #include <atomic>
 #include <functional>
-#include <list>
 #include <memory>
 #include <mutex>
 
 class ApiRequest;
-class TableItem;
 
 // The client side of one chat service that the server connects for the user's account: the
 // service's description from the server, its connection state, the roster of its buddies, an
-// archive file, the server requests that connect, disconnect, remove and fetch the roster, the
-// settings rows and five navigator URLs that trigger its actions.
+// archive file, the server requests that connect, disconnect, remove and fetch the roster, and
+// five URLs that trigger its actions (mapped through the screen hooks). The settings screens
+// build their rows from these values (ChatServiceSettingsRows).
 //
 // Services are always held by std::shared_ptr and made through chatServiceWithServiceObject() or
 // a subclass's factory, which also map the action URLs. Requests, replies, state changes and
@@ -44,6 +44,10 @@ public:
     static const QString kArchiveExtension;
     static const QString kArchiveClassName;
     static const QString kChatServiceKey;
+    // The action URLs' last components for the settings rows.
+    static const QString kConnectAction;
+    static const QString kDisconnectAction;
+    static const QString kRemoveAction;
 
     explicit ChatService(const QVariantMap &serviceObject = {});
     ~ChatService() override;
@@ -90,8 +94,6 @@ public:
     bool isDisabled() const { return m_isDisabled; }
     int numberOfSuccessfulConnections() const { return m_numberOfSuccessfulConnections; }
     void setNumberOfSuccessfulConnections(int count) { m_numberOfSuccessfulConnections = count; }
-    QString settingsSectionTitle();
-    QList<std::shared_ptr<TableItem>> settingsItems();
 
     // Actions.
     virtual void connect();
@@ -135,27 +137,25 @@ public:
     static QString actionUrl(int serviceId, const QString &action);
 
 protected:
-    virtual void buildSettingsDataSource();
     // Sends the request from this thread; the service keeps it until its load ends.
     void sendRequest(std::unique_ptr<ApiRequest> request);
     std::unique_ptr<ApiRequest> makeRequest(const QString &methodName);
 
 private:
     void connectComplete(ApiRequest *request);
-    void release(URLRequest *request);
+    // Destroys the requests whose loads ended, once their callbacks have returned.
+    void collectFinishedRequests();
 
     mutable std::mutex m_mutex;
     QVariantMap m_serviceObject;
     Roster m_rosterObjects;
     QString m_userName;
-    QString m_settingsSectionTitle;
-    QList<std::shared_ptr<TableItem>> m_settingsItems;
-    bool m_settingsBuilt = false;
     std::atomic<bool> m_isReady = false;
     std::atomic<bool> m_isConnecting = false;
     std::atomic<bool> m_isDisabled = false;
     std::atomic<int> m_numberOfSuccessfulConnections = 0;
-    std::list<std::unique_ptr<ApiRequest>> m_requests;
+    // Declared last: destroyed first, so no reply reaches a half-destroyed service.
+    ApiRequestOwner m_requests;
 };
 
 Q_DECLARE_METATYPE(ChatService::WeakRef)

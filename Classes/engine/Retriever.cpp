@@ -7,6 +7,7 @@
 #include "Classes/engine/MessageStore.h"
 #include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/ApiRequestError.h"
 #include "Classes/shell/AppXMLResponse.h"
@@ -17,8 +18,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/SoundPlayer.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Navigator.h"
 
 #include <QLocale>
 #include <QTimeZone>
@@ -31,7 +30,6 @@ const QString Retriever::kDidStartLoadNotification = u"retriever_did_start_load"
 const QString Retriever::kDidFinishLoadNotification = u"retriever_did_finish_load"_s;
 const QString Retriever::kGotMessagesNotification = u"retriever_got_messages"_s;
 const QString Retriever::kMessageCountKey = u"message_count"_s;
-const QString Retriever::kThreadScreenClass = u"BubbleController"_s;
 
 std::atomic<qint64> Retriever::s_initialServerMessageId{0};
 
@@ -58,7 +56,7 @@ bool Retriever::addToQueue(bool force)
 
 void Retriever::setInitialServerMessageId(qint64 serverMessageId)
 {
-    Navigator::sharedInstance().openURL(u"tt://header"_s);
+    ScreenHooks::shared()->openURL(u"tt://header"_s);
     s_initialServerMessageId.store(serverMessageId);
 }
 
@@ -132,7 +130,7 @@ void Retriever::playSound()
 {
     const Settings &settings = Settings::sharedInstance();
     QString name;
-    if (Navigator::sharedInstance().topScreenSnapshot().isMemberOfClass(kThreadScreenClass))
+    if (ScreenHooks::shared()->topScreen().kind == ScreenHooks::TopScreenKind::Thread)
         name = settings.inAppRecvSoundFile();
     else
         name = settings.pendingSoundFile().isEmpty() ? settings.soundFile()
@@ -206,22 +204,20 @@ bool Retriever::handledApiRequestError(ApiRequest * /*request*/, const ApiReques
 void Retriever::showDeviceSwapError()
 {
     MainThread::post([] {
-        (new AlertView(Localizer::localizedString(u"Welcome"_s),
-                       Localizer::localizedString(u"new_message_for_switching"_s), nullptr,
-                       Localizer::localizedString(u"Ok"_s)))
-            ->show();
+        ScreenHooks::shared()->showAlert(Localizer::localizedString(u"Welcome"_s),
+                                         Localizer::localizedString(u"new_message_for_switching"_s),
+                                         {Localizer::localizedString(u"Ok"_s)});
     });
 }
 
 void Retriever::showInvalidMsg()
 {
     MainThread::post([] {
-        (new AlertView(Localizer::localizedString(u"oops"_s),
-                       Localizer::localizedString(
-                           u"Your account is no longer valid.  You will now be asked to register "
-                           "again"_s),
-                       nullptr, Localizer::localizedString(u"Ok"_s)))
-            ->show();
+        ScreenHooks::shared()->showAlert(
+            Localizer::localizedString(u"oops"_s),
+            Localizer::localizedString(
+                u"Your account is no longer valid.  You will now be asked to register again"_s),
+            {Localizer::localizedString(u"Ok"_s)});
     });
 }
 
@@ -269,11 +265,11 @@ void Retriever::closeModalAndOpenUrl(const QString &url)
 {
     MainThread::post([url] {
         RetrieverHooks::shared()->closeModalBeforeOpeningWelcome();
-        Navigator::sharedInstance().openURL(url);
+        ScreenHooks::shared()->openURL(url);
     });
 }
 
 void Retriever::openUrl(const QString &url)
 {
-    MainThread::post([url] { Navigator::sharedInstance().openURL(url); });
+    MainThread::post([url] { ScreenHooks::shared()->openURL(url); });
 }

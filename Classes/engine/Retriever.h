@@ -88,7 +88,6 @@ public:
 
 private:
     enum class StoreOutcome { Skipped, Stored, AlreadyStored, Failed };
-    static const QString kThreadScreenClass;
 
     Retriever() = default;
     void finishPass(int messageCount);

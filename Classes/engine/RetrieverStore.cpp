@@ -11,6 +11,7 @@
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "Classes/engine/Sender.h"
 #include "Classes/shell/AppXMLResponse.h"
 #include "Classes/shell/ErrorHandler.h"
@@ -21,7 +22,6 @@
 #include "Classes/shell/SqliteStatement.h"
 #include "Classes/shell/SqliteTransaction.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/Navigator.h"
 
 #include <sqlite3.h>
 
@@ -30,8 +30,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-const QString kProductDetailClass = u"ProductDetailController"_s;
 
 QString text(const QVariantMap &element, const QString &name)
 {
@@ -97,10 +95,8 @@ std::optional<int> storedClientMessageId(sqlite3 *db, qint64 serverMessageId)
 
 int Retriever::openThreadId()
 {
-    const ScreenSnapshot top = Navigator::sharedInstance().topScreenSnapshot();
-    if (!top.isMemberOfClass(kThreadScreenClass))
-        return 0;
-    return top.fields.value(u"threadId"_s).toInt();
+    const ScreenHooks::TopScreen top = ScreenHooks::shared()->topScreen();
+    return top.kind == ScreenHooks::TopScreenKind::Thread ? top.threadId : 0;
 }
 
 bool Retriever::isInbound(const QVariantMap &message)
@@ -251,7 +247,7 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         const int threadId =
             RetrieverHooks::shared()->threadForServerMessageId(s_initialServerMessageId.load());
         if (threadId > 0 &&
-            !Navigator::sharedInstance().topScreenSnapshot().isMemberOfClass(kProductDetailClass))
+            ScreenHooks::shared()->topScreen().kind != ScreenHooks::TopScreenKind::ProductDetail)
             openUrl(u"tt://thread/%1"_s.arg(threadId));
     }
     connection.close();

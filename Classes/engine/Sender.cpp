@@ -6,6 +6,7 @@
 #include "Classes/engine/LocationParameters.h"
 #include "Classes/engine/MessageStore.h"
 #include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/ApiRequestError.h"
 #include "Classes/shell/AppXMLResponse.h"
@@ -15,7 +16,6 @@
 #include "Classes/shell/SqliteTransaction.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
-#include "platform/ui/Navigator.h"
 
 #include <sqlite3.h>
 
@@ -287,11 +287,10 @@ void Sender::sendUnsentMessagesWithDb(sqlite3 *db)
                 parameters.insert(
                     u"client_message_id"_s,
                     QString::number(row.clientMessageId + settings.dbCreationUnixTime()));
-                ApiRequest *raw = request.get();
-                m_inFlight.emplace(raw, std::make_pair(std::move(request), row.clientMessageId));
+                m_inFlight.emplace(request.get(), row.clientMessageId);
                 ++m_pendingSends;
                 ++sent;
-                raw->execute();
+                requestOwner().send(std::move(request));
             }
         }
     }
@@ -306,12 +305,12 @@ void Sender::sendUnsentMessagesWithDb(sqlite3 *db)
         runWhileShouldKeepRunning();
     // A cancelled pass aborts what is still out; each abort reports its cancellation here.
     while (!m_inFlight.empty()) {
-        ApiRequest *request = m_inFlight.begin()->second.first.get();
+        URLRequest *request = m_inFlight.begin()->first;
         request->cancel();
         if (m_inFlight.count(request))
             finishRequest(request);
     }
-    m_done.clear();
+    requestOwner().collectFinished();
     setShouldKeepRunning(false);
 }
 
@@ -320,9 +319,8 @@ std::optional<int> Sender::finishRequest(URLRequest *request)
     const auto found = m_inFlight.find(request);
     if (found == m_inFlight.end())
         return std::nullopt;
-    const int clientMessageId = found->second.second;
-    // The request is still inside its callback: it goes once the pass is over.
-    m_done.push_back(std::move(found->second.first));
+    const int clientMessageId = found->second;
+    // The request itself is still inside its callback; the operation's owner destroys it later.
     m_inFlight.erase(found);
     return clientMessageId;
 }
@@ -575,5 +573,5 @@ int Sender::overallStatusOfReceivers(const QVariantList &receiverObjects)
 
 void Sender::openUrl(const QString &url)
 {
-    MainThread::post([url] { Navigator::sharedInstance().openURL(url); });
+    MainThread::post([url] { ScreenHooks::shared()->openURL(url); });
 }

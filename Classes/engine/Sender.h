@@ -107,9 +107,9 @@ private:
     sqlite3 *m_addStatementDb = nullptr;
     int m_pendingSends = 0;
     bool m_lastAddFailed = false;
-    // The requests of this pass and the local id each carries; only on the queue's thread.
-    std::map<URLRequest *, std::pair<std::unique_ptr<ApiRequest>, int>> m_inFlight;
-    std::vector<std::unique_ptr<ApiRequest>> m_done;
+    // The requests of this pass still waiting for their answer (held by the operation's
+    // request owner) and the local id each carries; only on the queue's thread.
+    std::map<URLRequest *, int> m_inFlight;
 };
 
 Q_DECLARE_METATYPE(std::shared_ptr<KolvoMessage>)

@@ -57,11 +57,12 @@ ApiRequest::apiRequestWithMethodName(const QString &methodName,
 }
 
 ApiRequest::ApiRequest(const QString &methodName, ApiRequestDelegate *apiRequestDelegate)
-    : m_methodName(methodName), m_apiRequestDelegate(apiRequestDelegate),
-      m_publicKey(Configuration::apiKey()), m_privateKey(Configuration::apiSigningKey()),
+    : m_methodName(methodName), m_publicKey(Configuration::apiKey()),
+      m_privateKey(Configuration::apiSigningKey()),
       m_invocationId(invocationCounter.fetch_add(1) + 1), m_server(defaultServer()),
       m_applicationPath(defaultApplicationPath())
 {
+    setApiRequestDelegate(apiRequestDelegate);
     setDelegate(this);
     setHttpMethod(QStringLiteral("POST"));
     setResponse(std::make_shared<AppXMLResponse>());
@@ -75,6 +76,28 @@ ApiRequest::ApiRequest(const QString &methodName, ApiRequestDelegate *apiRequest
 }
 
 ApiRequest::~ApiRequest() = default;
+
+ApiRequestDelegate *ApiRequest::apiRequestDelegate() const
+{
+    return m_apiRequestDelegateToken.expired() ? nullptr : m_apiRequestDelegate;
+}
+
+void ApiRequest::setApiRequestDelegate(ApiRequestDelegate *delegate)
+{
+    m_apiRequestDelegate = delegate;
+    m_apiRequestDelegateToken =
+        delegate ? delegate->apiRequestDelegateToken() : std::weak_ptr<void>();
+}
+
+void ApiRequest::reportLoadEnded()
+{
+    if (!m_loadEnded)
+        return;
+    // Taken out first: the owner is told once, and may let go of the request while it runs.
+    const std::function<void(ApiRequest *)> loadEnded = std::move(m_loadEnded);
+    m_loadEnded = nullptr;
+    loadEnded(this);
+}
 
 QStringList ApiRequest::sortedParameterNames(const QVariantMap &parameters)
 {
@@ -143,14 +166,14 @@ void ApiRequest::execute()
 
 void ApiRequest::requestDidStartLoad(URLRequest * /*request*/)
 {
-    if (m_apiRequestDelegate)
-        m_apiRequestDelegate->requestDidStartLoad(this);
+    if (ApiRequestDelegate *target = apiRequestDelegate())
+        target->requestDidStartLoad(this);
 }
 
 void ApiRequest::requestDidUploadData(URLRequest * /*request*/, qint64 bytesSent, qint64 bytesTotal)
 {
-    if (m_apiRequestDelegate)
-        m_apiRequestDelegate->requestDidUploadData(this, bytesSent, bytesTotal);
+    if (ApiRequestDelegate *target = apiRequestDelegate())
+        target->requestDidUploadData(this, bytesSent, bytesTotal);
 }
 
 void ApiRequest::requestDidFinishLoad(URLRequest * /*request*/)
@@ -158,8 +181,8 @@ void ApiRequest::requestDidFinishLoad(URLRequest * /*request*/)
     const std::weak_ptr<char> alive = m_alive;
     if (const std::optional<ApiRequestError> error =
             ApiRequestError::apiRequestErrorWithApiRequest(this)) {
-        const bool handled =
-            m_apiRequestDelegate && m_apiRequestDelegate->handledApiRequestError(this, *error);
+        ApiRequestDelegate *target = apiRequestDelegate();
+        const bool handled = target && target->handledApiRequestError(this, *error);
         if (alive.expired())
             return;
         if (!handled) {
@@ -169,8 +192,11 @@ void ApiRequest::requestDidFinishLoad(URLRequest * /*request*/)
         }
     }
     recordServerClockAndBuild();
-    if (m_apiRequestDelegate)
-        m_apiRequestDelegate->requestDidFinishLoad(this);
+    if (ApiRequestDelegate *target = apiRequestDelegate())
+        target->requestDidFinishLoad(this);
+    // The delegate may have destroyed the request; then there is nobody left to tell.
+    if (!alive.expired())
+        reportLoadEnded();
 }
 
 void ApiRequest::recordServerClockAndBuild()
@@ -200,14 +226,22 @@ void ApiRequest::didFailLoadWithError(URLRequest * /*request*/, const NetworkErr
             ? Localizer::format(QStringLiteral("%@"), {m_methodName})
             : Localizer::format(QStringLiteral("error: %@ %@"),
                                 {m_methodName, error.localizedDescription}));
-    if (m_apiRequestDelegate)
-        m_apiRequestDelegate->didFailLoadWithError(this, error);
+    const std::weak_ptr<char> alive = m_alive;
+    if (ApiRequestDelegate *target = apiRequestDelegate())
+        target->didFailLoadWithError(this, error);
+    // The delegate may have destroyed the request; then there is nobody left to tell.
+    if (!alive.expired())
+        reportLoadEnded();
 }
 
 void ApiRequest::requestDidCancelLoad(URLRequest * /*request*/)
 {
-    if (m_apiRequestDelegate)
-        m_apiRequestDelegate->requestDidCancelLoad(this);
+    const std::weak_ptr<char> alive = m_alive;
+    if (ApiRequestDelegate *target = apiRequestDelegate())
+        target->requestDidCancelLoad(this);
+    // The delegate may have destroyed the request; then there is nobody left to tell.
+    if (!alive.expired())
+        reportLoadEnded();
 }
 
 void ApiRequest::didReceiveAuthenticationChallenge(URLRequest * /*request*/,
@@ -215,8 +249,8 @@ void ApiRequest::didReceiveAuthenticationChallenge(URLRequest * /*request*/,
 {
     // Only credential challenges come here: the TLS layer evaluates the server's certificate
     // chain for its host name itself, and an untrusted chain fails the load.
-    if (m_apiRequestDelegate)
-        m_apiRequestDelegate->didReceiveAuthenticationChallenge(this, challenge);
+    if (ApiRequestDelegate *target = apiRequestDelegate())
+        target->didReceiveAuthenticationChallenge(this, challenge);
 }
 
 QVariantMap ApiRequest::defaultParameters()

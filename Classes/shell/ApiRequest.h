@@ -7,9 +7,11 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 
 class ApiRequestDelegate;
+class ApiRequestOwner;
 class XMLResponse;
 
 // One call of the service's API: a signed POST to "<scheme>://<server>/<path>/<method>.aspx"
@@ -28,15 +30,17 @@ class XMLResponse;
 class ApiRequest : public URLRequest, private URLRequestDelegate
 {
 public:
-    // Not owned: `apiRequestDelegate` must outlive the request's load, or be cleared first.
+    // Not retained: the request stops calling a delegate once it is destroyed. Objects that
+    // send requests hold them in an ApiRequestOwner, which also cancels them when it goes.
     static std::unique_ptr<ApiRequest>
     apiRequestWithMethodName(const QString &methodName, ApiRequestDelegate *apiRequestDelegate);
     ApiRequest(const QString &methodName, ApiRequestDelegate *apiRequestDelegate);
     ~ApiRequest() override;
 
     QString methodName() const { return m_methodName; }
-    ApiRequestDelegate *apiRequestDelegate() const { return m_apiRequestDelegate; }
-    void setApiRequestDelegate(ApiRequestDelegate *delegate) { m_apiRequestDelegate = delegate; }
+    // Null once the delegate is destroyed.
+    ApiRequestDelegate *apiRequestDelegate() const;
+    void setApiRequestDelegate(ApiRequestDelegate *delegate);
     QString publicKey() const { return m_publicKey; }
     int invocationId() const { return m_invocationId; }
     QString server() const { return m_server; }
@@ -72,7 +76,11 @@ public:
     static void resetClassDefaults();
 
 private:
+    friend class ApiRequestOwner;
+
     void fixUrlAndSignature();
+    // Tells the owner, after the delegate has heard of it, that the load ended.
+    void reportLoadEnded();
 
     void requestDidStartLoad(URLRequest *request) override;
     void requestDidUploadData(URLRequest *request, qint64 bytesSent, qint64 bytesTotal) override;
@@ -85,6 +93,9 @@ private:
 
     QString m_methodName;
     ApiRequestDelegate *m_apiRequestDelegate = nullptr;
+    std::weak_ptr<void> m_apiRequestDelegateToken;
+    // Set by the owner that holds the request; called once a load has ended.
+    std::function<void(ApiRequest *)> m_loadEnded;
     QString m_publicKey;
     // Enters the signature only; never sent, stored or logged.
     QString m_privateKey;

@@ -128,7 +128,7 @@ void NetworkOperation::runWhileShouldKeepRunning()
 
     // A cancelled operation stops waiting for its request; the request must not outlive the
     // wait, or its answer would reach an operation that has ended.
-    if (isCancelled() && m_request && m_request->isLoading())
+    if (isCancelled() && m_request && m_requestOwner.holds(m_request) && m_request->isLoading())
         m_request->cancel();
     destroyReleasedRequests();
 }
@@ -138,7 +138,7 @@ void NetworkOperation::performRequest(const RequestStarter &start)
     std::lock_guard lock(m_operationLock);
     setShouldKeepRunning(true);
     // A request that fails at once has already been answered (and released) inside start().
-    m_request = start();
+    m_request = m_requestOwner.hold(start());
     if (!m_request)
         m_shouldKeepRunning.store(false); // no answer will ever come to clear it
     runWhileShouldKeepRunning();
@@ -148,14 +148,13 @@ void NetworkOperation::performRequest(const RequestStarter &start)
 
 void NetworkOperation::releaseRequest()
 {
-    if (m_request)
-        m_releasedRequests.push_back(std::move(m_request));
+    if (!m_request)
+        return;
+    m_requestOwner.release(m_request);
+    m_request = nullptr;
 }
 
 void NetworkOperation::destroyReleasedRequests()
 {
-    // Moved out first: a destructor must not find the list half cleared.
-    std::vector<std::unique_ptr<URLRequest>> released;
-    released.swap(m_releasedRequests);
-    released.clear();
+    m_requestOwner.collectFinished();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ApiRequestOwner.h"
+
 #include "platform/foundation/Operation.h"
 #include "platform/foundation/OperationQueue.h"
 
@@ -81,7 +83,10 @@ protected:
     void performRequest(const RequestStarter &start);
 
     // The request in flight; null before performRequest() and after releaseRequest().
-    URLRequest *request() const { return m_request.get(); }
+    URLRequest *request() const { return m_request; }
+    // Holds every request the operation sends; operations that send several at once (the
+    // sender's pass) send them through it. It is empty again when main() returns.
+    ApiRequestOwner &requestOwner() { return m_requestOwner; }
     // Lets go of the request. Safe inside the request's own callbacks: the object itself goes
     // once the callback has returned.
     void releaseRequest();
@@ -125,7 +130,8 @@ private:
     std::mutex m_pumpMutex;
     QEventLoop *m_pump = nullptr;
 
-    // Only on the queue's thread.
-    std::unique_ptr<URLRequest> m_request;
-    std::vector<std::unique_ptr<URLRequest>> m_releasedRequests;
+    // Only on the queue's thread. The owner holds the request; m_request names the one
+    // performRequest() waits for.
+    ApiRequestOwner m_requestOwner;
+    URLRequest *m_request = nullptr;
 };

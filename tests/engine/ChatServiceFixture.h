@@ -1,8 +1,10 @@
 #pragma once
 
+#include "Classes/app/ApplicationHooks.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/RetrieverHooks.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "Classes/shell/ErrorHandler.h"
 #include "Classes/shell/NetworkOperation.h"
 #include "EngineFixture.h"
@@ -44,6 +46,8 @@ protected:
         // A service's first connection queues a receive; each test starts with an empty queue.
         NetworkOperation::resetQueueForTesting();
         RetrieverHooks::setShared(nullptr);
+        // Services map their action URLs in the navigator, as in the application.
+        bindApplicationHooks();
         ASSERT_TRUE(service.start());
         Settings &settings = Settings::sharedInstance();
         settings.setUseSsl(false);
@@ -58,6 +62,7 @@ protected:
         NetworkOperation::resetQueueForTesting();
         service.stop();
         RetrieverHooks::setShared(nullptr);
+        ScreenHooks::setShared(nullptr);
         drainEvents();
         ErrorHandler::resetSharedInstanceForTesting();
         EngineFixture::TearDown();

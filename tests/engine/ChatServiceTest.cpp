@@ -1,7 +1,6 @@
 #include "ChatServiceFixture.h"
 #include "Classes/engine/KolvoChatService.h"
 #include "platform/foundation/KeyedArchive.h"
-#include "platform/ui/TableButtonItem.h"
 
 #include <gtest/gtest.h>
 
@@ -345,32 +344,6 @@ TEST_F(ChatServiceTest, TransportFailureChangesNothing)
     EXPECT_FALSE(idle->isConnecting());
     EXPECT_TRUE(idle->userName().isEmpty());
     EXPECT_EQ(AlertView::visibleAlert(), nullptr);
-}
-
-TEST_F(ChatServiceTest, SettingsRowsFollowTheState)
-{
-    signIn();
-    reply(u"connect_to_service"_s, R"(<response status="connected" user_name="ann"/>)");
-    auto chat = makeService(7, u"Chat"_s);
-    const auto rows = [&] {
-        QStringList texts;
-        for (const auto &item : chat->settingsItems()) {
-            const auto button = std::dynamic_pointer_cast<TableButtonItem>(item);
-            texts << (button ? button->text() + u" -> "_s + button->URL() : u"?"_s);
-        }
-        return texts;
-    };
-    EXPECT_EQ(chat->settingsSectionTitle(), u"Chat"_s);
-    EXPECT_EQ(rows(), (QStringList{u"Connect -> tt://chat_services/7/connect"_s,
-                                   u"Remove -> tt://chat_services/7/remove"_s}));
-    chat->connect();
-    ASSERT_TRUE(waitUntil([&] { return chat->isReady(); }, 10000));
-    EXPECT_EQ(chat->settingsSectionTitle(), u"Chat (ann)"_s);
-    EXPECT_EQ(rows(), (QStringList{u"Disconnect -> tt://chat_services/7/disconnect"_s,
-                                   u"Remove -> tt://chat_services/7/remove"_s}));
-    chat->disconnect();
-    EXPECT_EQ(chat->settingsSectionTitle(), u"Chat"_s);
-    EXPECT_EQ(rows().first(), u"Connect -> tt://chat_services/7/connect"_s);
 }
 
 TEST_F(ChatServiceTest, UrlMappingsSurviveTheReleaseOfAReplacedService)

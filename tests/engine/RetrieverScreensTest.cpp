@@ -1,5 +1,7 @@
+#include "Classes/app/ApplicationHooks.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "RetrieverFixture.h"
-#include "platform/ui/ViewControllerRegistry.h"
+#include "platform/ui/ScreenRegistration.h"
 #include "tests/support/ScreenReset.h"
 
 // The receive pass with screens in the window: the thread screen on top changes the unread rule
@@ -7,20 +9,21 @@
 
 namespace {
 
-// The thread screen as the receive pass sees it: by its class name and its thread id.
-class BubbleController : public ViewController
+// Stands for the thread screen: the receive pass knows it by the type bound at launch and by
+// its thread id, never by a class name of its own.
+class ThreadTestScreen : public ViewController
 {
     Q_OBJECT
 
 public:
-    explicit BubbleController(int threadId) : m_threadId(threadId) {}
+    explicit ThreadTestScreen(int threadId) : m_threadId(threadId) {}
     QVariantMap snapshotFields() const override { return {{u"threadId"_s, m_threadId}}; }
 
 private:
     int m_threadId = 0;
 };
 
-class ProductDetailController : public ViewController
+class ProductTestScreen : public ViewController
 {
     Q_OBJECT
 };
@@ -30,8 +33,17 @@ class ProductDetailController : public ViewController
 class RetrieverScreensTest : public RetrieverTest
 {
 protected:
+    void SetUp() override
+    {
+        RetrieverTest::SetUp();
+        bindApplicationHooks(ScreenClasses()
+                                 .withThreadScreen<ThreadTestScreen>()
+                                 .withProductDetailScreen<ProductTestScreen>());
+    }
+
     void TearDown() override
     {
+        ScreenHooks::setShared(nullptr);
         resetScreens();
         RetrieverTest::TearDown();
     }
@@ -43,20 +55,14 @@ protected:
         if (!m_screensMapped) {
             resetScreens();
             Application::sharedInstance().window().makeKeyAndVisible();
-            auto &registry = ViewControllerRegistry::sharedInstance();
-            registry.registerClass(
-                u"BubbleController"_s, u"initWithThreadId:"_s,
-                [](const QString &argument, const QVariantMap &) -> ViewController * {
-                    return new BubbleController(argument.toInt());
-                });
-            registry.registerClass(u"ProductDetailController"_s, QString(),
-                                   [](const QString &, const QVariantMap &) -> ViewController * {
-                                       return new ProductDetailController;
-                                   });
-            URLMap &map = Navigator::sharedInstance().urlMap();
-            map.fromSharedViewController(this, u"tt://thread/(initWithThreadId:)"_s,
-                                         u"BubbleController"_s);
-            map.fromModalViewController(this, u"tt://product"_s, u"ProductDetailController"_s);
+            registerScreen<ThreadTestScreen>(this, u"tt://thread/(initWithThreadId:)"_s,
+                                             [](const QString &argument, const QVariantMap &) {
+                                                 return new ThreadTestScreen(argument.toInt());
+                                             });
+            registerScreen<ProductTestScreen>(
+                this, u"tt://product"_s,
+                [](const QString &, const QVariantMap &) { return new ProductTestScreen; },
+                {ScreenKind::Modal, QString()});
             m_screensMapped = true;
         }
         Navigator::sharedInstance().openURL(url);
@@ -82,7 +88,7 @@ TEST_F(RetrieverScreensTest, OpenThreadScreenKeepsItsUnreadCountAndChoosesTheInA
     // The sender's thread is on screen: the message is read as it arrives.
     SoundPlayer::resetForTesting();
     showScreen(u"tt://thread/%1"_s.arg(threadId));
-    ASSERT_TRUE(top().isMemberOfClass(u"BubbleController"_s));
+    ASSERT_TRUE(top().isMemberOfClass(screenClassName<ThreadTestScreen>()));
     runPass(inbound(unreadMessage, u"82"_s));
     EXPECT_EQ(countRows(u"messages"_s), 2);
     EXPECT_EQ(unreadCounts(), u"1"_s);
@@ -102,17 +108,17 @@ TEST_F(RetrieverScreensTest, PushedMessageThreadOpensUnlessAProductIsOnScreen)
 {
     hooks->pushedThread = 5;
     showScreen(u"tt://product"_s);
-    ASSERT_TRUE(top().isMemberOfClass(u"ProductDetailController"_s));
+    ASSERT_TRUE(top().isMemberOfClass(screenClassName<ProductTestScreen>()));
     Retriever::setInitialServerMessageId(4294967301LL);
     runPass(kNormalReply);
-    EXPECT_TRUE(top().isMemberOfClass(u"ProductDetailController"_s));
+    EXPECT_TRUE(top().isMemberOfClass(screenClassName<ProductTestScreen>()));
     EXPECT_EQ(Retriever::initialServerMessageId(), 0);
 
     showScreen(u"tt://thread/1"_s);
-    ASSERT_TRUE(top().isMemberOfClass(u"BubbleController"_s));
+    ASSERT_TRUE(top().isMemberOfClass(screenClassName<ThreadTestScreen>()));
     Retriever::setInitialServerMessageId(4294967302LL);
     runPass(inbound(u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"91"_s));
-    EXPECT_TRUE(top().isMemberOfClass(u"BubbleController"_s));
+    EXPECT_TRUE(top().isMemberOfClass(screenClassName<ThreadTestScreen>()));
     EXPECT_EQ(top().fields.value(u"threadId"_s).toInt(), 5);
     EXPECT_EQ(hooks->asked.last(), 4294967302LL);
 }
