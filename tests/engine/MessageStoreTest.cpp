@@ -1,4 +1,6 @@
 #include "Classes/engine/MessageStore.h"
+#include "Classes/engine/RecipientStore.h"
+#include "Classes/engine/ThreadStore.h"
 #include "EngineFixture.h"
 
 #include <atomic>
@@ -17,23 +19,24 @@ TEST_F(MessageStoreTest, NumberFormsAddOrDropThePlus)
         {u"alice"_s, u"+alice"_s},
     };
     for (const auto &[number, other] : cases)
-        EXPECT_EQ(MessageStore::otherNumberForm(number), other) << number.toStdString();
+        EXPECT_EQ(RecipientStore::otherNumberForm(number), other) << number.toStdString();
 }
 
 TEST_F(MessageStoreTest, ThreadIdentityIsAscendingIdsJoinedByComma)
 {
-    EXPECT_EQ(MessageStore::threadIdentityString({40, 3, 12}), u"3,12,40"_s);
-    EXPECT_EQ(MessageStore::threadIdentityString({7}), u"7"_s);
-    EXPECT_EQ(MessageStore::threadIdentityString({100, 9}), u"9,100"_s);
-    EXPECT_EQ(MessageStore::threadIdentityString({}), u""_s);
+    EXPECT_EQ(ThreadStore::identityString({40, 3, 12}), u"3,12,40"_s);
+    EXPECT_EQ(ThreadStore::identityString({7}), u"7"_s);
+    EXPECT_EQ(ThreadStore::identityString({100, 9}), u"9,100"_s);
+    EXPECT_EQ(ThreadStore::identityString({}), u""_s);
 }
 
 TEST_F(MessageStoreTest, ThreadOfARecipientSetIsCreatedOnceAndFoundInAnyOrder)
 {
     SqliteConnection connection = SqliteConnection::open();
-    qint64 threadId = 0;
-    ASSERT_EQ(MessageStore::findOrCreateThread(connection.handle(), {40, 3, 12}, &threadId),
-              SQLITE_OK);
+    ThreadStore threads(connection.handle());
+    const StoreResult<qint64> created = threads.findOrCreate({40, 3, 12});
+    ASSERT_TRUE(created.ok());
+    const qint64 threadId = *created;
     EXPECT_GT(threadId, 0);
     EXPECT_EQ(rows(u"SELECT recipient_ids, unread_message_count FROM threads"_s),
               (QList<QStringList>{{u"3,12,40"_s, u"0"_s}}));
@@ -41,10 +44,9 @@ TEST_F(MessageStoreTest, ThreadOfARecipientSetIsCreatedOnceAndFoundInAnyOrder)
                    {threadId}),
               (QList<QStringList>{{u"3"_s}, {u"12"_s}, {u"40"_s}}));
 
-    qint64 again = 0;
-    ASSERT_EQ(MessageStore::findOrCreateThread(connection.handle(), {12, 40, 3}, &again),
-              SQLITE_OK);
-    EXPECT_EQ(again, threadId);
+    const StoreResult<qint64> again = threads.findOrCreate({12, 40, 3});
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(*again, threadId);
     EXPECT_EQ(countRows(u"threads"_s), 1);
     EXPECT_EQ(countRows(u"thread_recipients"_s), 3);
 }
@@ -53,9 +55,9 @@ TEST_F(MessageStoreTest, FailedThreadLookupAnswersTheResultAndNoThread)
 {
     SqliteConnection connection = SqliteConnection::open();
     ASSERT_EQ(connection.exec(u"DROP TABLE threads"_s), SQLITE_OK);
-    qint64 threadId = 99;
-    EXPECT_EQ(MessageStore::findOrCreateThread(connection.handle(), {1}, &threadId), SQLITE_ERROR);
-    EXPECT_EQ(threadId, 0);
+    const StoreResult<qint64> thread = ThreadStore(connection.handle()).findOrCreate({1});
+    ASSERT_FALSE(thread.ok());
+    EXPECT_EQ(thread.code(), SQLITE_ERROR);
 }
 
 TEST_F(MessageStoreTest, StatementsRunWithTheirValuesBound)
@@ -89,6 +91,8 @@ TEST_F(MessageStoreTest, StatementsRunWithTheirValuesBound)
         MessageStore::kUnlinkSql,
         MessageStore::kSelectDeletedMessagesSql,
         MessageStore::kDeleteDeletedMessageSql,
+        MessageStore::kSelectUserTablesSql,
+        MessageStore::kDeleteDeletedMessagesWithoutIdSql,
     };
     SqliteConnection connection = SqliteConnection::open();
     for (const char *sql : statements) {
