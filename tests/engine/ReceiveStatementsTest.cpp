@@ -81,3 +81,38 @@ TEST_F(ReceiveStatementsTest, APrepareFailureIsAnsweredByEveryOperation)
     EXPECT_EQ(statements.incrementUnreadCount(1).code(), SQLITE_ERROR);
     EXPECT_EQ(countRows(u"recipients"_s), 0);
 }
+
+TEST_F(ReceiveStatementsTest, APassCompilesEachStatementOnce)
+{
+    SqliteConnection connection = SqliteConnection::open();
+    const auto compiled = [&] {
+        int count = 0;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(connection.handle(), nullptr); s;
+             s = sqlite3_next_stmt(connection.handle(), s))
+            ++count;
+        return count;
+    };
+    ReceiveStatements statements(connection.handle());
+    ASSERT_TRUE(statements.prepareResult().ok());
+    EXPECT_EQ(compiled(), 7);
+
+    for (int i = 0; i < 5; ++i) {
+        const QString source = u"+1555000000"_s + QString::number(i);
+        const qint64 recipientId = valueOf(statements.insertSender(source, 0, 0));
+        EXPECT_EQ(valueOf(statements.findSender(source, 0)), recipientId);
+        const qint64 threadId = valueOf(statements.insertThread(recipientId));
+        EXPECT_TRUE(statements.insertThreadRecipient(threadId, recipientId).ok());
+        EXPECT_EQ(valueOf(statements.findThread(recipientId)), threadId);
+        EXPECT_TRUE(
+            statements.insertMessage(100 + i, threadId, u"2024-01-02 03:04:05.006"_s, u"hi"_s, 1)
+                .ok());
+        // A failure leaves the statement ready for the next message.
+        EXPECT_TRUE(
+            statements.insertMessage(100 + i, threadId, u"2024-01-02 03:04:05.006"_s, u"hi"_s, 1)
+                .error()
+                .isDuplicate());
+        EXPECT_TRUE(statements.incrementUnreadCount(threadId).ok());
+    }
+    EXPECT_EQ(countRows(u"messages"_s), 5);
+    EXPECT_EQ(compiled(), 7);
+}
