@@ -170,7 +170,9 @@ qint64 specStatements(const std::vector<PlainMessage> &messages)
             sqlite3_bind_int(insertSender, 3, 0);
             ok = stepWrite(insertSender);
             recipientId = sqlite3_last_insert_rowid(db);
-            bindText(insertThread, 1, std::to_string(recipientId));
+            // Bound without a copy: the text must outlive the step.
+            const std::string identity = std::to_string(recipientId);
+            bindText(insertThread, 1, identity);
             ok = ok && stepWrite(insertThread);
             threadId = sqlite3_last_insert_rowid(db);
             sqlite3_bind_int64(insertMember, 1, threadId);

@@ -5,9 +5,6 @@
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/AppXMLResponse.h"
 #include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
-
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 
@@ -47,21 +44,17 @@ QString MessageDeleter::buildDeletedMessagesString()
     SqliteConnection connection = SqliteConnection::open();
     if (!connection.isOpen())
         return {};
+    MessageStore store(connection.handle());
+    const auto recorded = store.deletedServerMessageIds();
+    if (!recorded)
+        return {};
     QStringList ids;
-    {
-        SqliteStatement select(connection,
-                               QString::fromUtf8(MessageStore::kSelectDeletedMessagesSql));
-        if (!select.isValid())
-            return {};
-        int stepped = SQLITE_ROW;
-        while ((stepped = select.step()) == SQLITE_ROW) {
-            if (!select.isNull(0))
-                ids.append(QString::number(select.columnInt64(0)));
-        }
-        if (stepped != SQLITE_DONE)
-            return {};
+    for (const std::optional<qint64> &id : *recorded) {
+        if (id)
+            ids.append(QString::number(*id));
     }
-    connection.exec(u"DELETE FROM deleted_messages WHERE server_message_id IS NULL"_s);
+    // Dropped quietly: the next pass tries again.
+    (void)store.deleteDeletedMessagesWithoutId();
     return ids.join(u',');
 }
 
@@ -95,26 +88,18 @@ void MessageDeleter::processResults(const QVariantMap &rootObject)
         EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
         return;
     }
-    int result = SQLITE_OK;
+    std::optional<StoreError> failure;
     {
-        SqliteStatement remove(connection,
-                               QString::fromUtf8(MessageStore::kDeleteDeletedMessageSql));
-        result = remove.prepareResult();
-        for (qint64 serverId : confirmed) {
-            if (!remove.isValid())
+        MessageStore store(connection.handle());
+        for (const qint64 serverId : confirmed) {
+            failure = store.deleteDeletedMessage(serverId).failure();
+            if (failure)
                 break;
-            remove.reset();
-            remove.bind(1, serverId);
-            result = remove.step();
-            if (result != SQLITE_DONE)
-                break;
-            result = SQLITE_OK;
         }
     }
-    if (result != SQLITE_OK) {
-        const QString message = connection.lastError();
+    if (failure) {
         connection.close();
-        EngineHooks::reportSqliteError(result, message);
+        EngineHooks::reportSqliteError(failure->code, failure->message);
     }
 }
 

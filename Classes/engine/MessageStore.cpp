@@ -1,78 +1,175 @@
 #include "MessageStore.h"
 
 #include "Classes/shell/Database.h"
-#include "Classes/shell/KolvoAdditions.h"
-#include "Classes/shell/SqliteStatement.h"
+#include "Classes/shell/SqliteConnection.h"
 
 #include <sqlite3.h>
 
-#include <algorithm>
-
-namespace MessageStore {
-
-QString otherNumberForm(const QString &destination)
-{
-    if (destination.startsWith(u'+'))
-        return KolvoAdditions::digitsOnly(destination);
-    return u'+' + destination;
-}
-
-QString threadIdentityString(QList<qint64> recipientIds)
-{
-    std::sort(recipientIds.begin(), recipientIds.end());
-    QStringList parts;
-    parts.reserve(recipientIds.size());
-    for (const qint64 id : recipientIds)
-        parts.append(QString::number(id));
-    return parts.join(u',');
-}
-
-int findOrCreateThread(sqlite3 *db, const QList<qint64> &recipientIds, qint64 *threadId)
-{
-    *threadId = 0;
-    const QString identity = threadIdentityString(recipientIds);
-
-    SqliteStatement select(db, QString::fromLatin1(kSelectThreadSql));
-    if (!select.isValid())
-        return select.prepareResult();
-    select.bind(1, identity);
-    int result = select.step();
-    if (result == SQLITE_ROW) {
-        *threadId = select.columnInt64(0);
-        return SQLITE_OK;
-    }
-    if (result != SQLITE_DONE)
-        return result;
-
-    SqliteStatement insertThread(db, QString::fromLatin1(kInsertThreadSql));
-    if (!insertThread.isValid())
-        return insertThread.prepareResult();
-    insertThread.bind(1, identity);
-    result = insertThread.step();
-    if (result != SQLITE_DONE)
-        return result;
-    const qint64 newThreadId = sqlite3_last_insert_rowid(db);
-
-    QList<qint64> sortedIds = recipientIds;
-    std::sort(sortedIds.begin(), sortedIds.end());
-    SqliteStatement insertMember(db, QString::fromLatin1(kInsertThreadRecipientSql));
-    if (!insertMember.isValid())
-        return insertMember.prepareResult();
-    for (const qint64 recipientId : sortedIds) {
-        insertMember.bind(1, newThreadId);
-        insertMember.bind(2, recipientId);
-        result = insertMember.step();
-        insertMember.reset();
-        if (result != SQLITE_DONE)
-            return result;
-    }
-    *threadId = newThreadId;
-    return SQLITE_OK;
-}
-
-std::unique_lock<std::recursive_mutex> writeLock()
+std::unique_lock<std::recursive_mutex> MessageStore::writeLock()
 {
     return std::unique_lock(Database::sharedInstance().lock());
 }
 
-} // namespace MessageStore
+MessageStore::MessageStore(sqlite3 *db) : m_db(db)
+{
+    static constexpr std::array<const char *, StatementCount> kSql = {
+        kInsertReceivedMessageSql,
+        kSelectClientMessageIdSql,
+        kInsertSentMessageSql,
+        kSelectMessagesWithStatusSql,
+        kUpdateServerMessageIdSql,
+        kUpdateStatusByClientMessageIdSql,
+        kSelectStatusByServerMessageIdSql,
+        kDeleteStatusesSql,
+        kInsertStatusSql,
+        kUpdateStatusByServerMessageIdSql,
+        kSelectDeletedMessagesSql,
+        kDeleteDeletedMessageSql,
+        kDeleteDeletedMessagesWithoutIdSql,
+    };
+    for (std::size_t i = 0; i < kSql.size(); ++i)
+        m_statements[i] = StoreStatement(db, kSql[i]);
+}
+
+StoreResult<> MessageStore::prepare(std::initializer_list<Statement> statements)
+{
+    for (const Statement statement : statements) {
+        if (auto prepared = m_statements[statement].prepare(); !prepared)
+            return prepared;
+    }
+    return {};
+}
+
+StoreResult<> MessageStore::insertReceivedMessage(qint64 serverMessageId, qint64 threadId,
+                                                  const QString &timeStamp, const QString &text,
+                                                  int isInbound)
+{
+    return m_statements[InsertReceivedMessage].run([&](SqliteStatement &statement) {
+        statement.bind(1, serverMessageId);
+        statement.bind(2, threadId);
+        statement.bind(3, timeStamp);
+        statement.bind(4, text);
+        statement.bind(5, isInbound);
+    });
+}
+
+StoreResult<std::optional<qint64>>
+MessageStore::clientMessageIdOfServerMessageId(qint64 serverMessageId)
+{
+    return m_statements[SelectClientMessageId].first(
+        [&](SqliteStatement &statement) { statement.bind(1, serverMessageId); },
+        [](const SqliteStatement &row) { return row.columnInt64(0); });
+}
+
+StoreResult<qint64> MessageStore::insertSentMessage(const SentMessage &message)
+{
+    return m_statements[InsertSentMessage].insert([&](SqliteStatement &statement) {
+        statement.bind(1, message.threadId);
+        statement.bind(2, message.timeStamp);
+        statement.bind(3, message.text);
+        if (message.serverMessageId == 0)
+            statement.bindNull(4);
+        else
+            statement.bind(4, message.serverMessageId);
+        statement.bind(5, message.status);
+    });
+}
+
+StoreResult<QList<MessageStore::MessageRow>> MessageStore::messagesWithStatus(int status)
+{
+    return m_statements[SelectMessagesWithStatus].all(
+        [&](SqliteStatement &statement) { statement.bind(1, status); },
+        [](const SqliteStatement &row) {
+            return MessageRow{row.columnInt64(0), row.columnInt64(1), row.columnText(2)};
+        });
+}
+
+StoreResult<> MessageStore::setServerMessageId(qint64 clientMessageId, qint64 serverMessageId)
+{
+    return m_statements[UpdateServerMessageId].run([&](SqliteStatement &statement) {
+        statement.bind(1, serverMessageId);
+        statement.bind(2, clientMessageId);
+    });
+}
+
+StoreResult<> MessageStore::setStatus(qint64 clientMessageId, int status)
+{
+    return m_statements[UpdateStatusByClientMessageId].run([&](SqliteStatement &statement) {
+        statement.bind(1, status);
+        statement.bind(2, clientMessageId);
+    });
+}
+
+StoreResult<std::optional<int>> MessageStore::statusOfServerMessageId(qint64 serverMessageId)
+{
+    return m_statements[SelectStatusByServerMessageId].first(
+        [&](SqliteStatement &statement) { statement.bind(1, serverMessageId); },
+        [](const SqliteStatement &row) { return row.columnInt(0); });
+}
+
+StoreResult<> MessageStore::setStatusOfServerMessageId(qint64 serverMessageId, int status)
+{
+    return m_statements[UpdateStatusByServerMessageId].run([&](SqliteStatement &statement) {
+        statement.bind(1, status);
+        statement.bind(2, serverMessageId);
+    });
+}
+
+StoreResult<> MessageStore::deleteStatuses(qint64 serverMessageId)
+{
+    return m_statements[DeleteStatuses].run(
+        [&](SqliteStatement &statement) { statement.bind(1, serverMessageId); });
+}
+
+StoreResult<> MessageStore::insertStatus(qint64 serverMessageId, qint64 recipientId, int status)
+{
+    return m_statements[InsertStatus].run([&](SqliteStatement &statement) {
+        statement.bind(1, serverMessageId);
+        statement.bind(2, recipientId);
+        statement.bind(3, status);
+    });
+}
+
+StoreResult<QList<std::optional<qint64>>> MessageStore::deletedServerMessageIds()
+{
+    return m_statements[SelectDeletedMessages].all(kNoValues, [](const SqliteStatement &row) {
+        return row.isNull(0) ? std::nullopt : std::optional<qint64>(row.columnInt64(0));
+    });
+}
+
+StoreResult<> MessageStore::deleteDeletedMessage(qint64 serverMessageId)
+{
+    return m_statements[DeleteDeletedMessage].run(
+        [&](SqliteStatement &statement) { statement.bind(1, serverMessageId); });
+}
+
+StoreResult<> MessageStore::deleteDeletedMessagesWithoutId()
+{
+    return m_statements[DeleteDeletedMessagesWithoutId].run(kNoValues);
+}
+
+StoreResult<> MessageStore::deleteAllRows()
+{
+    QStringList tables;
+    {
+        // Read once per reset: not worth a slot among the kept statements.
+        StoreStatement select(m_db, kSelectUserTablesSql);
+        const auto names =
+            select.all(kNoValues, [](const SqliteStatement &row) { return row.columnText(0); });
+        if (names)
+            tables = *names;
+    }
+    // The names come from the schema itself; quoted all the same, as identifiers must be.
+    QString script = QStringLiteral("BEGIN TRANSACTION;");
+    for (const QString &table : tables)
+        script += QStringLiteral("DELETE FROM \"%1\";")
+                      .arg(QString(table).replace(u'"', QStringLiteral("\"\"")));
+    script += QStringLiteral("COMMIT TRANSACTION;");
+    SqliteConnection connection = SqliteConnection::borrow(m_db);
+    const int result = connection.exec(script);
+    if (result == SQLITE_OK)
+        return {};
+    const StoreError error = StoreError::of(m_db, result);
+    connection.exec(QStringLiteral("ROLLBACK TRANSACTION"));
+    return error;
+}

@@ -3,22 +3,19 @@
 #include "ChatService.h"
 #include "ChatServiceManager.h"
 #include "EngineHooks.h"
-#include "MessageStore.h"
+#include "RecipientStore.h"
 #include "TeravoxContact.h"
 
 #include "Classes/shell/ImageCoding.h"
 #include "Classes/shell/KolvoAdditions.h"
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
 #include "platform/foundation/ArchiveCoder.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/services/AddressBook.h"
 
 #include <QPainter>
-
-#include <sqlite3.h>
 
 #include <limits>
 
@@ -165,7 +162,7 @@ bool Recipient::isAvailableWithDb(sqlite3 *db)
 
 QString Recipient::compositeNameWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
+    std::optional<StoreError> error;
     QString value;
     {
         std::lock_guard lock(m_mutex);
@@ -212,7 +209,7 @@ QString Recipient::compositeNameWithDb(sqlite3 *db)
 
 QImage Recipient::imageWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
+    std::optional<StoreError> error;
     QImage value;
     {
         std::lock_guard lock(m_mutex);
@@ -234,7 +231,7 @@ QImage Recipient::imageWithDb(sqlite3 *db)
 
 QString Recipient::imageUrlWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
+    std::optional<StoreError> error;
     QString value;
     {
         std::lock_guard lock(m_mutex);
@@ -254,7 +251,7 @@ QString Recipient::imageUrlWithDb(sqlite3 *db)
 
 int Recipient::recipientIdWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
+    std::optional<StoreError> error;
     int value = 0;
     {
         std::lock_guard lock(m_mutex);
@@ -382,7 +379,7 @@ void Recipient::invalidateLocked()
 
 void Recipient::loadWithDb(sqlite3 *db)
 {
-    std::optional<SqlError> error;
+    std::optional<StoreError> error;
     {
         std::lock_guard lock(m_mutex);
         error = loadLocked(db);
@@ -390,55 +387,40 @@ void Recipient::loadWithDb(sqlite3 *db)
     report(error);
 }
 
-std::optional<Recipient::SqlError> Recipient::ensureLoadedLocked(sqlite3 *db)
+std::optional<StoreError> Recipient::ensureLoadedLocked(sqlite3 *db)
 {
     if (m_loaded)
         return std::nullopt;
     return loadLocked(db);
 }
 
-std::optional<Recipient::SqlError> Recipient::loadLocked(sqlite3 *db)
+std::optional<StoreError> Recipient::loadLocked(sqlite3 *db)
 {
-    std::optional<SqlError> error;
+    std::optional<StoreError> error;
     m_loadFailed = false;
     const bool byDestination = !m_phoneNumber.isEmpty() && m_chatService;
     if (byDestination || m_recipientId != 0) {
         SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
         if (!connection.isOpen()) {
-            error = SqlError{connection.openResult(), QStringLiteral("unable to open database")};
+            error = StoreError{connection.openResult(), connection.openResult(),
+                               QStringLiteral("unable to open database"), QString()};
         } else {
-            SqliteStatement select(
-                connection,
-                QString::fromLatin1(byDestination ? MessageStore::kSelectRecipientByDestinationSql
-                                                  : MessageStore::kSelectRecipientByIdSql));
-            if (!select.isValid()) {
-                error = SqlError{connection.lastErrorCode(), connection.lastError()};
+            RecipientStore store(connection.handle());
+            const RecipientStore::Statement statement =
+                byDestination ? RecipientStore::SelectByDestination : RecipientStore::SelectById;
+            // The special contacts get their names once the row could be asked for, found or
+            // not.
+            if (const auto prepared = store.prepare({statement}); !prepared) {
+                error = prepared.error();
             } else {
-                if (byDestination) {
-                    select.bind(1, m_phoneNumber);
-                    select.bind(2, MessageStore::otherNumberForm(m_phoneNumber));
-                    select.bind(3, m_chatService->serviceId());
-                } else {
-                    select.bind(1, m_recipientId);
-                }
-                const int result = select.step();
-                if (result == SQLITE_ROW) {
-                    if (m_recipientId == 0)
-                        m_recipientId = select.columnInt(0);
-                    if (m_phoneNumber.isEmpty())
-                        setPhoneNumberLocked(select.columnText(1));
-                    m_abRecordId = select.isNull(2) ? 0 : select.columnInt(2);
-                    m_cannotCall = select.columnInt(3) != 0;
-                    m_rowChatServiceId = select.columnInt(4);
-                    m_chatService = ChatServiceManager::sharedInstance().chatServiceByServiceId(
-                        select.columnInt(4));
-                    if (!select.isNull(5))
-                        m_compositeName = select.columnText(5);
-                    if (!select.isNull(6))
-                        m_imageUrl = select.columnText(6);
-                } else if (result != SQLITE_DONE) {
-                    error = SqlError{result, connection.lastError()};
-                }
+                const auto found =
+                    byDestination
+                        ? store.recipientWithDestination(m_phoneNumber, m_chatService->serviceId())
+                        : store.recipientWithId(m_recipientId);
+                if (!found)
+                    error = found.error();
+                else if (*found)
+                    takeRowLocked(**found);
                 updateWithTeravoxInfoLocked();
             }
         }
@@ -452,6 +434,22 @@ std::optional<Recipient::SqlError> Recipient::loadLocked(sqlite3 *db)
     return error;
 }
 
+void Recipient::takeRowLocked(const RecipientStore::Row &row)
+{
+    if (m_recipientId == 0)
+        m_recipientId = int(row.recipientId);
+    if (m_phoneNumber.isEmpty())
+        setPhoneNumberLocked(row.destination);
+    m_abRecordId = row.abRecordId.value_or(0);
+    m_cannotCall = row.cannotCall;
+    m_rowChatServiceId = row.chatServiceId;
+    m_chatService = ChatServiceManager::sharedInstance().chatServiceByServiceId(row.chatServiceId);
+    if (!row.displayName.isNull())
+        m_compositeName = row.displayName;
+    if (!row.imageUrl.isNull())
+        m_imageUrl = row.imageUrl;
+}
+
 int Recipient::addWithDb(sqlite3 *db)
 {
     std::lock_guard lock(m_mutex);
@@ -460,13 +458,12 @@ int Recipient::addWithDb(sqlite3 *db)
     SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
     if (!connection.isOpen())
         return m_recipientId;
-    SqliteStatement insert(connection, QString::fromLatin1(MessageStore::kInsertRecipientSql));
-    if (!insert.isValid())
-        return m_recipientId;
-    insert.bind(1, m_chatService->normalizedPhoneNumber(m_phoneNumber));
-    insert.bind(2, m_chatService->serviceId());
-    if (insert.step() == SQLITE_DONE)
-        m_recipientId = int(connection.lastInsertRowId());
+    // A failed insert keeps the id held before; the caller finds the row again later.
+    const auto inserted = RecipientStore(connection.handle())
+                              .insertRecipient(m_chatService->normalizedPhoneNumber(m_phoneNumber),
+                                               m_chatService->serviceId());
+    if (inserted)
+        m_recipientId = int(*inserted);
     return m_recipientId;
 }
 
@@ -481,15 +478,10 @@ void Recipient::saveDisplayNameAndImageUrlWithDb(sqlite3 *db)
     SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
     if (!connection.isOpen())
         return;
-    SqliteStatement update(connection,
-                           QString::fromLatin1(MessageStore::kUpdateDisplayNameAndImageUrlSql));
-    if (!update.isValid())
-        return;
-    update.bind(1, m_compositeName);
-    update.bind(2, m_imageUrl);
-    update.bind(3, m_recipientId);
-    update.bind(4, serviceId);
-    update.step();
+    // The roster is fetched again on the next connect; a name that could not be kept is not
+    // worth an alert.
+    (void)RecipientStore(connection.handle())
+        .updateDisplayNameAndImageUrl(m_recipientId, serviceId, m_compositeName, m_imageUrl);
 }
 
 // Special contacts
@@ -551,7 +543,7 @@ bool Recipient::destinationDigitsMatch(const QString &settingKey, const QString 
            digits == KolvoAdditions::digitsOnly(settingOr(settingKey, fallback));
 }
 
-void Recipient::report(const std::optional<SqlError> &error)
+void Recipient::report(const std::optional<StoreError> &error)
 {
     if (error)
         EngineHooks::reportSqliteError(error->code, error->message);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/engine/RecipientStore.h"
 #include "platform/foundation/Archivable.h"
 
 #include <QImage>
@@ -107,30 +108,26 @@ public:
     void encodeWithCoder(ArchiveCoder &coder) const override;
 
 private:
-    struct SqlError
-    {
-        int code = 0;
-        QString message;
-    };
-
     void invalidateLocked();
     void setPhoneNumberLocked(const QString &phoneNumber);
     void setImageLocked(const QImage &image);
     // Loads when needed; answers a failure to report once the lock is released.
-    std::optional<SqlError> ensureLoadedLocked(sqlite3 *db);
-    std::optional<SqlError> loadLocked(sqlite3 *db);
+    std::optional<StoreError> ensureLoadedLocked(sqlite3 *db);
+    std::optional<StoreError> loadLocked(sqlite3 *db);
+    // Takes the fields of the row as read.
+    void takeRowLocked(const RecipientStore::Row &row);
     void updateWithTeravoxInfoLocked();
     // The service id of the held service, else of the row read last; nothing when neither.
     std::optional<int> serviceIdLocked() const;
     bool isTeravoxContactLocked() const;
     bool isTwitterContactLocked() const;
     bool destinationDigitsMatch(const QString &settingKey, const QString &fallback) const;
-    static void report(const std::optional<SqlError> &error);
+    static void report(const std::optional<StoreError> &error);
     // Loads when needed and answers `read()` of the loaded fields; a load failure is reported
     // after the lock is released.
     template <class Read> auto loadedValue(sqlite3 *db, Read read)
     {
-        std::optional<SqlError> error;
+        std::optional<StoreError> error;
         decltype(read()) value;
         {
             std::lock_guard lock(m_mutex);

@@ -13,7 +13,6 @@
 #include "Classes/shell/AppXMLResponse.h"
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -21,8 +20,6 @@
 
 #include <QLocale>
 #include <QTimeZone>
-
-#include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
 const QString Retriever::kGetMessagesMethod = u"get_messages"_s;
@@ -233,29 +230,15 @@ void Retriever::resetAccount()
     {
         auto lock = MessageStore::writeLock();
         SqliteConnection connection = SqliteConnection::open();
-        int result = connection.openResult();
-        if (connection.isOpen()) {
-            QStringList tables;
-            {
-                SqliteStatement select(
-                    connection, u"SELECT name FROM sqlite_master WHERE type='table' AND name NOT "
-                                "IN ('database_info', 'sqlite_sequence')"_s);
-                while (select.isValid() && select.step() == SQLITE_ROW)
-                    tables.append(select.columnText(0));
-            }
-            QString script = u"BEGIN TRANSACTION;"_s;
-            for (const QString &table : tables)
-                script += u"DELETE FROM \"%1\";"_s.arg(QString(table).replace(u'"', u"\"\""_s));
-            script += u"COMMIT TRANSACTION;"_s;
-            result = connection.exec(script);
-            if (result != SQLITE_OK)
-                connection.exec(u"ROLLBACK TRANSACTION"_s);
-        }
-        if (result != SQLITE_OK) {
-            const QString message = connection.lastError();
+        const StoreResult<> emptied =
+            connection.isOpen()
+                ? MessageStore(connection.handle()).deleteAllRows()
+                : StoreResult<>(StoreError{connection.openResult(), connection.openResult(),
+                                           connection.lastError(), QString()});
+        if (!emptied) {
             connection.close();
             lock.unlock();
-            EngineHooks::reportSqliteError(result, message);
+            EngineHooks::reportSqliteError(emptied.error().code, emptied.error().message);
         }
     }
     RetrieverHooks::shared()->unloadInbox();

@@ -19,7 +19,6 @@
 #include "Classes/shell/KolvoError.h"
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
 #include "Classes/shell/SqliteTransaction.h"
 #include "platform/foundation/Localizer.h"
 
@@ -57,16 +56,16 @@ QString describe(const QVariantMap &message)
     return id ? u"(server id %1)"_s.arg(id) : u"(no server id)"_s;
 }
 
-struct SqlFailure
+// What a connection of a message's own could not do: open, begin or commit.
+StoreError connectionFailure(int code, const SqliteConnection &connection)
 {
-    int code = 0;
-    QString message;
-};
+    return {code, code, connection.lastError(), QString()};
+}
 
 // Ends the transaction of a message stored on a connection of its own: committed when the
 // message was kept, rolled back otherwise (a malformed message leaves no sender or thread rows
 // behind, a failed one nothing at all).
-std::optional<SqlFailure> endOwnTransaction(SqliteTransaction &transaction,
+std::optional<StoreError> endOwnTransaction(SqliteTransaction &transaction,
                                             const SqliteConnection &connection, bool keep)
 {
     if (!keep) {
@@ -75,20 +74,7 @@ std::optional<SqlFailure> endOwnTransaction(SqliteTransaction &transaction,
     }
     if (transaction.commit() == SQLITE_OK)
         return std::nullopt;
-    return SqlFailure{connection.lastErrorCode(), connection.lastError()};
-}
-
-// The local id of a message stored under `serverMessageId`; nothing when the lookup failed.
-std::optional<int> storedClientMessageId(sqlite3 *db, qint64 serverMessageId)
-{
-    SqliteStatement select(db, QString::fromLatin1(MessageStore::kSelectClientMessageIdSql));
-    if (!select.isValid())
-        return std::nullopt;
-    select.bind(1, serverMessageId);
-    const int result = select.step();
-    if (result == SQLITE_ROW)
-        return select.columnInt(0);
-    return result == SQLITE_DONE ? std::optional<int>(0) : std::nullopt;
+    return connectionFailure(connection.lastErrorCode(), connection);
 }
 
 } // namespace
@@ -125,7 +111,7 @@ qint64 Retriever::serverMessageIdFromMessageObject(const QVariantMap &message)
 int Retriever::prepareInboundStatementsWithDb(sqlite3 *db)
 {
     m_statements.emplace(db);
-    const int result = m_statements->prepareResult();
+    const int result = m_statements->prepareResult().code();
     if (result != SQLITE_OK)
         m_statements.reset();
     return result;
@@ -264,19 +250,19 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
     }
     auto lock = MessageStore::writeLock();
     SqliteConnection connection = SqliteConnection::open();
-    std::optional<SqlFailure> failure;
+    std::optional<StoreError> failure;
     qint64 serverId = 0;
     m_lastOutcome = StoreOutcome::Failed;
     if (!connection.isOpen()) {
-        failure = SqlFailure{connection.openResult(), connection.lastError()};
+        failure = connectionFailure(connection.openResult(), connection);
     } else {
         SqliteTransaction transaction(connection);
         if (!transaction.isActive()) {
-            failure = SqlFailure{transaction.beginResult(), connection.lastError()};
+            failure = connectionFailure(transaction.beginResult(), connection);
         } else {
             ReceiveStatements statements(connection.handle());
-            if (statements.prepareResult() != SQLITE_OK) {
-                failure = SqlFailure{statements.prepareResult(), connection.lastError()};
+            if (!statements.prepareResult()) {
+                failure = statements.prepareResult().error();
             } else {
                 serverId = storeInboundMessage(message, connection.handle(), statements);
                 failure = endOwnTransaction(transaction, connection, lastStoreKept());
@@ -294,7 +280,7 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
     return serverId;
 }
 
-qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 *withDb,
+qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 * /*withDb*/,
                                       ReceiveStatements &statements)
 {
     m_lastOutcome = StoreOutcome::Skipped;
@@ -310,19 +296,24 @@ qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 *withD
         return 0;
     const QString destination = serviceId == 0 ? service->normalizedPhoneNumber(source) : source;
 
-    auto sqlFailure = [this, withDb](int code) {
+    auto sqlFailure = [this](const StoreError &error) {
         m_lastOutcome = StoreOutcome::Failed;
-        EngineHooks::reportSqliteError(code, QString::fromUtf8(sqlite3_errmsg(withDb)));
+        EngineHooks::reportSqliteError(error.code, error.message);
     };
-    qint64 recipientId = 0;
-    int result = statements.findSender(destination, serviceId, &recipientId);
-    if (result == SQLITE_DONE) {
-        result = statements.insertSender(destination, serviceId,
-                                         text(message, u"cannot_call"_s).toInt(), &recipientId);
-    }
-    if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        sqlFailure(result);
+    const auto sender = statements.findSender(destination, serviceId);
+    if (!sender) {
+        sqlFailure(sender.error());
         return 0;
+    }
+    qint64 recipientId = sender->value_or(0);
+    if (!*sender) {
+        const auto inserted = statements.insertSender(destination, serviceId,
+                                                      text(message, u"cannot_call"_s).toInt());
+        if (!inserted) {
+            sqlFailure(inserted.error());
+            return 0;
+        }
+        recipientId = *inserted;
     }
     if (recipientId == 0) {
         // The store gave no row for the sender: the message waits for a later pass.
@@ -359,35 +350,42 @@ qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 *withD
         return 0;
     }
 
-    qint64 threadId = 0;
-    result = statements.findThread(recipientId, &threadId);
-    if (result == SQLITE_DONE) {
-        result = statements.insertThread(recipientId, &threadId);
-        if (result == SQLITE_DONE)
-            result = statements.insertThreadRecipient(threadId, recipientId);
-    }
-    if (result != SQLITE_ROW && result != SQLITE_DONE) {
-        sqlFailure(result);
+    const auto thread = statements.findThread(recipientId);
+    if (!thread) {
+        sqlFailure(thread.error());
         return 0;
+    }
+    qint64 threadId = thread->value_or(0);
+    if (!*thread) {
+        const auto inserted = statements.insertThread(recipientId);
+        if (!inserted) {
+            sqlFailure(inserted.error());
+            return 0;
+        }
+        threadId = *inserted;
+        if (const auto member = statements.insertThreadRecipient(threadId, recipientId); !member) {
+            sqlFailure(member.error());
+            return 0;
+        }
     }
 
     const bool system = text(message, u"system"_s).compare(u"true"_s, Qt::CaseInsensitive) == 0;
-    result = statements.insertMessage(serverId, threadId, timeStamp, body, system ? 2 : 1);
-    if (result != SQLITE_DONE) {
+    if (const auto stored =
+            statements.insertMessage(serverId, threadId, timeStamp, body, system ? 2 : 1);
+        !stored) {
         // Already stored: the server sent again what the device holds.
-        if (sqlite3_extended_errcode(withDb) == SQLITE_CONSTRAINT_UNIQUE) {
+        if (stored.error().isDuplicate()) {
             m_lastOutcome = StoreOutcome::AlreadyStored;
             return serverId;
         }
-        sqlFailure(result);
+        sqlFailure(stored.error());
         return 0;
     }
     m_lastOutcome = StoreOutcome::Stored;
     if (text(message, u"is_new"_s) == u"True"_s && openThreadId() != threadId) {
-        result = statements.incrementUnreadCount(threadId);
         // The message itself is stored; a count that could not be raised is only reported.
-        if (result != SQLITE_DONE)
-            EngineHooks::reportSqliteError(result, QString::fromUtf8(sqlite3_errmsg(withDb)));
+        if (const auto counted = statements.incrementUnreadCount(threadId); !counted)
+            EngineHooks::reportSqliteError(counted.error().code, counted.error().message);
     }
     return serverId;
 }
@@ -399,18 +397,18 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
         return storeOutboundMessage(message, withDb, withSender);
     auto lock = MessageStore::writeLock();
     SqliteConnection connection = SqliteConnection::open();
-    std::optional<SqlFailure> failure;
+    std::optional<StoreError> failure;
     qint64 serverId = 0;
     m_lastOutcome = StoreOutcome::Failed;
     if (!connection.isOpen()) {
-        failure = SqlFailure{connection.openResult(), connection.lastError()};
+        failure = connectionFailure(connection.openResult(), connection);
     } else {
         SqliteTransaction transaction(connection);
         if (!transaction.isActive()) {
-            failure = SqlFailure{transaction.beginResult(), connection.lastError()};
+            failure = connectionFailure(transaction.beginResult(), connection);
         } else if (const int prepared = withSender.prepareToAddMessagesWithDb(connection.handle());
                    prepared != SQLITE_OK) {
-            failure = SqlFailure{prepared, connection.lastError()};
+            failure = connectionFailure(prepared, connection);
         } else {
             serverId = storeOutboundMessage(message, connection.handle(), withSender);
             withSender.doneAddingMessagesWithDb(connection.handle());
@@ -492,15 +490,14 @@ qint64 Retriever::storeOutboundMessage(const QVariantMap &message, sqlite3 *with
         Sender::postStatusChanged(clientMessageId, finalStatus);
     } else {
         // Stored before (a refetch): its receivers' statuses are refreshed all the same.
-        const std::optional<int> stored = storedClientMessageId(withDb, serverId);
+        const auto stored = MessageStore(withDb).clientMessageIdOfServerMessageId(serverId);
         if (!stored) {
             m_lastOutcome = StoreOutcome::Failed;
-            EngineHooks::reportSqliteError(sqlite3_errcode(withDb),
-                                           QString::fromUtf8(sqlite3_errmsg(withDb)));
+            EngineHooks::reportSqliteError(stored.error().code, stored.error().message);
             return 0;
         }
         m_lastOutcome = StoreOutcome::AlreadyStored;
-        clientMessageId = *stored;
+        clientMessageId = int(stored->value_or(0));
     }
     // Reported inside; busy and locked stay silent there. Statuses that could not be written
     // leave the message to be fetched again, which writes them anew.

@@ -3,11 +3,10 @@
 #include "ChatService.h"
 #include "ChatServiceManager.h"
 #include "EngineHooks.h"
-#include "MessageStore.h"
 #include "Recipient.h"
+#include "RecipientStore.h"
 
 #include "Classes/shell/KolvoAdditions.h"
-#include "Classes/shell/SqliteStatement.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Scheduler.h"
@@ -66,11 +65,6 @@ QString normalizedDigits(const ChatService *service, const QString &number)
     return KolvoAdditions::digitsOnly(service ? service->normalizedPhoneNumber(number) : number);
 }
 
-bool isBusy(int result)
-{
-    return result == SQLITE_BUSY || result == SQLITE_LOCKED;
-}
-
 void addChanged(QList<std::shared_ptr<Recipient>> &changed, int recipientId)
 {
     const bool listed = std::any_of(changed.cbegin(), changed.cend(), [&](const auto &recipient) {
@@ -79,13 +73,6 @@ void addChanged(QList<std::shared_ptr<Recipient>> &changed, int recipientId)
     if (!listed)
         changed.append(Recipient::recipientWithId(recipientId));
 }
-
-struct LinkedRow
-{
-    int recipientId = 0;
-    int abRecordId = 0;
-    QString destination;
-};
 
 } // namespace
 
@@ -151,17 +138,17 @@ void ReversePhoneLookup::main()
         {{Recipient::kRecipientsKey, QVariant::fromValue(changed)}}, false);
 }
 
-void ReversePhoneLookup::fail(int resultCode, const QString &message)
+void ReversePhoneLookup::fail(const StoreError &error)
 {
-    if (isBusy(resultCode)) {
+    if (error.isBusy()) {
         if (isCancelled())
             return;
         Scheduler::shared().performAfterDelay(kBusyRetryDelay, &kRetryOwner,
                                               [] { reversePhoneLookup()->addToQueue(); });
         return;
     }
-    if (resultCode != SQLITE_OK && resultCode != SQLITE_ROW && resultCode != SQLITE_DONE)
-        EngineHooks::reportSqliteError(resultCode, message);
+    if (error.code != SQLITE_OK && error.code != SQLITE_ROW && error.code != SQLITE_DONE)
+        EngineHooks::reportSqliteError(error.code, error.message);
 }
 
 ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipient>> &changed)
@@ -172,13 +159,17 @@ ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipi
 
     SqliteConnection connection = openConnection();
     if (!connection.isOpen()) {
-        fail(connection.openResult(), QStringLiteral("unable to open database"));
+        fail({connection.openResult(), connection.openResult(),
+              QStringLiteral("unable to open database"), QString()});
         return Outcome::Failed;
     }
-    SqliteStatement select(connection, QString::fromLatin1(MessageStore::kSelectLinkSql));
-    SqliteStatement update(connection, QString::fromLatin1(MessageStore::kUpdateLinkSql));
-    if (!select.isValid() || !update.isValid()) {
-        fail(connection.lastErrorCode(), connection.lastError());
+    // Every statement is prepared before its loop, so that a broken store ends the lookup before
+    // it walks the book.
+    RecipientStore store(connection.handle());
+    if (const auto prepared =
+            store.prepare({RecipientStore::SelectLink, RecipientStore::UpdateLink});
+        !prepared) {
+        fail(prepared.error());
         return Outcome::Failed;
     }
     const std::shared_ptr<ChatService> texting =
@@ -193,36 +184,27 @@ ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipi
             const QString digits = normalizedDigits(texting.get(), phone.value);
             if (digits.isEmpty())
                 continue;
-            const QString plusDigits = u'+' + digits;
-            select.bind(1, digits);
-            select.bind(2, plusDigits);
-            QList<int> staleIds;
-            int result = SQLITE_ROW;
-            while ((result = select.step()) == SQLITE_ROW) {
-                const bool current = !select.isNull(1) && select.columnInt(1) == person.recordId &&
-                                     !select.isNull(2) && select.columnText(2) == date;
-                if (!current)
-                    staleIds.append(select.columnInt(0));
-            }
-            const QString selectError = connection.lastError();
-            select.reset();
-            if (isBusy(result)) {
-                fail(result, selectError);
+            const auto links = store.linksOfNumber(digits);
+            if (!links && links.error().isBusy()) {
+                fail(links.error());
                 return Outcome::Failed;
             }
             // Any other failed select passes the number over.
-            if (result != SQLITE_DONE || staleIds.isEmpty())
+            if (!links)
+                continue;
+            QList<int> staleIds;
+            for (const RecipientStore::Link &link : *links) {
+                const bool current = link.abRecordId == person.recordId &&
+                                     !link.modificationDate.isNull() &&
+                                     link.modificationDate == date;
+                if (!current)
+                    staleIds.append(int(link.recipientId));
+            }
+            if (staleIds.isEmpty())
                 continue;
 
-            update.bind(1, person.recordId);
-            update.bind(2, date);
-            update.bind(3, digits);
-            update.bind(4, plusDigits);
-            result = update.step();
-            const QString updateError = connection.lastError();
-            update.reset();
-            if (result != SQLITE_DONE) {
-                fail(result, updateError);
+            if (const auto linked = store.link(person.recordId, date, digits); !linked) {
+                fail(linked.error());
                 return Outcome::Failed;
             }
             for (const int recipientId : staleIds)
@@ -231,29 +213,16 @@ ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipi
     }
 
     // Unlinking. The linked rows are read first, so that the unlinks do not move under the scan.
-    QList<LinkedRow> linked;
-    {
-        SqliteStatement linkedRows(connection,
-                                   QString::fromLatin1(MessageStore::kSelectLinkedRecipientsSql));
-        if (!linkedRows.isValid()) {
-            fail(connection.lastErrorCode(), connection.lastError());
-            return Outcome::Failed;
-        }
-        int result = SQLITE_ROW;
-        while ((result = linkedRows.step()) == SQLITE_ROW)
-            linked.append(
-                {linkedRows.columnInt(0), linkedRows.columnInt(1), linkedRows.columnText(3)});
-        if (result != SQLITE_DONE) {
-            fail(result, connection.lastError());
-            return Outcome::Failed;
-        }
-    }
-    SqliteStatement unlink(connection, QString::fromLatin1(MessageStore::kUnlinkSql));
-    if (!unlink.isValid()) {
-        fail(connection.lastErrorCode(), connection.lastError());
+    const auto linked = store.linkedRecipients();
+    if (!linked) {
+        fail(linked.error());
         return Outcome::Failed;
     }
-    for (const LinkedRow &row : linked) {
+    if (const auto prepared = store.prepare({RecipientStore::Unlink}); !prepared) {
+        fail(prepared.error());
+        return Outcome::Failed;
+    }
+    for (const RecipientStore::LinkedRecipient &row : *linked) {
         if (isCancelled())
             return Outcome::Cancelled;
         const QString digits = normalizedDigits(texting.get(), row.destination);
@@ -264,15 +233,11 @@ ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipi
         }
         if (stillHeld)
             continue;
-        unlink.bind(1, row.recipientId);
-        const int result = unlink.step();
-        const QString unlinkError = connection.lastError();
-        unlink.reset();
-        if (result != SQLITE_DONE) {
-            fail(result, unlinkError);
+        if (const auto unlinked = store.unlink(row.recipientId); !unlinked) {
+            fail(unlinked.error());
             return Outcome::Failed;
         }
-        addChanged(changed, row.recipientId);
+        addChanged(changed, int(row.recipientId));
     }
     return Outcome::Finished;
 }

@@ -11,6 +11,7 @@
 
 class OperationQueue;
 class Recipient;
+struct StoreError;
 
 // Address-book matching: links every stored texting-service number that an address-book person
 // holds to that person (record id and modification date in its rows), unlinks rows whose
@@ -50,5 +51,5 @@ private:
 
     Outcome run(QList<std::shared_ptr<Recipient>> &changed);
     // Ends the lookup after a failed statement: busy and locked retry, others are reported.
-    void fail(int resultCode, const QString &message);
+    void fail(const StoreError &error);
 };

@@ -5,14 +5,15 @@
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/LocationParameters.h"
 #include "Classes/engine/MessageStore.h"
+#include "Classes/engine/RecipientStore.h"
 #include "Classes/engine/ReversePhoneLookup.h"
 #include "Classes/engine/ScreenHooks.h"
+#include "Classes/engine/ThreadStore.h"
 #include "Classes/shell/ApiRequest.h"
 #include "Classes/shell/ApiRequestError.h"
 #include "Classes/shell/AppXMLResponse.h"
 #include "Classes/shell/Settings.h"
 #include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
 #include "Classes/shell/SqliteTransaction.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -31,21 +32,16 @@ const QString Sender::kSendMessageMethod = u"send_message"_s;
 
 namespace {
 
-struct SqlFailure
-{
-    int code = 0;
-    QString message;
-};
-
-SqlFailure failureOf(sqlite3 *db, int code)
-{
-    return {code, db ? QString::fromUtf8(sqlite3_errmsg(db)) : u"not open"_s};
-}
-
-void report(const std::optional<SqlFailure> &failure)
+void report(const std::optional<StoreError> &failure)
 {
     if (failure)
         EngineHooks::reportSqliteError(failure->code, failure->message);
+}
+
+// What a connection could not do: open, or commit.
+StoreError connectionFailure(int code, const SqliteConnection &connection)
+{
+    return {code, code, connection.lastError(), QString()};
 }
 
 } // namespace
@@ -55,31 +51,24 @@ std::shared_ptr<Sender> Sender::sender()
     return std::shared_ptr<Sender>(new Sender());
 }
 
-Sender::~Sender()
-{
-    if (m_addStatement)
-        sqlite3_finalize(m_addStatement);
-}
+Sender::~Sender() = default;
 
 int Sender::prepareToAddMessagesWithDb(sqlite3 *db)
 {
     auto lock = MessageStore::writeLock();
-    if (m_addStatement) {
-        sqlite3_finalize(m_addStatement);
-        m_addStatement = nullptr;
-    }
-    m_addStatementDb = db;
-    return sqlite3_prepare_v2(db, MessageStore::kInsertSentMessageSql, -1, &m_addStatement,
-                              nullptr);
+    m_addStore.emplace(db);
+    const StoreResult<> prepared = m_addStore->prepare({MessageStore::InsertSentMessage});
+    if (!prepared)
+        m_addStore.reset();
+    return prepared.code();
 }
 
 int Sender::doneAddingMessagesWithDb(sqlite3 * /*db*/)
 {
     auto lock = MessageStore::writeLock();
-    const int result = m_addStatement ? sqlite3_finalize(m_addStatement) : SQLITE_OK;
-    m_addStatement = nullptr;
-    m_addStatementDb = nullptr;
-    return result;
+    // Every use of the insert ends with a reset, so finalizing it cannot fail.
+    m_addStore.reset();
+    return SQLITE_OK;
 }
 
 int Sender::findOrCreateThread(const Recipient::List &recipients, sqlite3 *withDb)
@@ -105,14 +94,11 @@ int Sender::findOrCreateThread(const Recipient::List &recipients, sqlite3 *withD
     std::optional<SqliteTransaction> transaction;
     if (!withDb)
         transaction.emplace(connection);
-    qint64 threadId = 0;
-    const int result = MessageStore::findOrCreateThread(connection.handle(), ids, &threadId);
-    std::optional<SqlFailure> failure;
-    if (result != SQLITE_OK) {
-        failure = failureOf(connection.handle(), result);
-        threadId = 0;
-    } else if (transaction && transaction->commit() != SQLITE_OK) {
-        failure = failureOf(connection.handle(), connection.lastErrorCode());
+    const StoreResult<qint64> thread = ThreadStore(connection.handle()).findOrCreate(ids);
+    std::optional<StoreError> failure = thread.failure();
+    qint64 threadId = thread ? *thread : 0;
+    if (!failure && transaction && transaction->commit() != SQLITE_OK) {
+        failure = connectionFailure(connection.lastErrorCode(), connection);
         threadId = 0;
     }
     transaction.reset();
@@ -133,7 +119,7 @@ int Sender::addMessageWithStatus(const std::shared_ptr<KolvoMessage> &message, s
 {
     auto lock = MessageStore::writeLock();
     SqliteConnection connection = SqliteConnection::borrowOrOpen(withDb);
-    std::optional<SqlFailure> failure;
+    std::optional<StoreError> failure;
     if (!connection.isOpen()) {
         lock.unlock();
         EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
@@ -142,7 +128,8 @@ int Sender::addMessageWithStatus(const std::shared_ptr<KolvoMessage> &message, s
     if (!withDb) {
         const int prepared = prepareToAddMessagesWithDb(connection.handle());
         if (prepared != SQLITE_OK) {
-            failure = failureOf(connection.handle(), prepared);
+            failure =
+                StoreError::of(connection.handle(), prepared, MessageStore::kInsertSentMessageSql);
             doneAddingMessagesWithDb(connection.handle());
             connection.close();
             lock.unlock();
@@ -155,36 +142,20 @@ int Sender::addMessageWithStatus(const std::shared_ptr<KolvoMessage> &message, s
     m_lastAddFailed = false;
     const int threadId = findOrCreateThread(message->recipients(), connection.handle());
     message->setThreadId(threadId);
-    if (threadId != 0 && m_addStatement) {
-        sqlite3_reset(m_addStatement);
-        sqlite3_clear_bindings(m_addStatement);
-        sqlite3_bind_int(m_addStatement, 1, threadId);
-        const QByteArray timeStamp = message->timeStampString().toUtf8();
-        sqlite3_bind_text(m_addStatement, 2, timeStamp.constData(), int(timeStamp.size()),
-                          SQLITE_TRANSIENT);
-        const QString text = message->text();
-        const QByteArray textBytes = text.toUtf8();
-        if (text.isNull())
-            sqlite3_bind_null(m_addStatement, 3);
-        else
-            sqlite3_bind_text(m_addStatement, 3, textBytes.constData(), int(textBytes.size()),
-                              SQLITE_TRANSIENT);
-        if (message->serverMessageId() == 0)
-            sqlite3_bind_null(m_addStatement, 4);
-        else
-            sqlite3_bind_int64(m_addStatement, 4, message->serverMessageId());
-        sqlite3_bind_int(m_addStatement, 5, status);
-        const int stepped = sqlite3_step(m_addStatement);
-        if (stepped == SQLITE_DONE) {
-            message->setClientMessageId(int(sqlite3_last_insert_rowid(connection.handle())));
+    if (threadId != 0 && m_addStore) {
+        const StoreResult<qint64> inserted =
+            m_addStore->insertSentMessage({threadId, message->timeStampString(), message->text(),
+                                           message->serverMessageId(), status});
+        if (inserted) {
+            message->setClientMessageId(int(*inserted));
             message->setStatus(status);
-        } else if (sqlite3_extended_errcode(connection.handle()) != SQLITE_CONSTRAINT_UNIQUE) {
-            failure = failureOf(connection.handle(), stepped);
+        } else if (!inserted.error().isDuplicate()) {
+            failure = inserted.error();
             m_lastAddFailed = true;
         }
-        sqlite3_reset(m_addStatement);
     } else if (threadId != 0) {
-        failure = SqlFailure{SQLITE_MISUSE, u"insert statement not prepared"_s};
+        failure = StoreError{SQLITE_MISUSE, SQLITE_MISUSE, u"insert statement not prepared"_s,
+                             QString::fromUtf8(MessageStore::kInsertSentMessageSql)};
         m_lastAddFailed = true;
     }
 
@@ -224,57 +195,44 @@ void Sender::sendUnsentMessagesWithDb(sqlite3 *db)
 
     std::lock_guard operationGuard(operationLock());
     m_pendingSends = 0;
-    std::optional<SqlFailure> failure;
+    std::optional<StoreError> failure;
     QList<int> threadless;
     int sent = 0;
     {
         auto lock = MessageStore::writeLock();
         SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
         if (!connection.isOpen()) {
-            failure = SqlFailure{connection.openResult(), connection.lastError()};
+            failure = connectionFailure(connection.openResult(), connection);
         } else {
-            std::vector<Unsent> unsent;
-            SqliteStatement select(connection,
-                                   QString::fromUtf8(MessageStore::kSelectMessagesWithStatusSql));
-            if (!select.isValid()) {
-                failure = failureOf(connection.handle(), select.prepareResult());
-            } else {
-                select.bind(1, int(KolvoMessage::MessageStatusUnsent));
-                int stepped = SQLITE_ROW;
-                while ((stepped = select.step()) == SQLITE_ROW)
-                    unsent.push_back(
-                        {select.columnInt(0), select.columnInt(1), select.columnText(2)});
-                if (stepped != SQLITE_DONE)
-                    failure = failureOf(connection.handle(), stepped);
-            }
-            SqliteStatement destinations(
-                connection, QString::fromUtf8(MessageStore::kSelectThreadDestinationsSql));
-            if (!failure && !destinations.isValid())
-                failure = failureOf(connection.handle(), destinations.prepareResult());
-            for (const Unsent &row : unsent) {
-                if (failure)
-                    break;
+            const auto unsent = MessageStore(connection.handle())
+                                    .messagesWithStatus(int(KolvoMessage::MessageStatusUnsent));
+            failure = unsent.failure();
+            // Prepared before the rows are walked, as one statement for all of them.
+            RecipientStore recipients(connection.handle());
+            if (!failure)
+                failure = recipients.prepare({RecipientStore::SelectThreadDestinations}).failure();
+            for (const MessageStore::MessageRow &row :
+                 failure ? QList<MessageStore::MessageRow>() : *unsent) {
                 ReversePhoneLookup::cancelAll();
-                destinations.reset();
-                destinations.bind(1, row.threadId);
-                QStringList entries;
-                int stepped = SQLITE_ROW;
-                while ((stepped = destinations.step()) == SQLITE_ROW) {
-                    const int serviceId = destinations.columnInt(1);
-                    const auto service =
-                        ChatServiceManager::sharedInstance().chatServiceByServiceId(serviceId);
-                    entries.append(QString::number(serviceId) + u'/' +
-                                   (service
-                                        ? service->normalizedPhoneNumber(destinations.columnText(0))
-                                        : destinations.columnText(0)));
-                }
-                if (stepped != SQLITE_DONE) {
-                    failure = failureOf(connection.handle(), stepped);
+                const auto destinations = recipients.destinationsOfThread(row.threadId);
+                if (!destinations) {
+                    failure = destinations.error();
                     break;
                 }
+                QStringList entries;
+                for (const RecipientStore::Destination &destination : *destinations) {
+                    const auto service =
+                        ChatServiceManager::sharedInstance().chatServiceByServiceId(
+                            destination.chatServiceId);
+                    entries.append(QString::number(destination.chatServiceId) + u'/' +
+                                   (service
+                                        ? service->normalizedPhoneNumber(destination.destination)
+                                        : destination.destination));
+                }
+                const int clientMessageId = int(row.clientMessageId);
                 // A thread of nobody can never be delivered; sending it would only fail again.
                 if (entries.isEmpty()) {
-                    threadless.append(row.clientMessageId);
+                    threadless.append(clientMessageId);
                     continue;
                 }
                 setShouldKeepRunning(true);
@@ -284,10 +242,9 @@ void Sender::sendUnsentMessagesWithDb(sqlite3 *db)
                 parameters.insert(u"destinations"_s, entries.join(u','));
                 parameters.insert(u"text"_s, row.text);
                 addLocationParameters(parameters);
-                parameters.insert(
-                    u"client_message_id"_s,
-                    QString::number(row.clientMessageId + settings.dbCreationUnixTime()));
-                m_inFlight.emplace(request.get(), row.clientMessageId);
+                parameters.insert(u"client_message_id"_s,
+                                  QString::number(clientMessageId + settings.dbCreationUnixTime()));
+                m_inFlight.emplace(request.get(), clientMessageId);
                 ++m_pendingSends;
                 ++sent;
                 requestOwner().send(std::move(request));
@@ -406,17 +363,11 @@ void Sender::processResultsForClientMessageId(int clientMessageId,
         EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
         return;
     }
-    SqliteStatement update(connection, QString::fromUtf8(MessageStore::kUpdateServerMessageIdSql));
-    int result = update.prepareResult();
-    if (update.isValid()) {
-        update.bind(1, serverMessageId);
-        update.bind(2, clientMessageId);
-        result = update.step();
-    }
-    if (result != SQLITE_DONE) {
-        const SqlFailure failure = failureOf(connection.handle(), result);
+    const StoreResult<> accepted =
+        MessageStore(connection.handle()).setServerMessageId(clientMessageId, serverMessageId);
+    if (!accepted) {
         connection.close();
-        report(failure);
+        report(accepted.error());
         return;
     }
     updateStatusesForServerMessageId(serverMessageId, clientMessageId,
@@ -434,22 +385,14 @@ int Sender::updateStatusForClientMessageId(int clientMessageId, int withStatus, 
 {
     SqliteConnection connection = SqliteConnection::borrowOrOpen(withDb);
     int result = connection.openResult();
-    std::optional<SqlFailure> failure;
+    std::optional<StoreError> failure;
     if (!connection.isOpen()) {
-        failure = SqlFailure{result, connection.lastError()};
+        failure = connectionFailure(result, connection);
     } else {
-        SqliteStatement update(connection,
-                               QString::fromUtf8(MessageStore::kUpdateStatusByClientMessageIdSql));
-        result = update.prepareResult();
-        if (update.isValid()) {
-            update.bind(1, withStatus);
-            update.bind(2, clientMessageId);
-            result = update.step();
-            if (result == SQLITE_DONE)
-                result = SQLITE_OK;
-        }
-        if (result != SQLITE_OK)
-            failure = failureOf(connection.handle(), result);
+        const StoreResult<> updated =
+            MessageStore(connection.handle()).setStatus(clientMessageId, withStatus);
+        result = updated.code();
+        failure = updated.failure();
     }
     connection.close();
     report(failure);
@@ -469,29 +412,19 @@ int Sender::updateStatusesForServerMessageId(qint64 serverMessageId, int withCli
     sqlite3 *db = connection.handle();
     int overall = KolvoMessage::MessageStatusDelivered;
     int oldStatus = 0;
-    int result = SQLITE_OK;
-    auto run = [&]() -> int {
-        SqliteStatement select(connection,
-                               QString::fromUtf8(MessageStore::kSelectStatusByServerMessageIdSql));
-        if (!select.isValid())
-            return select.prepareResult();
-        select.bind(1, serverMessageId);
-        int stepped = select.step();
-        if (stepped == SQLITE_ROW)
-            oldStatus = select.columnInt(0);
-        else if (stepped != SQLITE_DONE)
-            return stepped;
+    auto run = [&]() -> StoreResult<> {
+        MessageStore store(db);
+        const auto old = store.statusOfServerMessageId(serverMessageId);
+        if (!old)
+            return old.error();
+        oldStatus = old->value_or(0);
 
-        SqliteStatement remove(connection, QString::fromUtf8(MessageStore::kDeleteStatusesSql));
-        if (!remove.isValid())
-            return remove.prepareResult();
-        remove.bind(1, serverMessageId);
-        if ((stepped = remove.step()) != SQLITE_DONE)
-            return stepped;
+        if (auto removed = store.deleteStatuses(serverMessageId); !removed)
+            return removed;
 
-        SqliteStatement insert(connection, QString::fromUtf8(MessageStore::kInsertStatusSql));
-        if (!insert.isValid())
-            return insert.prepareResult();
+        // Prepared before the receivers are read, as one statement for all of them.
+        if (auto prepared = store.prepare({MessageStore::InsertStatus}); !prepared)
+            return prepared;
         for (const QVariant &item : withReceiverObjects) {
             const QVariantMap receiver = item.toMap();
             const QString destination = AppXMLResponse::textForKey(receiver, u"destination"_s);
@@ -516,33 +449,18 @@ int Sender::updateStatusesForServerMessageId(qint64 serverMessageId, int withCli
             const int recipientId = recipient ? recipient->recipientIdWithDb(db) : 0;
             if (recipientId == 0)
                 continue;
-            insert.reset();
-            insert.bind(1, serverMessageId);
-            insert.bind(2, recipientId);
-            insert.bind(3, code);
-            if ((stepped = insert.step()) != SQLITE_DONE)
-                return stepped;
+            if (auto inserted = store.insertStatus(serverMessageId, recipientId, code); !inserted)
+                return inserted;
         }
 
-        SqliteStatement update(connection,
-                               QString::fromUtf8(MessageStore::kUpdateStatusByServerMessageIdSql));
-        if (!update.isValid())
-            return update.prepareResult();
-        update.bind(1, overall);
-        update.bind(2, serverMessageId);
-        if ((stepped = update.step()) != SQLITE_DONE)
-            return stepped;
-        return SQLITE_OK;
+        return store.setStatusOfServerMessageId(serverMessageId, overall);
     };
-    result = run();
-    std::optional<SqlFailure> failure;
-    if (result != SQLITE_OK)
-        failure = failureOf(db, result);
+    const StoreResult<> result = run();
     connection.close();
-    report(failure);
+    report(result.failure());
     if (overall != oldStatus)
         postStatusChanged(withClientMessageId, overall);
-    return result;
+    return result.code();
 }
 
 int Sender::receiverStatusCode(const QVariantMap &receiver)

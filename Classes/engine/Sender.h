@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/MessageStore.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/shell/ApiRequestDelegate.h"
 #include "Classes/shell/NetworkOperation.h"
@@ -17,7 +18,6 @@
 
 class ApiRequest;
 struct sqlite3;
-struct sqlite3_stmt;
 
 // Puts outgoing messages into the store and sends them. The store operations (addMessage,
 // findOrCreateThread) run on the main thread for the screens and on the network thread for the
@@ -91,20 +91,14 @@ public:
 
 private:
     Sender() = default;
-    struct Unsent
-    {
-        int threadId = 0;
-        int clientMessageId = 0;
-        QString text;
-    };
     // Takes the request out of the pass (answering its local id) and counts it down.
     std::optional<int> finishRequest(URLRequest *request);
     void countDown();
     // The status code that a receiver reports, as the overall status counts it; 0 to skip it.
     static int receiverStatusCode(const QVariantMap &receiver);
 
-    sqlite3_stmt *m_addStatement = nullptr;
-    sqlite3 *m_addStatementDb = nullptr;
+    // The sent-message insert, prepared once on the connection of a pass (or of one store).
+    std::optional<MessageStore> m_addStore;
     int m_pendingSends = 0;
     bool m_lastAddFailed = false;
     // The requests of this pass still waiting for their answer (held by the operation's

@@ -1,3 +1,6 @@
+// The engine's statements come from their one catalogue (a header only: nothing to link), so
+// that a statement that drifts from the schema fails here.
+#include "Classes/engine/MessageStore.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/support/TempEnvironment.h"
 
@@ -28,6 +31,11 @@ struct StatementFinalizer
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
 using Statement = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+
+QString sql(const char *statement)
+{
+    return QString::fromUtf8(statement);
+}
 
 QByteArray creationScript()
 {
@@ -141,46 +149,29 @@ void PrintTo(const LookupCase &lookup, std::ostream *os)
 
 const LookupCase kLookups[] = {
     // Receive pass.
-    {"SELECT recipient_id FROM recipients WHERE (destination=? OR destination=?) and "
-     "chat_service_id=?",
-     "INDEX recipients_by_destination", false},
-    {"SELECT thread_id FROM threads WHERE recipient_ids=?", "INDEX threads_by_recipient_ids",
-     false},
-    {"UPDATE threads SET unread_message_count = unread_message_count+1 WHERE thread_id=?",
-     "INTEGER PRIMARY KEY", false},
+    {MessageStore::kSelectSenderSql, "INDEX recipients_by_destination", false},
+    {MessageStore::kSelectThreadSql, "INDEX threads_by_recipient_ids", false},
+    {MessageStore::kIncrementUnreadCountSql, "INTEGER PRIMARY KEY", false},
+    {MessageStore::kSelectClientMessageIdSql, "INDEX sqlite_autoindex_messages_1", false},
     // Sending.
-    {"SELECT thread_id,client_message_id,text FROM messages WHERE status=?",
-     "INDEX messages_by_status", false},
-    {"SELECT destination,chat_service_id FROM recipients WHERE recipient_id in (SELECT "
-     "recipient_id FROM thread_recipients WHERE thread_id = ?)",
-     "INDEX thread_recipients_by_thread", false},
-    {"UPDATE messages SET server_message_id=? WHERE client_message_id=?", "INTEGER PRIMARY KEY",
-     false},
-    {"SELECT status FROM messages WHERE server_message_id=?", "INDEX sqlite_autoindex_messages_1",
-     false},
-    {"DELETE FROM statuses WHERE server_message_id = ?", "INDEX statuses_by_server_message_id",
-     false},
-    {"UPDATE messages SET status=? WHERE server_message_id=?", "INDEX sqlite_autoindex_messages_1",
-     false},
+    {MessageStore::kSelectMessagesWithStatusSql, "INDEX messages_by_status", false},
+    {MessageStore::kSelectThreadDestinationsSql, "INDEX thread_recipients_by_thread", false},
+    {MessageStore::kUpdateServerMessageIdSql, "INTEGER PRIMARY KEY", false},
+    {MessageStore::kUpdateStatusByClientMessageIdSql, "INTEGER PRIMARY KEY", false},
+    {MessageStore::kSelectStatusByServerMessageIdSql, "INDEX sqlite_autoindex_messages_1", false},
+    {MessageStore::kDeleteStatusesSql, "INDEX statuses_by_server_message_id", false},
+    {MessageStore::kUpdateStatusByServerMessageIdSql, "INDEX sqlite_autoindex_messages_1", false},
     // Recipients.
-    {"SELECT recipient_id,destination,ab_record_id,cannot_call,chat_service_id,display_name,"
-     "image_url FROM recipients WHERE destination=? OR destination=?",
-     "INDEX recipients_by_destination", false},
-    {"SELECT recipient_id,destination,ab_record_id,cannot_call,chat_service_id,display_name,"
-     "image_url FROM recipients WHERE recipient_id=?",
-     "INTEGER PRIMARY KEY", false},
-    {"UPDATE recipients SET display_name=?,image_url=? WHERE recipient_id=? AND chat_service_id=?",
-     "INTEGER PRIMARY KEY", false},
+    {MessageStore::kSelectRecipientByDestinationSql, "INDEX recipients_by_destination", false},
+    {MessageStore::kSelectRecipientByIdSql, "INTEGER PRIMARY KEY", false},
+    {MessageStore::kUpdateDisplayNameAndImageUrlSql, "INTEGER PRIMARY KEY", false},
     // Address-book matching.
-    {"UPDATE recipients SET ab_record_id=?,ab_record_modification_date=? WHERE (destination=? OR "
-     "destination=?) AND chat_service_id=0",
-     "INDEX recipients_by_destination", false},
-    {"SELECT recipient_id,ab_record_id,ab_record_modification_date,destination FROM recipients "
-     "WHERE ab_record_id IS NOT NULL",
-     "INDEX recipients_by_ab_record_id", false},
+    {MessageStore::kSelectLinkSql, "INDEX recipients_by_destination", false},
+    {MessageStore::kUpdateLinkSql, "INDEX recipients_by_destination", false},
+    {MessageStore::kSelectLinkedRecipientsSql, "INDEX recipients_by_ab_record_id", false},
+    {MessageStore::kUnlinkSql, "INTEGER PRIMARY KEY", false},
     // Server-side deletion.
-    {"DELETE FROM deleted_messages WHERE server_message_id=?",
-     "INDEX deleted_messages_by_server_message_id", false},
+    {MessageStore::kDeleteDeletedMessageSql, "INDEX deleted_messages_by_server_message_id", false},
     // Inbox: every thread is listed, but each thread's newest message and count come from the
     // index.
     {"select m.thread_id, m.time_stamp, m.text, tr.recipient_id, (select count(*) from messages "
@@ -203,9 +194,7 @@ const LookupCase kLookups[] = {
      "INDEX messages_by_thread", false},
     {"DELETE FROM messages WHERE thread_id=?", "INDEX messages_by_thread", false},
     {"DELETE FROM thread_recipients WHERE thread_id=?", "INDEX thread_recipients_by_thread", false},
-    {"DELETE FROM statuses WHERE server_message_id NOT IN (SELECT server_message_id FROM "
-     "messages)",
-     "INDEX sqlite_autoindex_messages_1", true},
+    {MessageStore::kDeleteOrphanedStatusesSql, "INDEX sqlite_autoindex_messages_1", true},
     // Thread screen.
     {"select text, time_stamp, is_inbound, server_message_id, client_message_id, status from "
      "messages where thread_id=? ORDER BY time_stamp ASC",
@@ -434,12 +423,9 @@ TEST_F(CreateDatabaseScriptTest, MessageAndThreadIdsAreNeverReused)
     Connection db = create();
     sqlite3 *d = db.get();
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(execute(d, QStringLiteral("INSERT INTO threads (recipient_ids) VALUES (?)"),
-                          {QString::number(i + 1)}),
+        ASSERT_EQ(execute(d, sql(MessageStore::kInsertThreadSql), {QString::number(i + 1)}),
                   SQLITE_OK);
-        ASSERT_EQ(execute(d,
-                          QStringLiteral("INSERT INTO messages (server_message_id, thread_id, "
-                                         "time_stamp, text, is_inbound) VALUES (?,?,?,?,?);"),
+        ASSERT_EQ(execute(d, sql(MessageStore::kInsertReceivedMessageSql),
                           {100 + i, 1, QStringLiteral("2011-05-0%1 10:00:00.000").arg(i + 1),
                            QStringLiteral("hello"), 1}),
                   SQLITE_OK);
@@ -451,16 +437,12 @@ TEST_F(CreateDatabaseScriptTest, MessageAndThreadIdsAreNeverReused)
     ASSERT_EQ(execute(d, QStringLiteral("DELETE FROM messages WHERE client_message_id=3")),
               SQLITE_OK);
     ASSERT_EQ(execute(d, QStringLiteral("DELETE FROM threads WHERE thread_id=3")), SQLITE_OK);
-    ASSERT_EQ(execute(d, QStringLiteral("INSERT INTO threads (recipient_ids) VALUES ('9')")),
-              SQLITE_OK);
+    ASSERT_EQ(execute(d, sql(MessageStore::kInsertThreadSql), {QStringLiteral("9")}), SQLITE_OK);
     EXPECT_EQ(sqlite3_last_insert_rowid(d), 4);
-    ASSERT_EQ(
-        execute(d,
-                QStringLiteral("INSERT INTO messages (thread_id, time_stamp, text, "
-                               "is_inbound, server_message_id, status) VALUES (?, ?, ?, 0, "
-                               "?, 3)"),
-                {4, QStringLiteral("2011-05-04 10:00:00.000"), QStringLiteral("hi"), QVariant()}),
-        SQLITE_OK);
+    ASSERT_EQ(execute(d, sql(MessageStore::kInsertSentMessageSql),
+                      {4, QStringLiteral("2011-05-04 10:00:00.000"), QStringLiteral("hi"),
+                       QVariant(), 3}),
+              SQLITE_OK);
     EXPECT_EQ(sqlite3_last_insert_rowid(d), 4);
 }
 
@@ -468,12 +450,10 @@ TEST_F(CreateDatabaseScriptTest, ColumnsBehaveAsTheStatementsExpect)
 {
     Connection db = create();
     sqlite3 *d = db.get();
-    const QString insertReceived =
-        QStringLiteral("INSERT INTO messages (server_message_id, thread_id, time_stamp, text, "
-                       "is_inbound) VALUES (?,?,?,?,?);");
-    const QString insertSent =
-        QStringLiteral("INSERT INTO messages (thread_id, time_stamp, text, is_inbound, "
-                       "server_message_id, status) VALUES (?, ?, ?, 0, ?, 3)");
+    const QString insertReceived = sql(MessageStore::kInsertReceivedMessageSql);
+    const QString insertSent = sql(MessageStore::kInsertSentMessageSql);
+    const QString insertThread = sql(MessageStore::kInsertThreadSql);
+    const QString selectThread = sql(MessageStore::kSelectThreadSql);
 
     // A received message without text keeps NULL and reads status 0.
     ASSERT_EQ(execute(d, insertReceived,
@@ -497,51 +477,34 @@ TEST_F(CreateDatabaseScriptTest, ColumnsBehaveAsTheStatementsExpect)
     for (int i = 0; i < 2; ++i)
         EXPECT_EQ(execute(d, insertSent,
                           {1, QStringLiteral("2011-05-01 10:00:01.000"), QStringLiteral("out"),
-                           QVariant()}),
+                           QVariant(), 3}),
                   SQLITE_OK);
     EXPECT_EQ(scalar(d, QStringLiteral("SELECT count(*) FROM messages WHERE server_message_id IS "
                                        "NULL AND status=3")),
               QStringLiteral("2"));
 
     // Identity text written by the send path is found by the receive path's bound integer.
-    ASSERT_EQ(execute(d, QStringLiteral("INSERT INTO threads (recipient_ids) VALUES (?)"),
-                      {QStringLiteral("7")}),
-              SQLITE_OK);
-    ASSERT_EQ(execute(d, QStringLiteral("INSERT INTO threads (recipient_ids) VALUES (?)"),
-                      {QStringLiteral("3,12,40")}),
-              SQLITE_OK);
-    EXPECT_EQ(scalar(d, QStringLiteral("SELECT thread_id FROM threads WHERE recipient_ids=?"), {7}),
-              QStringLiteral("1"));
-    EXPECT_EQ(scalar(d, QStringLiteral("SELECT thread_id FROM threads WHERE recipient_ids=?"),
-                     {QStringLiteral("3,12,40")}),
-              QStringLiteral("2"));
+    ASSERT_EQ(execute(d, insertThread, {QStringLiteral("7")}), SQLITE_OK);
+    ASSERT_EQ(execute(d, insertThread, {QStringLiteral("3,12,40")}), SQLITE_OK);
+    EXPECT_EQ(scalar(d, selectThread, {7}), QStringLiteral("1"));
+    EXPECT_EQ(scalar(d, selectThread, {QStringLiteral("3,12,40")}), QStringLiteral("2"));
     // A bound integer is stored as text as well.
-    ASSERT_EQ(execute(d, QStringLiteral("INSERT INTO threads (recipient_ids) VALUES (?)"), {8}),
-              SQLITE_OK);
+    ASSERT_EQ(execute(d, insertThread, {8}), SQLITE_OK);
     EXPECT_EQ(scalar(d, QStringLiteral("SELECT typeof(recipient_ids) FROM threads WHERE "
                                        "thread_id=3")),
               QStringLiteral("text"));
 
     // The unread count starts at 0 so that "+1" gives 1.
-    ASSERT_EQ(execute(d,
-                      QStringLiteral("UPDATE threads SET unread_message_count = "
-                                     "unread_message_count+1 WHERE thread_id=?"),
-                      {1}),
-              SQLITE_OK);
+    ASSERT_EQ(execute(d, sql(MessageStore::kIncrementUnreadCountSql), {1}), SQLITE_OK);
     EXPECT_EQ(rows(d, QStringLiteral("SELECT thread_id, unread_message_count FROM threads ORDER "
                                      "BY thread_id")),
               (QList<QStringList>{{"1", "1"}, {"2", "0"}, {"3", "0"}}));
 
     // A recipient stored without cannot_call reads 0; one from the receive path keeps its value.
-    ASSERT_EQ(execute(d,
-                      QStringLiteral("INSERT INTO recipients (destination, chat_service_id) "
-                                     "VALUES (?,?)"),
-                      {QStringLiteral("+15551234567"), 0}),
-              SQLITE_OK);
-    ASSERT_EQ(execute(d,
-                      QStringLiteral("INSERT INTO recipients (destination, chat_service_id, "
-                                     "cannot_call) VALUES (?,?,?)"),
-                      {QStringLiteral("40404"), 0, 1}),
+    ASSERT_EQ(
+        execute(d, sql(MessageStore::kInsertRecipientSql), {QStringLiteral("+15551234567"), 0}),
+        SQLITE_OK);
+    ASSERT_EQ(execute(d, sql(MessageStore::kInsertSenderSql), {QStringLiteral("40404"), 0, 1}),
               SQLITE_OK);
     EXPECT_EQ(rows(d, QStringLiteral("SELECT recipient_id, cannot_call, typeof(ab_record_id) FROM "
                                      "recipients ORDER BY recipient_id")),
@@ -574,6 +537,25 @@ TEST_P(CreateDatabaseScriptLookupTest, LookupUsesAnIndex)
 }
 
 INSTANTIATE_TEST_SUITE_P(Statements, CreateDatabaseScriptLookupTest, ::testing::ValuesIn(kLookups));
+
+class CreateDatabaseScriptStatementTest : public CreateDatabaseScriptTest,
+                                          public ::testing::WithParamInterface<const char *>
+{
+};
+
+// A statement of the engine that names a table or column the script does not create fails to
+// prepare, long before a user's message would meet it.
+TEST_P(CreateDatabaseScriptStatementTest, PreparesOnTheNewSchema)
+{
+    Connection db = create();
+    int prepared = SQLITE_OK;
+    const Statement statement = prepare(db.get(), sql(GetParam()), {}, &prepared);
+    EXPECT_EQ(prepared, SQLITE_OK) << GetParam() << ": " << sqlite3_errmsg(db.get());
+    EXPECT_NE(statement, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engine, CreateDatabaseScriptStatementTest,
+                         ::testing::ValuesIn(MessageStore::kStatements));
 
 TEST_F(CreateDatabaseScriptTest, SecondRunOnTheSameFileFailsAndChangesNothing)
 {
