@@ -1,8 +1,8 @@
 #include "Classes/app/ApplicationHooks.h"
 #include "Classes/app/ApplicationURLMap.h"
-#include "Classes/shell/GlobalStyleSheet.h"
-#include "platform/ui/Application.h"
-#include "platform/ui/ApplicationWindow.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/ApplicationWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

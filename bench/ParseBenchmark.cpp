@@ -1,6 +1,6 @@
 #include "ParseBenchmark.h"
 
-#include "Classes/shell/AppXMLResponse.h"
+#include "Classes/shell/network/AppXMLResponse.h"
 
 #include <libxml/parser.h>
 #include <malloc.h>

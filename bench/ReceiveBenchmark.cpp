@@ -13,10 +13,10 @@
 
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Retriever.h"
-#include "Classes/shell/Database.h"
-#include "Classes/shell/Settings.h"
-#include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
+#include "Classes/shell/store/Database.h"
+#include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/store/SqliteStatement.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 

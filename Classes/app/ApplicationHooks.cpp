@@ -1,8 +1,8 @@
 #include "ApplicationHooks.h"
 
 #include "Classes/engine/ScreenHooks.h"
-#include "platform/ui/AlertView.h"
-#include "platform/ui/Navigator.h"
+#include "platform/ui/app/AlertView.h"
+#include "platform/ui/navigation/Navigator.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/ScreenRegistration.h"
+#include "platform/ui/navigation/ScreenRegistration.h"
 
 #include <QString>
 

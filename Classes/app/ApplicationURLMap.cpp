@@ -1,7 +1,7 @@
 #include "ApplicationURLMap.h"
 
-#include "Classes/shell/WebController.h"
-#include "platform/ui/ScreenRegistration.h"
+#include "Classes/shell/screens/WebController.h"
+#include "platform/ui/navigation/ScreenRegistration.h"
 
 void mapApplicationScreens(const void *owner)
 {

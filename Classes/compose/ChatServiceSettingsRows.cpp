@@ -2,7 +2,7 @@
 
 #include "Classes/engine/ChatService.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/TableButtonItem.h"
+#include "platform/ui/tables/TableButtonItem.h"
 
 namespace ChatServiceSettingsRows {
 

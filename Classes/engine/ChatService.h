@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/shell/ApiRequestDelegate.h"
-#include "Classes/shell/ApiRequestOwner.h"
+#include "Classes/shell/network/ApiRequestDelegate.h"
+#include "Classes/shell/network/ApiRequestOwner.h"
 #include "platform/foundation/Archivable.h"
 
 #include <QMetaType>

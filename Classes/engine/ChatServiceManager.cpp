@@ -1,9 +1,9 @@
 #include "ChatServiceManager.h"
 
 #include "ChatService.h"
-#include "Classes/shell/Database.h"
-#include "Classes/shell/Settings.h"
-#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/store/Database.h"
+#include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/SqliteConnection.h"
 #include "KolvoChatService.h"
 #include "Recipient.h"
 #include "ZURUZChatService.h"

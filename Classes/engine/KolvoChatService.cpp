@@ -1,6 +1,6 @@
 #include "KolvoChatService.h"
 
-#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 
 const QString KolvoChatService::kArchiveClassName = QStringLiteral("KolvoChatService");
 

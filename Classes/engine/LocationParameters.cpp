@@ -1,6 +1,6 @@
 #include "LocationParameters.h"
 
-#include "Classes/shell/Settings.h"
+#include "Classes/shell/settings/Settings.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -2,9 +2,9 @@
 
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/MessageStore.h"
-#include "Classes/shell/ApiRequest.h"
-#include "Classes/shell/AppXMLResponse.h"
-#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/network/AppXMLResponse.h"
+#include "Classes/shell/store/SqliteConnection.h"
 
 using namespace Qt::StringLiterals;
 

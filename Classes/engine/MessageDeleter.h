@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Classes/shell/ApiRequestDelegate.h"
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/network/ApiRequestDelegate.h"
+#include "Classes/shell/network/NetworkOperation.h"
 
 #include <QString>
 #include <QVariantMap>

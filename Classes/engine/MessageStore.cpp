@@ -1,7 +1,7 @@
 #include "MessageStore.h"
 
-#include "Classes/shell/Database.h"
-#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/store/Database.h"
+#include "Classes/shell/store/SqliteConnection.h"
 
 #include <sqlite3.h>
 

@@ -2,7 +2,7 @@
 
 #include "MessageStore.h"
 
-#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 
 namespace {
 

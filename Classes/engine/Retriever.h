@@ -1,8 +1,8 @@
 #pragma once
 
 #include "Classes/engine/ReceiveStatements.h"
-#include "Classes/shell/ApiRequestDelegate.h"
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/network/ApiRequestDelegate.h"
+#include "Classes/shell/network/NetworkOperation.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -6,7 +6,7 @@
 #include "Recipient.h"
 #include "RecipientStore.h"
 
-#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/OperationQueue.h"
 #include "platform/foundation/Scheduler.h"

@@ -2,7 +2,7 @@
 
 #include "platform/foundation/Operation.h"
 
-#include "Classes/shell/SqliteConnection.h"
+#include "Classes/shell/store/SqliteConnection.h"
 
 #include <QList>
 

@@ -3,8 +3,8 @@
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageStore.h"
 #include "Classes/engine/Recipient.h"
-#include "Classes/shell/ApiRequestDelegate.h"
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/network/ApiRequestDelegate.h"
+#include "Classes/shell/network/NetworkOperation.h"
 
 #include <QMetaType>
 #include <QString>

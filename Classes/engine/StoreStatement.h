@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/shell/SqliteStatement.h"
+#include "Classes/shell/store/SqliteStatement.h"
 
 #include <QList>
 #include <QString>

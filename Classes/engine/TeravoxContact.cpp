@@ -1,9 +1,9 @@
 #include "TeravoxContact.h"
 
-#include "Classes/shell/Configuration.h"
+#include "Classes/shell/settings/Configuration.h"
 
-#include "Classes/shell/KolvoAdditions.h"
-#include "Classes/shell/Settings.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AddressBook.h"

@@ -1,7 +1,7 @@
 #include "ZURUZChatService.h"
 
-#include "Classes/shell/KolvoAdditions.h"
-#include "Classes/shell/Settings.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/shell/settings/Settings.h"
 
 const QString ZURUZChatService::kArchiveClassName = QStringLiteral("ZURUZChatService");
 

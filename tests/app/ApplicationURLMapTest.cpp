@@ -1,7 +1,7 @@
 #include "tests/shell/ScreenFixture.h"
 
 #include "Classes/app/ApplicationURLMap.h"
-#include "Classes/shell/WebController.h"
+#include "Classes/shell/screens/WebController.h"
 
 class ApplicationURLMapTest : public ScreenFixture
 {

@@ -1,7 +1,7 @@
 #include "tests/engine/ChatServiceFixture.h"
 
 #include "Classes/compose/ChatServiceSettingsRows.h"
-#include "platform/ui/TableButtonItem.h"
+#include "platform/ui/tables/TableButtonItem.h"
 
 #include <gtest/gtest.h>
 

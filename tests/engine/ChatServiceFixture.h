@@ -5,11 +5,11 @@
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ScreenHooks.h"
-#include "Classes/shell/ErrorHandler.h"
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "EngineFixture.h"
 #include "platform/ui/PlatformUi.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
 #include <QFile>

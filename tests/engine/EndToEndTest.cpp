@@ -1,8 +1,8 @@
 #include "Classes/engine/MessageDeleter.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
-#include "Classes/shell/ErrorHandler.h"
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "EngineFixture.h"
 #include "tools/localservice/LocalService.h"
 

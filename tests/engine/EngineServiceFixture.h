@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Classes/shell/ErrorHandler.h"
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "EngineFixture.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
 

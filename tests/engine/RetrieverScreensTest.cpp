@@ -1,7 +1,7 @@
 #include "Classes/app/ApplicationHooks.h"
 #include "Classes/engine/ScreenHooks.h"
 #include "RetrieverFixture.h"
-#include "platform/ui/ScreenRegistration.h"
+#include "platform/ui/navigation/ScreenRegistration.h"
 #include "tests/support/ScreenReset.h"
 
 // The receive pass with screens in the window: the thread screen on top changes the unread rule

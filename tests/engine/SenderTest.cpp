@@ -1,9 +1,9 @@
 #include "Classes/engine/Sender.h"
 #include "Classes/engine/KolvoMessage.h"
-#include "Classes/shell/ApiRequest.h"
-#include "Classes/shell/ErrorHandler.h"
+#include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/errors/ErrorHandler.h"
 #include "EngineServiceFixture.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

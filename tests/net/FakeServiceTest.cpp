@@ -1,4 +1,4 @@
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <QNetworkAccessManager>

@@ -8,7 +8,7 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
 #include "platform/net/URLResponse.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <QCoreApplication>

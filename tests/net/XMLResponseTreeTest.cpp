@@ -1,6 +1,6 @@
 #include "DomReplyTree.h"
 #include "platform/net/XMLResponse.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 #include "tests/support/TempEnvironment.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/ReversePhoneLookup.h"
-#include "Classes/shell/Database.h"
+#include "Classes/shell/store/Database.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AddressBook.h"

@@ -1,6 +1,6 @@
 #include "ApiServiceFixture.h"
 
-#include "Classes/shell/ApiRequestOwner.h"
+#include "Classes/shell/network/ApiRequestOwner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "ApiServiceFixture.h"
 
-#include "Classes/shell/AppXMLResponse.h"
+#include "Classes/shell/network/AppXMLResponse.h"
 #include "platform/net/VariantTree.h"
 
 #include <QDeadlineTimer>

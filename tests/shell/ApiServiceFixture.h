@@ -1,13 +1,13 @@
 #pragma once
 
-#include "Classes/shell/ApiRequest.h"
-#include "Classes/shell/ApiRequestDelegate.h"
-#include "Classes/shell/ApiRequestError.h"
-#include "Classes/shell/ErrorHandler.h"
+#include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/network/ApiRequestDelegate.h"
+#include "Classes/shell/network/ApiRequestError.h"
+#include "Classes/shell/errors/ErrorHandler.h"
 #include "ShellFixture.h"
 #include "platform/net/NetworkError.h"
 #include "platform/ui/PlatformUi.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 #include "tests/support/ScreenReset.h"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 
-#include "Classes/shell/AppTableViewController.h"
+#include "Classes/shell/screens/AppTableViewController.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/TableView.h"
-#include "platform/ui/URLImageView.h"
+#include "platform/ui/tables/TableView.h"
+#include "platform/ui/media/URLImageView.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-#include "Classes/shell/AppXMLResponse.h"
-#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/network/AppXMLResponse.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <QStringDecoder>

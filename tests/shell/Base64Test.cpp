@@ -1,4 +1,4 @@
-#include "Classes/shell/Base64.h"
+#include "Classes/shell/text/Base64.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "Classes/shell/Configuration.h"
+#include "Classes/shell/settings/Configuration.h"
 #include "tests/support/TempEnvironment.h"
 
 TEST(ConfigurationTest, EnvironmentOverridesTheBuiltInValue)

@@ -1,4 +1,4 @@
-#include "Classes/shell/Countries.h"
+#include "Classes/shell/text/Countries.h"
 #include "EnUsLocaleFixture.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "Classes/shell/Country.h"
+#include "Classes/shell/text/Country.h"
 #include "EnUsLocaleFixture.h"
 
 #include <QLocale>

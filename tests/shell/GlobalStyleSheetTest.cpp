@@ -1,14 +1,14 @@
 #include "StyleDescription.h"
 #include "ThemeFixture.h"
 
-#include "Classes/shell/GlobalStyleSheet.h"
-#include "platform/ui/ListDataSource.h"
-#include "platform/ui/SystemFont.h"
-#include "platform/ui/TableStateView.h"
-#include "platform/ui/TableSubtitleItem.h"
-#include "platform/ui/TableTextItem.h"
-#include "platform/ui/TableViewCell.h"
-#include "platform/ui/UnderlinedButton.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "platform/ui/tables/ListDataSource.h"
+#include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/tables/TableStateView.h"
+#include "platform/ui/tables/TableSubtitleItem.h"
+#include "platform/ui/tables/TableTextItem.h"
+#include "platform/ui/tables/TableViewCell.h"
+#include "platform/ui/controls/UnderlinedButton.h"
 
 #include <QLabel>
 

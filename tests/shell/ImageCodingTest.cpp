@@ -1,4 +1,4 @@
-#include "Classes/shell/ImageCoding.h"
+#include "Classes/shell/styles/ImageCoding.h"
 #include "platform/foundation/ArchiveCoder.h"
 #include "platform/foundation/KeyedArchive.h"
 

@@ -1,4 +1,4 @@
-#include "Classes/shell/KolvoAdditions.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Device.h"
 #include "tests/support/TempEnvironment.h"
 

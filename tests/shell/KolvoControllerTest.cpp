@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 #include "StyleDescription.h"
 
-#include "Classes/shell/KolvoController.h"
-#include "platform/ui/StyledView.h"
-#include "platform/ui/URLImageView.h"
+#include "Classes/shell/screens/KolvoController.h"
+#include "platform/ui/styles/StyledView.h"
+#include "platform/ui/media/URLImageView.h"
 
 #include <memory>
 

@@ -26,7 +26,7 @@ struct LookupCall
 const LookupCall kLookupCalls[] = {
     {R"(\bLocalizer\s*::\s*localizedString\s*\()", nullptr},
     {R"(\bLocalizer\s*::\s*localizedFormat\s*\()", nullptr},
-    {R"(\blocalized\s*\()", "Classes/shell/ErrorHandler.cpp"},
+    {R"(\blocalized\s*\()", "Classes/shell/errors/ErrorHandler.cpp"},
 };
 
 // Lookups whose key is made at run time, so that reading the source cannot check them. Each is
@@ -36,7 +36,7 @@ const struct
     const char *file;
     const char *argument;
 } kRuntimeKeySites[] = {
-    {"Classes/shell/ErrorHandler.cpp", "QString::fromLatin1(key)"},
+    {"Classes/shell/errors/ErrorHandler.cpp", "QString::fromLatin1(key)"},
     {"platform/net/NetworkError.cpp", "QString::fromLatin1(text)"},
 };
 
@@ -309,7 +309,7 @@ TEST(LocalizedKeysTest, TheSourceReaderFindsEveryFormOfLookup)
             h(Localizer::localizedString(u"after a raw text"_s));
         }
     )cpp"_s;
-    const QList<Lookup> found = lookupsIn(u"Classes/shell/ErrorHandler.cpp"_s, source);
+    const QList<Lookup> found = lookupsIn(u"Classes/shell/errors/ErrorHandler.cpp"_s, source);
     QStringList keys;
     QStringList runtime;
     for (const Lookup &lookup : found) {

@@ -1,10 +1,10 @@
-#include "Classes/shell/NetworkOperation.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "ShellFixture.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/net/NetworkError.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QElapsedTimer>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "Classes/shell/PhoneNumberFormatter.h"
+#include "Classes/shell/text/PhoneNumberFormatter.h"
 
 #include <gtest/gtest.h>
 

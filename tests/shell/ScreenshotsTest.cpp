@@ -3,13 +3,13 @@
 
 #include "ScreenFixture.h"
 
-#include "Classes/shell/AppTableViewController.h"
-#include "Classes/shell/GlobalStyleSheet.h"
-#include "Classes/shell/KolvoController.h"
-#include "platform/ui/ListDataSource.h"
-#include "platform/ui/StyledButton.h"
-#include "platform/ui/SystemFont.h"
-#include "platform/ui/TableTextItem.h"
+#include "Classes/shell/screens/AppTableViewController.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "Classes/shell/screens/KolvoController.h"
+#include "platform/ui/tables/ListDataSource.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/tables/TableTextItem.h"
 
 #include <QLabel>
 

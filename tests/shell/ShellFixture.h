@@ -1,10 +1,10 @@
 #pragma once
 
-#include "Classes/shell/ApiRequest.h"
-#include "Classes/shell/Configuration.h"
-#include "Classes/shell/Database.h"
-#include "Classes/shell/KolvoAdditions.h"
-#include "Classes/shell/Settings.h"
+#include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/settings/Configuration.h"
+#include "Classes/shell/store/Database.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/Reachability.h"

@@ -1,10 +1,10 @@
 #include "ScreenFixture.h"
 
-#include "Classes/shell/AppActionSheetController.h"
-#include "Classes/shell/AppImageView.h"
-#include "Classes/shell/UIToolbarExt.h"
-#include "Classes/shell/UIUnderlinedButton.h"
-#include "platform/ui/SystemFont.h"
+#include "Classes/shell/screens/AppActionSheetController.h"
+#include "Classes/shell/screens/AppImageView.h"
+#include "Classes/shell/screens/UIToolbarExt.h"
+#include "Classes/shell/screens/UIUnderlinedButton.h"
+#include "platform/ui/styles/SystemFont.h"
 
 #include <QPainter>
 

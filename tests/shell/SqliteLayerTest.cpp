@@ -1,6 +1,6 @@
-#include "Classes/shell/SqliteConnection.h"
-#include "Classes/shell/SqliteStatement.h"
-#include "Classes/shell/SqliteTransaction.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/store/SqliteStatement.h"
+#include "Classes/shell/store/SqliteTransaction.h"
 #include "ShellFixture.h"
 
 #include <sqlite3.h>

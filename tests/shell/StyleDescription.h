@@ -1,16 +1,16 @@
 #pragma once
 
-#include "platform/ui/BoxStyle.h"
-#include "platform/ui/ImageStyle.h"
-#include "platform/ui/InnerShadowStyle.h"
-#include "platform/ui/InsetStyle.h"
-#include "platform/ui/LinearGradientFillStyle.h"
-#include "platform/ui/PartStyle.h"
-#include "platform/ui/ShadowStyle.h"
-#include "platform/ui/ShapeStyle.h"
-#include "platform/ui/SolidBorderStyle.h"
-#include "platform/ui/SolidFillStyle.h"
-#include "platform/ui/TextStyle.h"
+#include "platform/ui/styles/BoxStyle.h"
+#include "platform/ui/styles/ImageStyle.h"
+#include "platform/ui/styles/InnerShadowStyle.h"
+#include "platform/ui/styles/InsetStyle.h"
+#include "platform/ui/styles/LinearGradientFillStyle.h"
+#include "platform/ui/styles/PartStyle.h"
+#include "platform/ui/styles/ShadowStyle.h"
+#include "platform/ui/styles/ShapeStyle.h"
+#include "platform/ui/styles/SolidBorderStyle.h"
+#include "platform/ui/styles/SolidFillStyle.h"
+#include "platform/ui/styles/TextStyle.h"
 
 #include <QStringList>
 

@@ -2,10 +2,10 @@
 
 #include "ShellFixture.h"
 
-#include "Classes/shell/Themer.h"
+#include "Classes/shell/styles/Themer.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/PropertyList.h"
-#include "platform/ui/StyleSheet.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QDir>
 #include <QFile>

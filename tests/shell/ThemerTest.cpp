@@ -1,6 +1,6 @@
 #include "ThemeFixture.h"
 
-#include "Classes/shell/HiResImage.h"
+#include "Classes/shell/styles/HiResImage.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "ScreenFixture.h"
 
-#include "Classes/shell/WebController.h"
-#include "platform/ui/ScreenRegistration.h"
-#include "platform/ui/WebView.h"
-#include "tests/support/FakeService.h"
+#include "Classes/shell/screens/WebController.h"
+#include "platform/ui/navigation/ScreenRegistration.h"
+#include "platform/ui/media/WebView.h"
+#include "tools/fakeservice/FakeService.h"
 
 class WebControllerTest : public ScreenFixture
 {

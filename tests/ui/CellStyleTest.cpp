@@ -3,7 +3,7 @@
 // cell's own painting.
 #include "TableTestSupport.h"
 
-#include "platform/ui/StyleSheet.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QLabel>
 

@@ -3,19 +3,19 @@
 
 #include "UiFixture.h"
 
-#include "platform/ui/ActivityLabel.h"
-#include "platform/ui/DatePicker.h"
-#include "platform/ui/LauncherView.h"
-#include "platform/ui/PagingScrollView.h"
-#include "platform/ui/PickerView.h"
-#include "platform/ui/PickerViewDataSource.h"
-#include "platform/ui/PickerViewDelegate.h"
-#include "platform/ui/ProgressView.h"
-#include "platform/ui/TableTextItem.h"
-#include "platform/ui/TextEditor.h"
-#include "platform/ui/TextField.h"
-#include "platform/ui/TokenField.h"
-#include "platform/ui/WebView.h"
+#include "platform/ui/controls/ActivityLabel.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/LauncherView.h"
+#include "platform/ui/controls/PagingScrollView.h"
+#include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/PickerViewDataSource.h"
+#include "platform/ui/controls/PickerViewDelegate.h"
+#include "platform/ui/controls/ProgressView.h"
+#include "platform/ui/tables/TableTextItem.h"
+#include "platform/ui/text/TextEditor.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TokenField.h"
+#include "platform/ui/media/WebView.h"
 
 #include <QDir>
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "TableTestSupport.h"
 
-#include "platform/ui/LauncherButton.h"
-#include "platform/ui/LauncherView.h"
-#include "platform/ui/LauncherViewDelegate.h"
+#include "platform/ui/controls/LauncherButton.h"
+#include "platform/ui/controls/LauncherView.h"
+#include "platform/ui/controls/LauncherViewDelegate.h"
 
 namespace {
 

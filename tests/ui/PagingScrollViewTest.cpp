@@ -1,8 +1,8 @@
 #include "TableTestSupport.h"
 
-#include "platform/ui/PagingScrollView.h"
-#include "platform/ui/PagingScrollViewDataSource.h"
-#include "platform/ui/PhotoViewController.h"
+#include "platform/ui/controls/PagingScrollView.h"
+#include "platform/ui/controls/PagingScrollViewDataSource.h"
+#include "platform/ui/media/PhotoViewController.h"
 
 #include <QLabel>
 

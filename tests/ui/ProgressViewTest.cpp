@@ -1,8 +1,8 @@
 #include "UiFixture.h"
 
-#include "platform/ui/ActivityIndicatorView.h"
-#include "platform/ui/ActivityLabel.h"
-#include "platform/ui/ProgressView.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/controls/ActivityLabel.h"
+#include "platform/ui/controls/ProgressView.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/StretchableImage.h"
+#include "platform/ui/styles/StretchableImage.h"
 
 #include "tests/support/TempEnvironment.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/Style.h"
+#include "platform/ui/styles/Style.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,14 +1,14 @@
 #include "StyleRendering.h"
 
-#include "platform/ui/ImageStyle.h"
-#include "platform/ui/LinearGradientFillStyle.h"
-#include "platform/ui/PartStyle.h"
-#include "platform/ui/ShapeStyle.h"
-#include "platform/ui/SolidBorderStyle.h"
-#include "platform/ui/SolidFillStyle.h"
-#include "platform/ui/StyleSheet.h"
-#include "platform/ui/SystemFont.h"
-#include "platform/ui/TextStyle.h"
+#include "platform/ui/styles/ImageStyle.h"
+#include "platform/ui/styles/LinearGradientFillStyle.h"
+#include "platform/ui/styles/PartStyle.h"
+#include "platform/ui/styles/ShapeStyle.h"
+#include "platform/ui/styles/SolidBorderStyle.h"
+#include "platform/ui/styles/SolidFillStyle.h"
+#include "platform/ui/styles/StyleSheet.h"
+#include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/styles/TextStyle.h"
 
 #include "tests/support/TempEnvironment.h"
 

@@ -1,13 +1,13 @@
 #include "StyleRendering.h"
 
-#include "platform/ui/SolidFillStyle.h"
-#include "platform/ui/StyleSheet.h"
-#include "platform/ui/StyledButton.h"
-#include "platform/ui/StyledLabel.h"
-#include "platform/ui/StyledView.h"
-#include "platform/ui/SystemFont.h"
-#include "platform/ui/TextStyle.h"
-#include "platform/ui/UnderlinedButton.h"
+#include "platform/ui/styles/SolidFillStyle.h"
+#include "platform/ui/styles/StyleSheet.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/styles/StyledLabel.h"
+#include "platform/ui/styles/StyledView.h"
+#include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/styles/TextStyle.h"
+#include "platform/ui/controls/UnderlinedButton.h"
 
 #include "tests/support/TempEnvironment.h"
 

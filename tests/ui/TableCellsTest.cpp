@@ -3,7 +3,7 @@
 #include "TableTestSupport.h"
 
 #include "platform/foundation/Bundle.h"
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QBuffer>
 #include <QCheckBox>

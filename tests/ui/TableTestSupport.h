@@ -2,7 +2,7 @@
 
 #include "UiFixture.h"
 
-#include "platform/ui/PlatformTable.h"
+#include "platform/ui/tables/PlatformTable.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "InputTestSupport.h"
 #include "UiFixture.h"
 
-#include "platform/ui/TextEditor.h"
-#include "platform/ui/TextEditorDelegate.h"
-#include "platform/ui/TextViewDelegate.h"
+#include "platform/ui/text/TextEditor.h"
+#include "platform/ui/text/TextEditorDelegate.h"
+#include "platform/ui/text/TextViewDelegate.h"
 
 #include <QMimeData>
 

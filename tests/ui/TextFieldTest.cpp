@@ -1,8 +1,8 @@
 #include "InputTestSupport.h"
 #include "TableTestSupport.h"
 
-#include "platform/ui/TextField.h"
-#include "platform/ui/TextFieldDelegate.h"
+#include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextFieldDelegate.h"
 
 #include <QAction>
 

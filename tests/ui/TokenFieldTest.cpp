@@ -1,10 +1,10 @@
 #include "InputTestSupport.h"
 #include "TableTestSupport.h"
 
-#include "platform/ui/TokenField.h"
-#include "platform/ui/TokenFieldDelegate.h"
-#include "platform/ui/TokenLabelSource.h"
-#include "platform/ui/TokenView.h"
+#include "platform/ui/text/TokenField.h"
+#include "platform/ui/text/TokenFieldDelegate.h"
+#include "platform/ui/text/TokenLabelSource.h"
+#include "platform/ui/text/TokenView.h"
 
 namespace {
 

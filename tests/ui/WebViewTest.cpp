@@ -1,9 +1,9 @@
 #include "TableTestSupport.h"
 
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
-#include "platform/ui/WebView.h"
-#include "platform/ui/WebViewDelegate.h"
+#include "platform/ui/media/WebView.h"
+#include "platform/ui/media/WebViewDelegate.h"
 
 #include <QTextBlock>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "tests/support/FakeService.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,0 +1,145 @@
+#include "ApplicationWindow.h"
+
+#include "Application.h"
+#include "platform/ui/navigation/ViewController.h"
+
+#include "platform/foundation/Device.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+#include <QTime>
+
+namespace {
+
+// The strip at the top: carrier, clock and the network-activity mark.
+class StatusBar : public QWidget
+{
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), QColor(20, 20, 20));
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(12);
+        font.setBold(true);
+        painter.setFont(font);
+        const QRect text = rect().adjusted(6, 0, -6, 0);
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Kolvo"));
+        painter.drawText(text, Qt::AlignCenter,
+                         QTime::currentTime().toString(QStringLiteral("h:mm")));
+        if (Application::sharedInstance().isNetworkActivityIndicatorVisible()) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setBrush(Qt::white);
+            painter.drawEllipse(QRect(52, height() / 2 - 4, 8, 8));
+        }
+        // A battery outline on the right.
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(QRect(width() - 30, height() / 2 - 4, 22, 9));
+        painter.fillRect(QRect(width() - 28, height() / 2 - 2, 18, 6), Qt::white);
+    }
+};
+
+} // namespace
+
+ApplicationWindow::ApplicationWindow(QWidget *parent)
+    : QWidget(parent), m_statusBar(new StatusBar(this)), m_contentArea(new QWidget(this))
+{
+    setWindowTitle(QStringLiteral("Kolvo"));
+    setAttribute(Qt::WA_StyledBackground, false);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    updateGeometryForOrientation();
+}
+
+void ApplicationWindow::setRootViewController(ViewController *controller)
+{
+    if (m_root == controller)
+        return;
+    if (m_root) {
+        if (isVisible())
+            m_root->beginAppearance(false, false);
+        if (isVisible())
+            m_root->endAppearance(false, false);
+        m_root->release();
+    }
+    m_root = controller;
+    if (!controller)
+        return;
+    controller->setParent(this);
+    QWidget *view = controller->view();
+    view->setParent(m_contentArea);
+    view->setGeometry(m_contentArea->rect());
+    view->lower();
+    view->show();
+    if (isVisible()) {
+        controller->beginAppearance(true, false);
+        controller->endAppearance(true, false);
+    }
+    ViewController::hierarchyDidChange();
+}
+
+void ApplicationWindow::makeKeyAndVisible()
+{
+    show();
+    activateWindow();
+    QApplication::setActiveWindow(this);
+}
+
+QRect ApplicationWindow::contentRect() const
+{
+    return QRect(QPoint(0, 0), m_contentArea->size());
+}
+
+void ApplicationWindow::addModalView(QWidget *view)
+{
+    view->setParent(m_contentArea);
+    view->raise();
+}
+
+void ApplicationWindow::addOverlay(QWidget *overlay)
+{
+    overlay->setParent(this);
+    overlay->setGeometry(rect());
+    overlay->raise();
+}
+
+void ApplicationWindow::updateGeometryForOrientation()
+{
+    setFixedSize(Device::current().screenSize());
+}
+
+void ApplicationWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutContent();
+}
+
+void ApplicationWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_root && !m_root->isViewVisible()) {
+        m_root->beginAppearance(true, false);
+        m_root->endAppearance(true, false);
+    }
+}
+
+void ApplicationWindow::layoutContent()
+{
+    m_statusBar->setGeometry(0, 0, width(), statusBarHeight);
+    m_contentArea->setGeometry(0, statusBarHeight, width(), height() - statusBarHeight);
+    for (QObject *child : m_contentArea->children()) {
+        if (auto *view = qobject_cast<QWidget *>(child))
+            view->setGeometry(m_contentArea->rect());
+    }
+    for (QObject *child : children()) {
+        auto *overlay = qobject_cast<QWidget *>(child);
+        if (overlay && overlay != m_statusBar && overlay != m_contentArea)
+            overlay->setGeometry(rect());
+    }
+}
