@@ -10,9 +10,11 @@
 #include <QVariantMap>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <optional>
 
+class SqliteConnection;
 class ApiRequest;
 class ChatService;
 class Sender;
@@ -87,6 +89,12 @@ public:
     bool handledApiRequestError(ApiRequest *request, const ApiRequestError &error) override;
 
 private:
+    // Stores one message on a connection of its own inside one transaction, under the write lock:
+    // `work` stores it and answers its server id, or sets a failure that came before storing.
+    // Committed when the message was kept, rolled back otherwise; failures are reported.
+    using OwnTransactionWork =
+        std::function<qint64(SqliteConnection &connection, std::optional<StoreError> &failure)>;
+    qint64 storeInOwnTransaction(const OwnTransactionWork &work);
     enum class StoreOutcome { Skipped, Stored, AlreadyStored, Failed };
 
     Retriever() = default;

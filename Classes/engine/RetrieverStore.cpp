@@ -248,6 +248,19 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
         }
         return storeInboundMessage(message, withDb, *m_statements);
     }
+    return storeInOwnTransaction(
+        [&](SqliteConnection &connection, std::optional<StoreError> &failure) -> qint64 {
+            ReceiveStatements statements(connection.handle());
+            if (!statements.prepareResult()) {
+                failure = statements.prepareResult().error();
+                return 0;
+            }
+            return storeInboundMessage(message, connection.handle(), statements);
+        });
+}
+
+qint64 Retriever::storeInOwnTransaction(const OwnTransactionWork &work)
+{
     auto lock = MessageStore::writeLock();
     SqliteConnection connection = SqliteConnection::open();
     std::optional<StoreError> failure;
@@ -260,15 +273,11 @@ qint64 Retriever::processInboundMessage(const QVariantMap &message, sqlite3 *wit
         if (!transaction.isActive()) {
             failure = connectionFailure(transaction.beginResult(), connection);
         } else {
-            ReceiveStatements statements(connection.handle());
-            if (!statements.prepareResult()) {
-                failure = statements.prepareResult().error();
-            } else {
-                serverId = storeInboundMessage(message, connection.handle(), statements);
+            serverId = work(connection, failure);
+            if (!failure)
                 failure = endOwnTransaction(transaction, connection, lastStoreKept());
-                if (failure || m_lastOutcome == StoreOutcome::Failed)
-                    serverId = 0;
-            }
+            if (failure || m_lastOutcome == StoreOutcome::Failed)
+                serverId = 0;
         }
     }
     connection.close();
@@ -395,35 +404,17 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
 {
     if (withDb)
         return storeOutboundMessage(message, withDb, withSender);
-    auto lock = MessageStore::writeLock();
-    SqliteConnection connection = SqliteConnection::open();
-    std::optional<StoreError> failure;
-    qint64 serverId = 0;
-    m_lastOutcome = StoreOutcome::Failed;
-    if (!connection.isOpen()) {
-        failure = connectionFailure(connection.openResult(), connection);
-    } else {
-        SqliteTransaction transaction(connection);
-        if (!transaction.isActive()) {
-            failure = connectionFailure(transaction.beginResult(), connection);
-        } else if (const int prepared = withSender.prepareToAddMessagesWithDb(connection.handle());
-                   prepared != SQLITE_OK) {
-            failure = connectionFailure(prepared, connection);
-        } else {
-            serverId = storeOutboundMessage(message, connection.handle(), withSender);
+    return storeInOwnTransaction(
+        [&](SqliteConnection &connection, std::optional<StoreError> &failure) -> qint64 {
+            if (const int prepared = withSender.prepareToAddMessagesWithDb(connection.handle());
+                prepared != SQLITE_OK) {
+                failure = connectionFailure(prepared, connection);
+                return 0;
+            }
+            const qint64 serverId = storeOutboundMessage(message, connection.handle(), withSender);
             withSender.doneAddingMessagesWithDb(connection.handle());
-            failure = endOwnTransaction(transaction, connection, lastStoreKept());
-            if (failure || m_lastOutcome == StoreOutcome::Failed)
-                serverId = 0;
-        }
-    }
-    connection.close();
-    lock.unlock();
-    if (failure) {
-        m_lastOutcome = StoreOutcome::Failed;
-        EngineHooks::reportSqliteError(failure->code, failure->message);
-    }
-    return serverId;
+            return serverId;
+        });
 }
 
 qint64 Retriever::storeOutboundMessage(const QVariantMap &message, sqlite3 *withDb,
