@@ -64,3 +64,14 @@ QString Configuration::servicePhoneNumber()
 {
     return value("KOLVO_SERVICE_PHONE_NUMBER", QStringLiteral("+18885658861"));
 }
+
+QString Configuration::analyticsApplicationKey()
+{
+    return value("KOLVO_ANALYTICS_APPLICATION_KEY", QStringLiteral("KLV7QX2M9D4HTR8WBN3C"));
+}
+
+QString Configuration::analyticsUploadUrl()
+{
+    return value("KOLVO_ANALYTICS_UPLOAD_URL",
+                 QStringLiteral("https://analytics.kolvo.net/v1/events"));
+}

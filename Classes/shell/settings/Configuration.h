@@ -33,6 +33,12 @@ public:
     // and is never sent, logged or stored.
     static QString apiSigningKey();
 
+    // The usage-analytics service's key for this application. Not a secret, but kept out of
+    // logs all the same.
+    static QString analyticsApplicationKey();
+    // The endpoint that accepts uploads of usage events (an HTTPS POST).
+    static QString analyticsUploadUrl();
+
     // The service's own phone number, on the contact card the program adds to the address book.
     static QString servicePhoneNumber();
 
