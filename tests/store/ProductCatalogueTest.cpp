@@ -106,6 +106,9 @@ protected:
     {
         TempEnvironment::SetUp();
         QZProductMgr::resetSharedInstanceForTesting();
+        // Tests that write stored catalogues by hand archive the classes before any catalogue
+        // has been made.
+        QZProductMgr::registerArchiveClasses();
     }
     void TearDown() override
     {
