@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake ninja-build pkg-config
-    qt6-base-dev libgl-dev
+    qt6-base-dev libgl-dev qt6-multimedia-dev qt6-positioning-dev qt6-websockets-dev
     libsqlite3-dev libxml2-dev libicu-dev zlib1g-dev libminizip-dev
     libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
     xvfb xauth fonts-dejavu-core

@@ -4,7 +4,7 @@
 //   localservice [--accounts FILE] [--account NUMBER,AUTH_TOKEN[,DEVICE_ID]]... [--port-file F]
 //
 // It prints its base URL and, with --port-file, writes its port there.
-#include "LocalService.h"
+#include "tools/localservice/LocalService.h"
 
 #include <QCoreApplication>
 #include <QFile>
