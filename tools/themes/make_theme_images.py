@@ -3,8 +3,8 @@
 
 Standard library only (zlib and struct). Run from anywhere:
     python3 tools/themes/make_theme_images.py
-It rewrites the pictures under resources/ and resources/themes/; the theme.plist files are kept
-by hand beside them.
+It rewrites the pictures under resources/ and resources/themes/ (the emoticons and their set
+file included); the theme.plist files are kept by hand beside them.
 """
 
 import math
@@ -86,6 +86,18 @@ class Canvas:
                             samples += 1
                 self.blend(x, y, color, samples / 4.0)
 
+    def segment(self, x0, y0, x1, y1, width, color):
+        """A straight stroke with round ends."""
+        half = width / 2.0
+        for y in range(int(min(y0, y1) - half - 1), int(max(y0, y1) + half + 2)):
+            for x in range(int(min(x0, x1) - half - 1), int(max(x0, x1) + half + 2)):
+                d = segment_distance(x + 0.5, y + 0.5, x0, y0, x1, y1) - half
+                self.blend(x, y, color, min(1.0, max(0.0, 0.5 - d)))
+
+    def curve(self, points, width, color):
+        for (ax, ay), (bx, by) in zip(points, points[1:]):
+            self.segment(ax, ay, bx, by, width, color)
+
     def save(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
         raw = bytearray()
@@ -105,6 +117,13 @@ def rounded_distance(px, py, rect, radius):
     qx, qy = abs(px - cx) - hx, abs(py - cy) - hy
     outside = math.hypot(max(qx, 0.0), max(qy, 0.0))
     return outside + min(max(qx, qy), 0.0) - radius
+
+
+def segment_distance(px, py, x0, y0, x1, y1):
+    dx, dy = x1 - x0, y1 - y0
+    length = dx * dx + dy * dy
+    t = 0.0 if length == 0 else max(0.0, min(1.0, ((px - x0) * dx + (py - y0) * dy) / length))
+    return math.hypot(px - (x0 + t * dx), py - (y0 + t * dy))
 
 
 def inside_triangle(x, y, points):
@@ -188,6 +207,127 @@ def wide_navbar(scale, top, bottom, accent):
     return canvas
 
 
+# Emoticons: the code and picture-name pairs that the client's emoticon table holds (kept in each
+# theme's emoticons folder beside the pictures), and one face per picture name, drawn on a 32-unit
+# grid at 16 and 32 pixels.
+EMOTICON_SET = (
+    "X( angry x( angry X-( angry x-( angry "
+    ":\"> blush :-\"> blush :&quot;&gt; blush :-&quot;&gt; blush "
+    "B) cool b) cool B-) cool b-) cool "
+    ":(( crying :-(( crying "
+    ":-) happy :) happy "
+    "@-) hypnotized @) hypnotized "
+    ":D laughing :-D laughing "
+    ":( sad :-( sad "
+    "8-} silly 8} silly "
+    ":-B smarty :-b smarty :B smarty :b smarty "
+    ":-o surprise :o surprise :-O surprise :O surprise "
+    ":P tongue :-P tongue :p tongue :-p tongue "
+    ";-) wink ;) wink "
+    ":-S worried :-s worried :S worried :s worried")
+
+
+def arc(cx, cy, rx, ry, start, end, steps=12):
+    return [(cx + rx * math.cos(math.radians(start + (end - start) * i / steps)),
+             cy + ry * math.sin(math.radians(start + (end - start) * i / steps)))
+            for i in range(steps + 1)]
+
+
+def emoticon(size, name, face, ink):
+    k = size / 32.0
+    canvas = Canvas(size, size)
+    P = lambda pts: [(x * k, y * k) for x, y in pts]
+    stroke = max(1.0, 2.0 * k)
+    fill = (214, 60, 40, 255) if name == "angry" else face
+    canvas.circle(16 * k, 16 * k, 15 * k, ink)
+    canvas.circle(16 * k, 16 * k, 13.6 * k, fill)
+
+    def eyes(radius=2.2):
+        canvas.circle(11 * k, 13 * k, radius * k, ink)
+        canvas.circle(21 * k, 13 * k, radius * k, ink)
+
+    smile = P(arc(16, 17, 7, 6, 20, 160))
+    frown = P(arc(16, 25, 7, 5, 200, 340))
+    wavy = P([(9, 23), (12, 21), (15, 23), (18, 21), (21, 23), (23, 21)])
+    if name == "angry":
+        eyes()
+        canvas.segment(7 * k, 8 * k, 13 * k, 11 * k, stroke, ink)
+        canvas.segment(25 * k, 8 * k, 19 * k, 11 * k, stroke, ink)
+        canvas.curve(frown, stroke, ink)
+    elif name == "blush":
+        eyes()
+        canvas.circle(8 * k, 19 * k, 3 * k, (250, 120, 140, 200))
+        canvas.circle(24 * k, 19 * k, 3 * k, (250, 120, 140, 200))
+        canvas.curve(smile, stroke, ink)
+    elif name == "cool":
+        canvas.rounded_rect((6 * k, 10 * k, 15 * k, 16 * k), 2 * k, ink)
+        canvas.rounded_rect((17 * k, 10 * k, 26 * k, 16 * k), 2 * k, ink)
+        canvas.segment(14 * k, 12 * k, 18 * k, 12 * k, stroke, ink)
+        canvas.curve(smile, stroke, ink)
+    elif name == "crying":
+        eyes()
+        canvas.circle(10 * k, 19 * k, 2 * k, (70, 140, 230, 255))
+        canvas.circle(22 * k, 19 * k, 2 * k, (70, 140, 230, 255))
+        canvas.curve(frown, stroke, ink)
+    elif name == "happy":
+        eyes()
+        canvas.curve(smile, stroke, ink)
+    elif name == "hypnotized":
+        for cx in (11, 21):
+            canvas.curve(P(arc(cx, 13, 3.5, 3.5, 0, 360, 16)), max(1.0, 1.2 * k), ink)
+            canvas.circle(cx * k, 13 * k, 1 * k, ink)
+        canvas.segment(11 * k, 23 * k, 21 * k, 23 * k, stroke, ink)
+    elif name == "laughing":
+        canvas.curve(P(arc(11, 14, 3, 2.5, 180, 360)), stroke, ink)
+        canvas.curve(P(arc(21, 14, 3, 2.5, 180, 360)), stroke, ink)
+        canvas.triangle(P([(8, 19), (24, 19), (16, 27)]), ink)
+    elif name == "sad":
+        eyes()
+        canvas.curve(frown, stroke, ink)
+    elif name == "silly":
+        canvas.circle(11 * k, 13 * k, 3.2 * k, ink)
+        canvas.circle(21 * k, 13 * k, 1.6 * k, ink)
+        canvas.curve(wavy, stroke, ink)
+    elif name == "smarty":
+        for cx in (11, 21):
+            canvas.curve(P(arc(cx, 13, 4, 4, 0, 360, 16)), max(1.0, 1.2 * k), ink)
+        eyes(1.4)
+        canvas.curve(smile, stroke, ink)
+    elif name == "surprise":
+        eyes(2.6)
+        canvas.circle(16 * k, 23 * k, 3.5 * k, ink)
+    elif name == "tongue":
+        eyes()
+        canvas.curve(smile, stroke, ink)
+        canvas.circle(19 * k, 24.5 * k, 3 * k, (230, 80, 100, 255))
+    elif name == "wink":
+        canvas.circle(11 * k, 13 * k, 2.2 * k, ink)
+        canvas.segment(18 * k, 13 * k, 24 * k, 13 * k, stroke, ink)
+        canvas.curve(smile, stroke, ink)
+    elif name == "worried":
+        eyes()
+        canvas.segment(8 * k, 8 * k, 13 * k, 7 * k, stroke, ink)
+        canvas.segment(24 * k, 8 * k, 19 * k, 7 * k, stroke, ink)
+        canvas.curve(wavy, stroke, ink)
+    return canvas
+
+
+def write_emoticons(theme, face, ink):
+    folder = os.path.join(RESOURCES, "themes", theme, "emoticons")
+    parts = EMOTICON_SET.split(" ")
+    names = []
+    for name in parts[1::2]:
+        if name not in names:
+            names.append(name)
+    for name in names:
+        for size in (16, 32):
+            path = os.path.join(folder, "%s-%dx%d.png" % (name, size, size))
+            emoticon(size, name, face, ink).save(path)
+    with open(os.path.join(folder, "emoticons.txt"), "w", encoding="utf-8") as out:
+        out.write(EMOTICON_SET + "\n")
+    print("wrote themes/%s/emoticons (%d pictures)" % (theme, 2 * len(names)))
+
+
 def write(path, make, scales=(1,)):
     for scale in scales:
         name = path if scale == 1 else path.replace(".png", "@2x.png")
@@ -238,6 +378,9 @@ def main():
     write("themes/whiteout/whiteout-navbar.png",
           lambda s: wide_navbar(s, (250, 250, 250, 255), (210, 212, 218, 255), (255, 140, 0, 255)),
           (1, 2))
+
+    write_emoticons("default", (255, 214, 64, 255), (60, 40, 10, 255))
+    write_emoticons("whiteout", (250, 250, 250, 255), (70, 76, 90, 255))
 
 
 if __name__ == "__main__":

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "BubbleItems.h"
+
+#include "platform/ui/tables/TableDataSource.h"
+
+#include <QList>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class KolvoMessage;
+class Recipient;
+struct Notification;
+
+// The model and table data source of one open conversation thread: one section of rows, a
+// BubbleItem per message (oldest first) with a DateItem before a message that comes more than an
+// hour after the previous one. It loads the whole thread in one statement into plain values and
+// keeps the rows current from the send and receive notifications.
+//
+// Deleting: the selected bubbles are deleted in passes of at most 100, each one transaction on a
+// worker thread (so the main thread never waits on the database lock). The rows go only when a
+// pass has committed; a failed pass leaves its bubbles in place, and the caller learns the outcome
+// through the completion, so a failure never looks like an emptied thread.
+//
+// Threading: main thread only. The delegates are not retained (see Model). Work finishing on the
+// worker after the data source is gone is dropped.
+class BubbleDataSource : public TableDataSource
+{
+public:
+    // Posted on the main thread after a delete pass committed: userInfo {"thread_id": int,
+    // "client_message_ids": list of the deleted messages' local ids}.
+    static const QString kMessageDeletedNotification;
+    static constexpr int kDeletePassSize = 100;
+    // A gap longer than this between two messages gets a separator.
+    static constexpr qint64 kSeparatorGapSecs = 3600;
+
+    // What runs after a committed pass to tell the server; by default queues the message
+    // deleter.
+    using DeleteRequester = std::function<void()>;
+    // Told once when every asked-for pass has finished: whether every one committed.
+    using DeleteDone = std::function<void(bool committed)>;
+
+    explicit BubbleDataSource(int threadId);
+    ~BubbleDataSource() override;
+
+    int threadId() const { return m_threadId; }
+    void setThreadId(int threadId) { m_threadId = threadId; }
+    // The inbox's search text; the newest bubble containing it becomes the initial item.
+    QString searchText() const { return m_searchText; }
+    void setSearchText(const QString &text) { m_searchText = text; }
+    BubbleItemPtr initialItem() const { return m_initialItem; }
+    void setInitialItem(const BubbleItemPtr &item) { m_initialItem = item; }
+
+    // The rows, oldest first.
+    QList<TableItemPtr> allItems() const { return m_items; }
+    // The thread's parties, shared by every row.
+    QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
+    int bubbleCount() const;
+
+    // Model: always loaded; every load reads the whole thread again.
+    void load(bool more) override;
+
+    // Data source: one section.
+    int numberOfRowsInSection(TableView *tableView, int section) override;
+    TableItemPtr objectForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    IndexPath indexPathForObject(const TableItemPtr &object) override;
+    bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    IndexPath tableViewWillUpdateObject(TableView *tableView, const TableItemPtr &object,
+                                        const IndexPath &atIndexPath) override;
+    IndexPath tableViewWillRemoveObject(TableView *tableView, const TableItemPtr &object,
+                                        const IndexPath &atIndexPath) override;
+
+    // Notification handlers (public for the screen, which may forward to them).
+    void senderMessageAdded(const std::shared_ptr<KolvoMessage> &message);
+    void senderMessageStatusChanged(int clientMessageId, int newStatus);
+    void retrieverGotMessages() { load(false); }
+
+    // Deletes every selected bubble, in passes of kDeletePassSize.
+    void deleteSelectedItems(DeleteDone done = {});
+    // Deletes up to `count` selected bubbles in one pass.
+    void deleteSelectedSubset(int count, DeleteDone done = {});
+    // True while passes are running.
+    bool isDeleting() const { return m_deletesInFlight > 0; }
+
+    void setDeleteRequester(DeleteRequester requester) { m_deleteRequester = std::move(requester); }
+
+private:
+    struct Pass
+    {
+        QList<int> clientMessageIds;
+    };
+
+    void observe();
+    void startDeletes(QList<Pass> passes, DeleteDone done);
+    // Applies a committed pass to the rows (main thread).
+    void applyCommittedPass(const QList<int> &clientMessageIds);
+    void removeDanglingSeparators();
+    int rowOfClientMessageId(int clientMessageId) const;
+
+    int m_threadId;
+    QString m_searchText;
+    BubbleItemPtr m_initialItem;
+    QList<TableItemPtr> m_items;
+    QList<std::shared_ptr<Recipient>> m_recipients;
+    // Local ids of bubbles whose deletion is running, so that they are not asked for twice.
+    QSet<int> m_pendingDeletes;
+    int m_deletesInFlight = 0;
+    DeleteRequester m_deleteRequester;
+    // Lets work posted from the worker see that this data source is gone.
+    std::shared_ptr<char> m_alive = std::make_shared<char>();
+};

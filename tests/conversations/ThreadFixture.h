@@ -1,0 +1,75 @@
+#pragma once
+
+#include "Classes/conversations/BubbleDataSource.h"
+#include "tests/engine/EngineFixture.h"
+
+#include "platform/ui/tables/ModelDelegate.h"
+
+#include <QStringList>
+
+// The calls a thread screen would receive, as short texts ("delete 3", "update 1", ...).
+class RecordingModelDelegate : public ModelDelegate
+{
+public:
+    void modelDidStartLoad(Model *) override { calls << u"start"_s; }
+    void modelDidFinishLoad(Model *) override { calls << u"finish"_s; }
+    void modelDidUpdateObject(Model *, const TableItemPtr &, const IndexPath &path) override
+    {
+        calls << u"update %1"_s.arg(path.row);
+    }
+    void modelDidDeleteObject(Model *, const TableItemPtr &, const IndexPath &path) override
+    {
+        calls << u"delete %1"_s.arg(path.row);
+    }
+    void refresh() override { calls << u"refresh"_s; }
+
+    QStringList calls;
+};
+
+// A real store with one thread of two recipients; messages are stored by the tests.
+class ThreadFixture : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        const qint64 alice = insertRecipient(u"+15550001111"_s, 0);
+        const qint64 bob = insertRecipient(u"+15550002222"_s, 0);
+        threadId = int(exec(u"INSERT INTO threads (recipient_ids, unread_message_count) VALUES "
+                            "(?, 4)"_s,
+                            {u"%1,%2"_s.arg(alice).arg(bob)}));
+        exec(u"INSERT INTO thread_recipients (thread_id, recipient_id) VALUES (?,?)"_s,
+             {threadId, alice});
+        exec(u"INSERT INTO thread_recipients (thread_id, recipient_id) VALUES (?,?)"_s,
+             {threadId, bob});
+        otherThreadId = int(exec(u"INSERT INTO threads (recipient_ids) VALUES ('9')"_s));
+    }
+
+    // Stores a message; answers its local id. A null time stamp, text or server id stores NULL.
+    qint64 addMessage(const QString &timeStamp, const QString &text, int isInbound = 1,
+                      QVariant serverMessageId = {}, int status = 0, int thread = 0)
+    {
+        return exec(u"INSERT INTO messages (thread_id, time_stamp, text, is_inbound, "
+                    "server_message_id, status) VALUES (?,?,?,?,?,?)"_s,
+                    {thread ? thread : threadId, timeStamp.isNull() ? QVariant() : timeStamp,
+                     text.isNull() ? QVariant() : text, isInbound, serverMessageId, status});
+    }
+
+    // "D" for a separator, "B" for a bubble, in row order.
+    static QString shape(const BubbleDataSource &source)
+    {
+        QString result;
+        for (const TableItemPtr &item : source.allItems())
+            result += std::dynamic_pointer_cast<DateItem>(item) ? u'D' : u'B';
+        return result;
+    }
+
+    static QString stamp(qint64 secs)
+    {
+        return KolvoAdditions::kolvoTimestampString(
+            QDateTime::fromSecsSinceEpoch(1700000000 + secs, Qt::UTC));
+    }
+
+    int threadId = 0;
+    int otherThreadId = 0;
+};
