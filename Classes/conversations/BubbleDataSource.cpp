@@ -3,7 +3,6 @@
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"
-#include "Classes/engine/MessageStore.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
@@ -269,8 +268,9 @@ void BubbleDataSource::startDeletes(QList<Pass> passes, DeleteDone done)
             const QList<int> ids = passes.at(i).clientMessageIds;
             std::optional<StoreError> failure;
             {
-                // The engine's writers take this lock around their transactions too.
-                auto lock = MessageStore::writeLock();
+                // SQLite's own write lock (BEGIN IMMEDIATE) serialises the pass with the engine's
+                // writers. The process-wide write lock is not taken: waiting out another writer
+                // while holding it could stall a writer on the main thread.
                 SqliteConnection connection = SqliteConnection::open();
                 if (!connection.isOpen())
                     failure = StoreError{connection.openResult(), connection.openResult(),

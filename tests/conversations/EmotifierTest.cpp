@@ -118,7 +118,7 @@ TEST_F(EmotifierTest, TagsFollowTheThemeAndEscapeItsFolder)
 
 TEST_F(EmotifierTest, BuiltInThemesShipEveryPictureAndTheSetFile)
 {
-    for (const QString theme : {u"default"_s, u"whiteout"_s}) {
+    for (const QString &theme : {u"default"_s, u"whiteout"_s}) {
         const QString folder = Bundle::pathForResource(u"themes/%1/emoticons"_s.arg(theme));
         ASSERT_TRUE(QDir(folder).exists()) << theme.toStdString();
         for (const QString &name : Emotifier::imageNames()) {
