@@ -81,7 +81,8 @@ void OfferWall::connect(const QString &applicationId)
                 return;
             }
             qWarning().noquote() << "OfferWall: connect" << endpointResultName(outcome.result)
-                                 << "status" << outcome.httpStatus << "error" << outcome.errorCode;
+                                 << "status" << outcome.httpStatus << "error" << outcome.errorCode
+                                 << outcome.reason;
         });
     m_call->start();
 }
