@@ -1,0 +1,208 @@
+#include "platform/ui/app/SingleInstance.h"
+#include "tests/support/TempEnvironment.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QStringList>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+using Role = SingleInstance::Role;
+
+std::atomic<int> droppedWarnings{0};
+
+void countDrops(QtMsgType type, const QMessageLogContext &, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"SingleInstance: dropped"_s))
+        ++droppedWarnings;
+}
+
+// The links an instance emits, in order.
+struct LinkRecorder
+{
+    explicit LinkRecorder(SingleInstance &instance)
+        : connection(QObject::connect(&instance, &SingleInstance::linkReceived,
+                                      [this](const QString &link) { links << link; }))
+    {}
+    ~LinkRecorder() { QObject::disconnect(connection); }
+    QMetaObject::Connection connection;
+    QStringList links;
+};
+
+class SingleInstanceTest : public TempEnvironment
+{
+protected:
+    // A name of this test's own, so tests never meet the user's running application.
+    QString serverName() const { return tempPath(u"links.sock"_s); }
+
+    // Writes `bytes` to the running instance the way a careless or hostile peer would: raw,
+    // without the checks of a second start.
+    void writeRaw(const QByteArray &bytes)
+    {
+        QLocalSocket socket;
+        socket.connectToServer(serverName());
+        ASSERT_TRUE(socket.waitForConnected(1000));
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(1000)) {
+        }
+        socket.disconnectFromServer();
+    }
+
+    // Hands a marker link over and waits for it; answers the other links received by then.
+    // Only for connections that carried no bytes, whose order against the marker cannot matter.
+    QStringList linksBesidesMarker(LinkRecorder &spy)
+    {
+        const QString marker = u"kolvo://marker"_s;
+        SingleInstance later(serverName());
+        EXPECT_EQ(later.start(marker), Role::HandedOver);
+        EXPECT_TRUE(waitUntil([&] { return spy.links.contains(marker); }));
+        QStringList links = spy.links;
+        links.removeAll(marker);
+        return links;
+    }
+};
+
+TEST_F(SingleInstanceTest, ASecondStartHandsItsLinkToTheRunningInstance)
+{
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(u"kolvo://settings"_s), Role::Running);
+    ASSERT_TRUE(running.isListening());
+    LinkRecorder spy(running);
+
+    const QStringList links = {
+        u"kolvo://chatservices"_s,
+        u"KOLVO://Store?name=caf\u00e9&x=%20"_s,
+        u"kolvo://tellafriend/\u4e2d\u6587"_s,
+        // Exactly at the cap.
+        u"kolvo://"_s + QString(SingleInstance::kMaximumLinkBytes - 8, u'a'),
+    };
+    for (qsizetype i = 0; i < links.size(); ++i) {
+        SingleInstance second(serverName());
+        EXPECT_EQ(second.start(links[i]), Role::HandedOver);
+        EXPECT_FALSE(second.isListening());
+        ASSERT_TRUE(waitUntil([&] { return spy.links.size() == i + 1; }));
+        EXPECT_EQ(spy.links.last(), links[i]);
+    }
+}
+
+TEST_F(SingleInstanceTest, ASecondStartWithoutALinkHandsOverNothing)
+{
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(), Role::Running);
+    LinkRecorder spy(running);
+
+    SingleInstance second(serverName());
+    EXPECT_EQ(second.start(), Role::HandedOver);
+    EXPECT_TRUE(linksBesidesMarker(spy).isEmpty());
+}
+
+TEST_F(SingleInstanceTest, DropsLinksOverTheCapNotUtf8OrWithControlCharacters)
+{
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(), Role::Running);
+    LinkRecorder spy(running);
+
+    const QList<QByteArray> dropped = {
+        QByteArray("kolvo://") + QByteArray(SingleInstance::kMaximumLinkBytes, 'a'),
+        QByteArray(64 * 1024, 'b'),
+        QByteArray("kolvo://settings\xff"),
+        QByteArray("kolvo://\xc0\xaf"),      // an overlong "/"
+        QByteArray("kolvo://store\xe2\x82"), // cut inside a character
+        QByteArray("kolvo://\xed\xa0\x80"),  // a lone surrogate
+        QByteArray("kolvo://settings\nkolvo://store"),
+        QByteArray("kolvo://settings\0store", 22),
+    };
+    droppedWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countDrops);
+    for (const QByteArray &bytes : dropped)
+        writeRaw(bytes);
+    const bool allDropped = waitUntil([&] { return droppedWarnings == int(dropped.size()); });
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(allDropped) << droppedWarnings.load();
+    EXPECT_TRUE(spy.links.isEmpty());
+
+    // A sound link after them still arrives.
+    writeRaw(QByteArray("kolvo://settings"));
+    ASSERT_TRUE(waitUntil([&] { return !spy.links.isEmpty(); }));
+    EXPECT_EQ(spy.links.size(), 1);
+    EXPECT_EQ(spy.links.first(), u"kolvo://settings"_s);
+}
+
+TEST_F(SingleInstanceTest, ALinkOverTheCapIsNotSentByASecondStart)
+{
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(), Role::Running);
+    LinkRecorder spy(running);
+
+    SingleInstance second(serverName());
+    EXPECT_EQ(second.start(u"kolvo://"_s + QString(SingleInstance::kMaximumLinkBytes, u'x')),
+              Role::HandedOver);
+    EXPECT_TRUE(linksBesidesMarker(spy).isEmpty());
+}
+
+TEST_F(SingleInstanceTest, TakesOverTheSocketOfACrashedInstance)
+{
+    // What a crashed instance leaves: a bound socket file that nobody listens on.
+    const QByteArray path = QFile::encodeName(serverName());
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(size_t(path.size()), sizeof(address.sun_path));
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ::close(fd);
+    ASSERT_TRUE(QFileInfo::exists(serverName()));
+
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(u"kolvo://settings"_s), Role::Running);
+    LinkRecorder spy(running);
+
+    SingleInstance second(serverName());
+    EXPECT_EQ(second.start(u"kolvo://store"_s), Role::HandedOver);
+    ASSERT_TRUE(waitUntil([&] { return !spy.links.isEmpty(); }));
+    EXPECT_EQ(spy.links.first(), u"kolvo://store"_s);
+}
+
+TEST_F(SingleInstanceTest, TheNextStartRunsOnceTheRunningInstanceHasGone)
+{
+    {
+        SingleInstance first(serverName());
+        ASSERT_EQ(first.start(), Role::Running);
+    }
+    EXPECT_FALSE(QFileInfo::exists(serverName()));
+
+    SingleInstance next(serverName());
+    EXPECT_EQ(next.start(u"kolvo://settings"_s), Role::Running);
+    EXPECT_TRUE(next.isListening());
+}
+
+TEST_F(SingleInstanceTest, SocketIsTheUsersOwn)
+{
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(), Role::Running);
+    const QFileInfo info(serverName());
+    ASSERT_TRUE(info.exists());
+    EXPECT_FALSE(info.permissions().testAnyFlags(QFile::ReadGroup | QFile::WriteGroup |
+                                                 QFile::ReadOther | QFile::WriteOther));
+}
+
+TEST_F(SingleInstanceTest, DefaultNameLiesInTheUsersRuntimeFolder)
+{
+    const QString name = SingleInstance::defaultServerName();
+    EXPECT_TRUE(name.endsWith(u"/kolvo-links"_s)) << name.toStdString();
+    EXPECT_TRUE(QFileInfo(name).isAbsolute());
+}
+
+} // namespace
