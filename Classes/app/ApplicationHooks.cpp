@@ -1,6 +1,9 @@
 #include "ApplicationHooks.h"
 
+#include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/ScreenHooks.h"
+#include "Classes/shell/location/LocationHooks.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/Navigator.h"
 
@@ -77,9 +80,26 @@ private:
     const ScreenClasses m_classes;
 };
 
+// The location service asks the chat-service registry for the nearby roster. The ad manager
+// does not exist yet, so the ads hear no position.
+class ApplicationLocationHooks : public LocationHooks
+{
+public:
+    QList<ChatServiceEntry> chatServices() const override
+    {
+        QList<ChatServiceEntry> entries;
+        for (const std::shared_ptr<ChatService> &service :
+             ChatServiceManager::sharedInstance().chatServices())
+            entries.append({service->serviceId(), service->isDisabled(), service->isReady(),
+                            [service] { service->getFullRoster(); }});
+        return entries;
+    }
+};
+
 } // namespace
 
 void bindApplicationHooks(const ScreenClasses &classes)
 {
     ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
+    LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
 }
