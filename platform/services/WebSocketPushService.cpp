@@ -224,6 +224,8 @@ void WebSocketPushService::onTextMessage(const QString &message)
         handleError(object.value(u"message"_s));
     else if (kind == u"payload"_s)
         handlePayload(object.value(u"payload"_s));
+    else if (kind == u"ping"_s)
+        m_socket->sendTextMessage(u"{\"type\":\"pong\"}"_s);
     else if (kind != u"pong"_s)
         drop(u"unknown type"_s, bytes.size());
 }

@@ -29,11 +29,13 @@ class QWebSocket;
 //   service -> client  {"type": "token", "token": "<hex>"}      the device token, hexadecimal
 //                      {"type": "error", "message": "<text>"}   the registration was refused
 //                      {"type": "payload", "payload": {...}}     a notification
+//   either way         {"type": "ping"} is answered {"type": "pong"}, which is otherwise ignored
 // A "token" or "error" answers the registration in flight; the token reaches registered() as
 // raw bytes, the error's message reaches failedToRegister(). A re-registration that the channel
 // makes by itself after a reconnection reports only a token that differs from the one already
 // delivered (a change the application must learn); its refusals are logged. A payload reaches
-// notificationReceived() as a QVariantMap: texts stay texts, objects become QVariantMaps.
+// notificationReceived() as a QVariantMap: texts stay texts, objects become QVariantMaps. The
+// payload's own keys are passed on as they came; the application checks their types.
 //
 // A message that is not such an object (binary messages, malformed JSON, an unknown type, a
 // field of the wrong type, a token that is not hexadecimal) or that is longer than

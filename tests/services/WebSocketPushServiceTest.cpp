@@ -238,6 +238,11 @@ TEST_F(WebSocketPushServiceTest, PayloadsArriveWithTheirTypes)
         received.at(1).at(0).toMap().value(u"aps"_s).toMap().value(u"alert"_s);
     EXPECT_EQ(secondAlert.typeId(), QMetaType::QString);
     EXPECT_EQ(secondAlert.toString(), u"Hello"_s);
+
+    // The service may check that the device is still there.
+    m_server.send(QJsonObject{{u"type"_s, u"ping"_s}});
+    ASSERT_TRUE(waitUntil([&] { return m_server.lastReceived().value(u"type"_s) == u"pong"_s; }));
+    EXPECT_EQ(received.size(), 2);
 }
 
 TEST_F(WebSocketPushServiceTest, RefusalIsReportedWithItsDescription)
