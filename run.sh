@@ -13,10 +13,11 @@ cmake --build build --target kolvo localservice
 
 if [[ -z "${KOLVO_PRODUCTION_SERVER:-}" ]]; then
     port_file=$(mktemp)
+    push_port_file=$(mktemp)
     build/tools/localservice/localservice --accounts tools/localservice/accounts.json \
-        --port-file "$port_file" >/dev/null &
+        --port-file "$port_file" --push-port-file "$push_port_file" >/dev/null &
     service_pid=$!
-    trap 'kill "$service_pid" 2>/dev/null || true; rm -f "$port_file"' EXIT
+    trap 'kill "$service_pid" 2>/dev/null || true; rm -f "$port_file" "$push_port_file"' EXIT
     for _ in $(seq 100); do
         [[ -s "$port_file" ]] && break
         kill -0 "$service_pid" 2>/dev/null || { echo "The local service did not start." >&2; exit 1; }
@@ -24,7 +25,9 @@ if [[ -z "${KOLVO_PRODUCTION_SERVER:-}" ]]; then
     done
     [[ -s "$port_file" ]] || { echo "The local service did not start." >&2; exit 1; }
     export KOLVO_PRODUCTION_SERVER="127.0.0.1:$(cat "$port_file")"
-    echo "Local service on $KOLVO_PRODUCTION_SERVER"
+    # The push port is written before the service's port, so it is there by now.
+    export KOLVO_PUSH_SERVER="127.0.0.1:$(cat "$push_port_file")"
+    echo "Local service on $KOLVO_PRODUCTION_SERVER, push on $KOLVO_PUSH_SERVER"
 fi
 
 app=(build/kolvo "$@")

@@ -19,6 +19,8 @@
 #include <QUrl>
 
 #if QT_CONFIG(ssl)
+#include "TlsConfiguration.h"
+
 #include <QSslConfiguration>
 #include <QSslError>
 #endif
@@ -164,11 +166,7 @@ bool URLRequest::send()
     // The default TLS configuration verifies the peer and its host name against the system's
     // trust store; nothing here relaxes it.
 #if QT_CONFIG(ssl)
-    if (!m_additionalCaCertificates.isEmpty()) {
-        QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-        configuration.addCaCertificates(m_additionalCaCertificates);
-        request.setSslConfiguration(configuration);
-    }
+    request.setSslConfiguration(serviceTlsConfiguration(m_additionalCaCertificates));
 #endif
 
     // Sent exactly once: a body that refuses to rewind (empty when there is nothing to send)

@@ -1,4 +1,5 @@
 #include "tools/localservice/LocalService.h"
+#include "tools/localservice/LocalPush.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -29,7 +30,7 @@ QByteArray errorDocument(const QString &id, const QString &message)
 
 } // namespace LocalServiceXml
 
-LocalService::LocalService() = default;
+LocalService::LocalService() : m_push(std::make_unique<LocalPush>()) {}
 
 LocalService::~LocalService()
 {
@@ -68,12 +69,18 @@ bool LocalService::addAccountsFromFile(const QString &path)
 bool LocalService::start()
 {
     m_http.setValidator([this](const FakeService::Request &request) { return answer(request); });
-    return m_http.start();
+    return m_push->start() && m_http.start();
 }
 
 void LocalService::stop()
 {
     m_http.stop();
+    m_push->stop();
+}
+
+LocalPush &LocalService::push()
+{
+    return *m_push;
 }
 
 int LocalService::port() const
@@ -126,6 +133,9 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = error;
         return reply;
     }
+    // The device that sent the request receives the account's pushes from now on.
+    if (const QString token = fields.value(u"push_notification_token"_s); !token.isEmpty())
+        m_push->bindToken(token, account->number);
     if (method == u"get_messages"_s)
         reply.body = getMessages(*account, fields);
     else if (method == u"send_message"_s)
@@ -176,9 +186,12 @@ QByteArray LocalService::sendMessage(const Account &account, const Fields &field
         bool local = false;
         for (const Account &other : std::as_const(m_accounts))
             local = local || (serviceId == u"0"_s && other.number == destination);
-        if (local)
+        if (local) {
             m_messages.append(
                 {serverId, account.number, destination, fields.value(u"text"_s), timeStamp});
+            m_push->pushToAccount(destination,
+                                  LocalPush::newMessagePayload(account.number, serverId));
+        }
         inner += u"<receiver destination=\"%1\" destination_service_id=\"%2\" cannot_call=\"0\" "
                  "status=\"%3\" server_message_id=\"%4\"/>"_s.arg(
                      LocalServiceXml::escaped(destination), LocalServiceXml::escaped(serviceId),

@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+class LocalPush;
+
 // A small stand-in for the service's server on 127.0.0.1, built on the test service's HTTP,
 // multipart and signature code. It keeps accounts and their messages in memory: a message sent
 // to a local account waits in that account's box until it is fetched with "get_messages" and
@@ -56,6 +58,10 @@ public:
     // The messages the service holds, in arrival order.
     QList<StoredMessage> messages() const;
 
+    // The push endpoint, started and stopped with the service: a message for a local account is
+    // pushed to that account's devices.
+    LocalPush &push();
+
 private:
     using Fields = QMultiMap<QString, QString>;
     std::optional<FakeService::Reply> answer(const FakeService::Request &request);
@@ -66,6 +72,7 @@ private:
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
     FakeService m_http;
+    std::unique_ptr<LocalPush> m_push;
     mutable std::mutex m_mutex;
     QList<Account> m_accounts;
     QList<StoredMessage> m_messages;

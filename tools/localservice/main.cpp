@@ -2,8 +2,11 @@
 // application and the end-to-end test without the real server.
 //
 //   localservice [--accounts FILE] [--account NUMBER,AUTH_TOKEN[,DEVICE_ID]]... [--port-file F]
+//                [--push-port-file F]
 //
-// It prints its base URL and, with --port-file, writes its port there.
+// It prints its base URL and its push endpoint's URL; with --port-file it writes its port there,
+// with --push-port-file the push endpoint's port.
+#include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QCoreApplication>
@@ -17,6 +20,7 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     LocalService service;
     QString portFile;
+    QString pushPortFile;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -38,6 +42,9 @@ int main(int argc, char *argv[])
         } else if (arg == u"--port-file"_s && !value.isNull()) {
             portFile = value;
             ++i;
+        } else if (arg == u"--push-port-file"_s && !value.isNull()) {
+            pushPortFile = value;
+            ++i;
         } else {
             QTextStream(stderr) << "unknown argument " << arg << "\n";
             return 2;
@@ -47,11 +54,16 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "cannot listen on 127.0.0.1\n";
         return 1;
     }
-    if (!portFile.isEmpty()) {
-        QFile file(portFile);
+    // The push port first: a reader that sees the service's port may count on both.
+    const auto writePort = [](const QString &path, int port) {
+        if (path.isEmpty())
+            return;
+        QFile file(path);
         if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            file.write(QByteArray::number(service.port()));
-    }
-    QTextStream(stdout) << service.baseUrl() << Qt::endl;
+            file.write(QByteArray::number(port));
+    };
+    writePort(pushPortFile, service.push().port());
+    writePort(portFile, service.port());
+    QTextStream(stdout) << service.baseUrl() << "\n" << service.push().url() << Qt::endl;
     return app.exec();
 }

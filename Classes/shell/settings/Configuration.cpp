@@ -13,6 +13,11 @@ QString Configuration::productionServer()
     return value("KOLVO_PRODUCTION_SERVER", QStringLiteral("api.kolvo.net"));
 }
 
+QString Configuration::pushServer()
+{
+    return value("KOLVO_PUSH_SERVER", QStringLiteral("push.kolvo.net"));
+}
+
 QString Configuration::reachabilityHost()
 {
     return value("KOLVO_REACHABILITY_HOST", QStringLiteral("www.kolvo.net"));

@@ -11,6 +11,8 @@ class Configuration
 public:
     // Host of the service's server.
     static QString productionServer();
+    // Host (and port) of the service's push endpoint, reached over WebSocket at "/push".
+    static QString pushServer();
     // Host that the reachability monitor watches.
     static QString reachabilityHost();
     // The product's web domain.
