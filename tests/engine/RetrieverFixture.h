@@ -86,7 +86,7 @@ protected:
         RetrieverHooks::setShared(hooks);
         Retriever::setInitialServerMessageId(0);
         drain();
-        Settings::sharedInstance().setSoundFile(u"arrival.caf"_s);
+        Settings::sharedInstance().setSoundFile(u"bloop.caf"_s);
         Settings::sharedInstance().setPlaySounds(true);
         Settings::sharedInstance().setVibrate(true);
         record({Retriever::kDidStartLoadNotification, Retriever::kDidFinishLoadNotification,

@@ -77,13 +77,13 @@ private:
 
 TEST_F(RetrieverScreensTest, OpenThreadScreenKeepsItsUnreadCountAndChoosesTheInAppSound)
 {
-    Settings::sharedInstance().setPendingSoundFile(u"pending.caf"_s);
+    Settings::sharedInstance().setPendingSoundFile(u"crystal.caf"_s);
     const QString unreadMessage = u"is_new=\"True\" time_stamp=\"2011-03-04 18:00:00.000\""_s;
     runPass(inbound(unreadMessage, u"81"_s));
     ASSERT_EQ(countRows(u"threads"_s), 1);
     const int threadId = rows(u"SELECT thread_id FROM threads"_s).value(0).value(0).toInt();
     EXPECT_EQ(unreadCounts(), u"1"_s);
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"pending.caf"_s});
+    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"crystal.caf"_s});
 
     // The sender's thread is on screen: the message is read as it arrives.
     SoundPlayer::resetForTesting();

@@ -38,7 +38,7 @@ TEST_F(RetrieverTest, NormalReplyStoresEachKindAndCountsThem)
     EXPECT_EQ(postedNamed(Retriever::kDidStartLoadNotification).size(), 1);
     EXPECT_EQ(finishedCount(), 3);
     EXPECT_EQ(postedNamed(Retriever::kGotMessagesNotification).size(), 1);
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"arrival.caf"_s});
+    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"bloop.caf"_s});
     EXPECT_EQ(SoundPlayer::sharedInstance().vibrationCount(), 1);
     EXPECT_EQ(hooks->updatedThreads.size(), 1);
 }
@@ -133,9 +133,9 @@ TEST_F(RetrieverTest, PushedMessageOpensItsThreadWithoutSoundAndIsForgotten)
 
 TEST_F(RetrieverTest, SoundChoiceAndOutboundOnlyPassesPlayNothing)
 {
-    Settings::sharedInstance().setPendingSoundFile(u"pending.caf"_s);
+    Settings::sharedInstance().setPendingSoundFile(u"crystal.caf"_s);
     runPass(inbound(u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"21"_s));
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"pending.caf"_s});
+    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"crystal.caf"_s});
 
     SoundPlayer::resetForTesting();
     Settings::sharedInstance().setPlaySounds(false);
