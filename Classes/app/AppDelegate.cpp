@@ -232,6 +232,8 @@ bool AppDelegate::executeStartupStep(int state)
         startUp();
     } else if (state == 1) {
         requestPushNotificationToken();
+    } else if (currentWelcomeViewController()) {
+        // Already asking: closing and reopening it would lose what the user typed.
     } else if (closeModalKolvoControllerBeforeOpeningWelcomeController()) {
         openUrl(u"tt://welcome"_s);
     }

@@ -121,7 +121,7 @@ void AppDelegate::pushTokenRequestTimedOut()
     if (!settings.encodedPushNotificationToken().isNull())
         return;
     // One alert at a time: a user away from the device finds one, not one per cycle.
-    if (!m_pushTimeoutAlert) {
+    if (!m_pushTimeoutAlert || !AlertView::visibleAlerts().contains(m_pushTimeoutAlert.data())) {
         const QString message = KolvoAdditions::stringByReplacingiDevice(Localizer::localizedFormat(
             u"apns_token_request_timedout"_s, {settings.clientName()}));
         m_pushTimeoutAlert = new AlertView(Localizer::localizedString(u"oops"_s), message, nullptr,

@@ -47,12 +47,18 @@ TEST_F(AppDelegateGateTest, EachStepDoesItsOwnAction)
     EXPECT_EQ(scheduler->pendingCount(delegate.get()), 1);
     EXPECT_TRUE(queuedKinds().isEmpty());
 
-    // 2 and 3: the welcome screen, shown modally.
+    // 2, 3 and others: the welcome screen, shown modally in place of another modal screen;
+    // a welcome screen already open stays as it is.
+    ASSERT_NE(presentModal(u"tt://compose/ann"_s), nullptr);
+    KolvoController *welcome = nullptr;
     for (int state : {2, 3, 7}) {
         EXPECT_TRUE(delegate->executeStartupStep(state));
         drainEvents();
         EXPECT_EQ(topClass(), u"TestWelcomeScreen"_s) << state;
-        EXPECT_NE(delegate->currentWelcomeViewController(), nullptr);
+        if (!welcome)
+            welcome = delegate->currentWelcomeViewController();
+        ASSERT_NE(welcome, nullptr);
+        EXPECT_EQ(delegate->currentWelcomeViewController(), welcome) << state;
     }
     EXPECT_TRUE(queuedKinds().isEmpty());
     EXPECT_FALSE(delegate->startupComplete());

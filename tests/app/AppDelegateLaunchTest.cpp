@@ -1,6 +1,7 @@
 #include "AppDelegateFixture.h"
 
 #include "Classes/shell/store/Database.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
 
@@ -210,5 +211,21 @@ TEST_F(AppDelegateLaunchTest, ConversionReportsRunOnlyWithTrackingAndUseTheInsta
     // A plain-http endpoint is refused.
     qputenv("KOLVO_CONVERSION_TRACKER_URL", "http://tracker.example.org");
     EXPECT_FALSE(delegate->fluentTrackingUrl().isValid());
+    qunsetenv("KOLVO_CONVERSION_TRACKER_URL");
+}
+
+TEST_F(AppDelegateLaunchTest, NoOutsideReportLeavesWithoutConsent)
+{
+    ASSERT_TRUE(PropertyList::writeFile(bundlePath() + u"/Info.plist"_s,
+                                        QVariantMap{{u"Client name"_s, u"Zarnik"_s}}));
+    Bundle::resetForTesting();
+    // A closed local port: the report fails at once.
+    qputenv("KOLVO_CONVERSION_TRACKER_URL", "https://127.0.0.1:9");
+    UserDefaults &defaults = UserDefaults::standardUserDefaults();
+    delegate->doTracking(false);
+    EXPECT_FALSE(defaults.contains(AppDelegate::kInstallationIdentifierKey));
+    delegate->doTracking(true);
+    EXPECT_TRUE(defaults.contains(AppDelegate::kInstallationIdentifierKey));
+    delegate.reset(); // waits for the report's thread
     qunsetenv("KOLVO_CONVERSION_TRACKER_URL");
 }
