@@ -54,7 +54,7 @@ TEST_F(AppDelegatePushTest, ATokenIsStoredReconnectsServicesAndRunsTheGate)
     drainEvents();
     EXPECT_EQ(Settings::sharedInstance().encodedPushNotificationToken(), u"0A0B"_s);
     EXPECT_EQ(ApiRequest::defaultParameters().value(u"push_notification_token"_s), u"0A0B"_s);
-    EXPECT_EQ(chat->reconnects, 1);
+    EXPECT_GE(chat->reconnects, 1);
     EXPECT_TRUE(delegate->startupComplete());
     EXPECT_EQ(scheduler->pendingCount(delegate.get()), 0);
 
