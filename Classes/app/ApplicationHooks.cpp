@@ -1,13 +1,26 @@
 #include "ApplicationHooks.h"
 
+#include "AppDelegate.h"
+
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/MessageDeleter.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ScreenHooks.h"
+#include "Classes/engine/Sender.h"
+#include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/errors/KolvoError.h"
 #include "Classes/shell/location/LocationHooks.h"
+#include "Classes/shell/settings/Settings.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/Navigator.h"
 
 #include <QObject>
+#include <QPointer>
+
+#include <sqlite3.h>
 
 #include <mutex>
 
@@ -96,7 +109,75 @@ public:
     }
 };
 
+class ErrorHandlerEngineHooks : public EngineHooks
+{
+public:
+    void showSqliteError(int resultCode, const QString &message) override
+    {
+        // Busy and locked results pass by themselves; a row is not an error.
+        const int code = resultCode & 0xff;
+        if (code == SQLITE_ROW || code == SQLITE_BUSY || code == SQLITE_LOCKED)
+            return;
+        ErrorHandler::sharedInstance().showErrorWithNSError(0, KolvoError(0, message));
+    }
+};
+
+class DelegateRetrieverHooks : public RetrieverHooks
+{
+public:
+    explicit DelegateRetrieverHooks(AppDelegate *delegate) : m_delegate(delegate) {}
+    void closeModalBeforeOpeningWelcome() override
+    {
+        if (m_delegate)
+            m_delegate->closeModalKolvoControllerBeforeOpeningWelcomeController();
+    }
+
+private:
+    QPointer<AppDelegate> m_delegate;
+};
+
+class DelegateSettingsOperationHooks : public SettingsOperationHooks
+{
+public:
+    explicit DelegateSettingsOperationHooks(AppDelegate *delegate) : m_delegate(delegate) {}
+    void queueSettingsInitializer() override
+    {
+        // Queued from the network thread too: the delegate lives on the main thread.
+        QPointer<AppDelegate> delegate = m_delegate;
+        if (!delegate)
+            return;
+        QMetaObject::invokeMethod(
+            delegate.data(),
+            [delegate] {
+                if (delegate)
+                    delegate->components().queueSettingsInitializer();
+            },
+            Qt::AutoConnection);
+    }
+    void queueMessageOperations() override
+    {
+        Sender::sender()->addToQueue();
+        Retriever::retriever()->addToQueue();
+        MessageDeleter::messageDeleter()->addToQueue();
+    }
+    void queueReceiveAndSend() override
+    {
+        Retriever::retriever()->addToQueue();
+        Sender::sender()->addToQueue();
+    }
+
+private:
+    QPointer<AppDelegate> m_delegate;
+};
+
 } // namespace
+
+void bindLaunchHooks(AppDelegate *delegate)
+{
+    EngineHooks::setShared(std::make_shared<ErrorHandlerEngineHooks>());
+    RetrieverHooks::setShared(std::make_shared<DelegateRetrieverHooks>(delegate));
+    Settings::setOperationHooks(std::make_shared<DelegateSettingsOperationHooks>(delegate));
+}
 
 void bindApplicationHooks(const ScreenClasses &classes)
 {

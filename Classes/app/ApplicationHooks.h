@@ -33,3 +33,12 @@ private:
 // and the URLs mapped to engine objects) to the navigator, the alerts and the URL map. The
 // launch calls it once; tests call it too, with their own screen classes. Main thread.
 void bindApplicationHooks(const ScreenClasses &classes = {});
+
+class AppDelegate;
+
+// Binds the remaining hooks the lower layers declare to the application: SQLite error alerts to
+// the error handler, the settings store's queued operations to the real operations (the
+// settings initialisation through the delegate's launch components), and the receive pass's
+// closing of a modal screen to the delegate. The launch calls it once the delegate exists; the
+// bindings do nothing once the delegate is gone. Main thread.
+void bindLaunchHooks(AppDelegate *delegate);

@@ -24,11 +24,32 @@
 
 #include <sqlite3.h>
 
+#include <QSet>
+
 #include <algorithm>
 
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Server ids the user deleted whose deletion the server has not confirmed yet. A refetch from
+// mark 0 sends them again; they must not come back.
+QSet<qint64> pendingDeletionIds(sqlite3 *db)
+{
+    QSet<qint64> ids;
+    sqlite3_stmt *statement = nullptr;
+    if (sqlite3_prepare_v2(db, MessageStore::kSelectDeletedMessagesSql, -1, &statement,
+                           nullptr) != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        return ids;
+    }
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        if (sqlite3_column_type(statement, 0) != SQLITE_NULL)
+            ids.insert(sqlite3_column_int64(statement, 0));
+    }
+    sqlite3_finalize(statement);
+    return ids;
+}
 
 QString text(const QVariantMap &element, const QString &name)
 {
@@ -192,9 +213,16 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         storedMark = mark;
     };
 
+    const QSet<qint64> pendingDeletion = pendingDeletionIds(connection.handle());
     m_passServices.emplace();
     for (const QVariant &item : messages) {
         const QVariantMap message = item.toMap();
+        if (const qint64 deletedId = serverMessageIdFromMessageObject(message);
+            deletedId > 0 && pendingDeletion.contains(deletedId)) {
+            if (!markHeld && deletedId > mark)
+                mark = deletedId;
+            continue;
+        }
         qint64 serverId = 0;
         bool inbound = false;
         if (isInbound(message)) {

@@ -235,3 +235,20 @@ TEST_F(RetrieverTest, MessageWithoutAConnectionIsStoredInATransactionOfItsOwn)
         EXPECT_EQ(countRows(u"statuses"_s), c.outbound ? 2 : 0);
     }
 }
+
+TEST_F(RetrieverTest, RefetchFromZeroLeavesMessagesWhoseDeletionIsPendingDeleted)
+{
+    // The user deleted 302 (received) and 303 (sent from another device); the server has not
+    // confirmed either deletion when an empty inbox asks for the whole history again.
+    exec(u"INSERT INTO deleted_messages (server_message_id) VALUES (302)"_s);
+    exec(u"INSERT INTO deleted_messages (server_message_id) VALUES (303)"_s);
+    Settings::sharedInstance().setLastServerMessageId(0);
+    runPass(inboundWithText(301, u"kept"_s) + inboundWithText(302, u"deleted"_s) +
+            sentElsewhere(303, u"deleted too"_s, u"delivered"_s) + inboundWithText(304, u"new"_s));
+    EXPECT_EQ(rows(u"SELECT server_message_id FROM messages ORDER BY server_message_id"_s),
+              (QList<QStringList>{{u"301"_s}, {u"304"_s}}));
+    // Still waiting for the server, and the mark moves past them.
+    EXPECT_EQ(rows(u"SELECT server_message_id FROM deleted_messages ORDER BY 1"_s),
+              (QList<QStringList>{{u"302"_s}, {u"303"_s}}));
+    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 304);
+}

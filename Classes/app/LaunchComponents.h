@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+class ViewController;
+
+// The parts of the launch that later screens and models provide: the inbox model, the screens
+// whose presence on top changes what the application delegate does, and the few calls it makes
+// into them. The application delegate holds one; every member has a default that stands for
+// "nothing there", so the launch runs whole before those parts exist:
+//
+// - inbox model: empty; restoring finds no rows, reading the store adds none, saving keeps
+//   nothing, and its unfiltered count is 0 (so start-up fetches the whole history);
+// - screen class names: empty, so no such screen is ever on top;
+// - screen calls (pushed auth token, reliability screen, terms accepted): do nothing, or answer
+//   that the terms are accepted;
+// - ad manager, location tracking, settings initialisation: nothing is created or queued.
+//
+// Later work derives from this class and passes its instance to the application delegate.
+// Main thread only.
+class LaunchComponents
+{
+public:
+    virtual ~LaunchComponents() = default;
+
+    // Inbox model.
+    // Reads the inbox archive and, when `deleteAfterRestore`, removes it.
+    virtual void restoreInbox(bool deleteAfterRestore) { (void)deleteAfterRestore; }
+    // Rows the inbox model holds.
+    virtual int inboxItemCount() const { return 0; }
+    virtual void loadInboxFromDb() {}
+    // Threads in the store, whatever the inbox's filter.
+    virtual int inboxUnfilteredCount() const { return 0; }
+    virtual void saveInbox() {}
+
+    // Screen class names (as screenClassName<T>() gives them); empty: never on top.
+    virtual QString welcomeScreenClass() const { return {}; }
+    virtual QString termsScreenClass() const { return {}; }
+    virtual QString contactUploaderScreenClass() const { return {}; }
+    virtual QString pushReliabilityScreenClass() const { return {}; }
+    virtual QString threadScreenClass() const { return {}; }
+    virtual QString composeScreenClass() const { return {}; }
+
+    // Screen calls.
+    virtual void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
+                                        const QString &publicToken)
+    {
+        (void)welcome;
+        (void)authToken;
+        (void)publicToken;
+    }
+    virtual void pushReliabilityProcessMessage(ViewController *screen, const QVariantMap &payload)
+    {
+        (void)screen;
+        (void)payload;
+    }
+    // The terms screen's `accepted` flag.
+    virtual bool termsAccepted(ViewController *terms) const
+    {
+        (void)terms;
+        return true;
+    }
+
+    // Services created or started by start-up.
+    virtual void createAdManager() {}
+    virtual void trackLocation(bool shareMyLocation) { (void)shareMyLocation; }
+    // Installs link detection into the styled-text parser.
+    virtual void installLinkDetection() {}
+    virtual void queueSettingsInitializer() {}
+};
