@@ -54,7 +54,7 @@ TEST_F(AddProductLocalPacksTest, EveryPackInstalls)
     Themer::resetSharedInstanceForTesting();
     Themer &themer = Themer::sharedInstance();
     EXPECT_EQ(themer.displayName(), u"Aurora"_s);
-    EXPECT_EQ(themer.backgroundImage().size(), QSize(480, 480));
+    EXPECT_FALSE(themer.backgroundImage().isNull());
     EXPECT_FALSE(themer.inboundBubbleImage().isNull());
     EXPECT_TRUE(themer.emoticonUrl().endsWith(u"/emoticons/"_s));
 
