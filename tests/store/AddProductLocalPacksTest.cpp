@@ -44,9 +44,7 @@ protected:
     LocalService service;
 };
 
-// Disabled: the sample theme's reply does not yet carry theme.plist and the emoticon archive
-// intact (the installer refuses the incomplete theme, as it should).
-TEST_F(AddProductLocalPacksTest, DISABLED_ThemePackInstalls)
+TEST_F(AddProductLocalPacksTest, ThemePackInstalls)
 {
     const AddProduct::Result theme = fetch(u"theme_aurora"_s);
     EXPECT_TRUE(theme.succeeded()) << theme.problems.join(u'\n').toStdString();

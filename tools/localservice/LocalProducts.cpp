@@ -5,9 +5,10 @@
 
 #include "platform/foundation/ZipArchive.h"
 
+#include "KolvoBuildConfig.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QMap>
 #include <QTemporaryDir>
 
@@ -15,10 +16,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The packs' files sit beside this source file (the build names sources by absolute path).
+// The packs' files stay in the source tree.
 QString packsDir()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().filePath(u"packs"_s);
+    return QStringLiteral(KOLVO_SOURCE_DIR "/tools/localservice/packs");
 }
 
 QByteArray fileBytes(const QString &path)
