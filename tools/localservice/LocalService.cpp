@@ -142,6 +142,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = sendMessage(*account, fields);
     else if (method == u"delete_messages"_s)
         reply.body = deleteMessages(*account, fields);
+    else if (method == u"add_product"_s)
+        reply.body = addProduct(*account, fields);
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;

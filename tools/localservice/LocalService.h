@@ -68,6 +68,8 @@ private:
     QByteArray getMessages(const Account &account, const Fields &fields);
     QByteArray sendMessage(const Account &account, const Fields &fields);
     QByteArray deleteMessages(const Account &account, const Fields &fields);
+    // "add_product": the pack named by "product_id" (LocalProducts.cpp).
+    QByteArray addProduct(const Account &account, const Fields &fields);
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
