@@ -1,6 +1,13 @@
 #include "ApplicationHooks.h"
 
+#include "Classes/engine/MessageDeleter.h"
+#include "Classes/engine/Retriever.h"
 #include "Classes/engine/ScreenHooks.h"
+#include "Classes/engine/Sender.h"
+#include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/sync/SettingsInitializer.h"
+#include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "Classes/store/QZProductMgr.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/Navigator.h"
 
@@ -77,9 +84,40 @@ private:
     const ScreenClasses m_classes;
 };
 
+class ApplicationSettingsInitializerHooks : public SettingsInitializerHooks
+{
+public:
+    bool fillProductCatalogue(const QVariantMap &replyRoot) override
+    {
+        return QZProductMgr::sharedInstance().fillFromSettingsReply(replyRoot);
+    }
+};
+
+class ApplicationSettingsOperationHooks : public SettingsOperationHooks
+{
+public:
+    void queueSettingsInitializer() override
+    {
+        SettingsInitializer::settingsInitializer()->addToQueue();
+    }
+    void queueMessageOperations() override
+    {
+        Sender::sender()->addToQueue();
+        Retriever::retriever()->addToQueue();
+        MessageDeleter::messageDeleter()->addToQueue();
+    }
+    void queueReceiveAndSend() override
+    {
+        Retriever::retriever()->addToQueue();
+        Sender::sender()->addToQueue();
+    }
+};
+
 } // namespace
 
 void bindApplicationHooks(const ScreenClasses &classes)
 {
     ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
+    SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
+    Settings::setOperationHooks(std::make_shared<ApplicationSettingsOperationHooks>());
 }
