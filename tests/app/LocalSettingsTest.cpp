@@ -37,6 +37,7 @@ protected:
         settings.setTeravoxPhoneNumber(kNumber);
         settings.setTeravoxAuthToken(kToken);
         settings.setEncodedPushNotificationToken(u"push-token"_s);
+        ApiRequest::setDefaultParameter(Settings::kPushNotificationTokenKey, u"push-token"_s);
         bindApplicationHooks();
         drain();
     }
