@@ -14,6 +14,9 @@
 #include "Classes/shell/errors/KolvoError.h"
 #include "Classes/shell/location/LocationHooks.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/sync/SettingsInitializer.h"
+#include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "Classes/store/QZProductMgr.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/Navigator.h"
 
@@ -136,23 +139,21 @@ private:
     QPointer<AppDelegate> m_delegate;
 };
 
-class DelegateSettingsOperationHooks : public SettingsOperationHooks
+class ApplicationSettingsInitializerHooks : public SettingsInitializerHooks
 {
 public:
-    explicit DelegateSettingsOperationHooks(AppDelegate *delegate) : m_delegate(delegate) {}
+    bool fillProductCatalogue(const QVariantMap &replyRoot) override
+    {
+        return QZProductMgr::sharedInstance().fillFromSettingsReply(replyRoot);
+    }
+};
+
+class ApplicationSettingsOperationHooks : public SettingsOperationHooks
+{
+public:
     void queueSettingsInitializer() override
     {
-        // Queued from the network thread too: the delegate lives on the main thread.
-        QPointer<AppDelegate> delegate = m_delegate;
-        if (!delegate)
-            return;
-        QMetaObject::invokeMethod(
-            delegate.data(),
-            [delegate] {
-                if (delegate)
-                    delegate->components().queueSettingsInitializer();
-            },
-            Qt::AutoConnection);
+        SettingsInitializer::settingsInitializer()->addToQueue();
     }
     void queueMessageOperations() override
     {
@@ -165,9 +166,6 @@ public:
         Retriever::retriever()->addToQueue();
         Sender::sender()->addToQueue();
     }
-
-private:
-    QPointer<AppDelegate> m_delegate;
 };
 
 } // namespace
@@ -176,11 +174,12 @@ void bindLaunchHooks(AppDelegate *delegate)
 {
     EngineHooks::setShared(std::make_shared<ErrorHandlerEngineHooks>());
     RetrieverHooks::setShared(std::make_shared<DelegateRetrieverHooks>(delegate));
-    Settings::setOperationHooks(std::make_shared<DelegateSettingsOperationHooks>(delegate));
 }
 
 void bindApplicationHooks(const ScreenClasses &classes)
 {
     ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
+    SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
+    Settings::setOperationHooks(std::make_shared<ApplicationSettingsOperationHooks>());
 }

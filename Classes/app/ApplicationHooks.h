@@ -30,8 +30,10 @@ private:
 };
 
 // Binds the hooks through which the engine reaches the screens (the top screen, alerts, URLs
-// and the URLs mapped to engine objects) to the navigator, the alerts and the URL map. The
-// launch calls it once; tests call it too, with their own screen classes. Main thread.
+// and the URLs mapped to engine objects) to the navigator, the alerts and the URL map; the
+// settings initialisation to the product catalogue; and the settings store's network return to
+// the settings initialisation and the message operations. The launch calls it once; tests call
+// it too, with their own screen classes. Main thread.
 void bindApplicationHooks(const ScreenClasses &classes = {});
 
 class AppDelegate;

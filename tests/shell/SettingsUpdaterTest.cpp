@@ -1,6 +1,11 @@
 #include "Classes/shell/sync/SettingsUpdater.h"
+#include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/sync/UserDataText.h"
 #include "UserDataServiceFixture.h"
+
+#include "platform/services/AnalyticsClient.h"
+
+#include <QScopeGuard>
 
 #include <functional>
 
@@ -305,4 +310,42 @@ TEST_F(SettingsUpdaterTest, RequestIsSignedAndQueueHoldsTwo)
     EXPECT_TRUE(SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue());
     EXPECT_FALSE(SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue());
     NetworkOperation::resetQueueForTesting();
+}
+
+namespace {
+class UploadCountingClient : public AnalyticsClient
+{
+public:
+    std::atomic<int> uploads = 0;
+    void startSession(const QString &) override {}
+    void tagEvent(const QString &) override {}
+    void tagEvent(const QString &, const Attributes &) override {}
+    bool upload() override
+    {
+        ++uploads;
+        return true;
+    }
+};
+} // namespace
+
+TEST_F(SettingsUpdaterTest, UsageEventsGoUpWithEachUploadWhileTrackingIsOn)
+{
+    auto client = std::make_shared<UploadCountingClient>();
+    InAppTrackingController::resetSharedInstanceForTesting();
+    const auto restore =
+        qScopeGuard([] { InAppTrackingController::resetSharedInstanceForTesting(); });
+    InAppTrackingController::sharedInstance().setClientForTesting(client);
+
+    Settings::sharedInstance().setEnableInAppTracking(false);
+    runUpload();
+    EXPECT_EQ(client->uploads.load(), 0);
+    Settings::sharedInstance().setEnableInAppTracking(true);
+    runUpload();
+    EXPECT_EQ(client->uploads.load(), 1);
+    EXPECT_EQ(sentCount(kMethod), 2);
+
+    // An unpaired device sends no settings, and no usage events either.
+    ApiRequest::removeDefaultParameter(Settings::kPushNotificationTokenKey);
+    runUpload();
+    EXPECT_EQ(client->uploads.load(), 1);
 }

@@ -144,6 +144,14 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = deleteMessages(*account, fields);
     else if (method == u"add_product"_s)
         reply.body = addProduct(*account, fields);
+    else if (method == u"initialize_settings"_s)
+        reply.body = initializeSettings(*account, fields);
+    else if (method == u"update_settings"_s)
+        reply.body = updateSettings(*account, fields);
+    else if (method == u"log_data"_s)
+        reply.body = logData(*account, fields);
+    else if (method == u"get_user_data"_s)
+        reply.body = getUserData(*account);
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;

@@ -38,6 +38,11 @@ public:
         QString timeStamp;
     };
 
+    // The catalogue that "initialize_settings" offers, by product id.
+    static inline const QString kThemeProductId = QStringLiteral("local.theme.midnight");
+    static inline const QString kSoundProductId = QStringLiteral("local.sound.chimes");
+    static inline const QString kAdFreeProductId = QStringLiteral("local.adfree.month");
+
     // The server ids start above 2^32, so that clients meet 64-bit ids from the first message.
     static constexpr qint64 kFirstServerMessageId = 4294967296LL + 1;
 
@@ -57,6 +62,9 @@ public:
 
     // The messages the service holds, in arrival order.
     QList<StoredMessage> messages() const;
+    // The settings and profile values an account stored with "update_settings", under the names
+    // "get_user_data" answers with.
+    QMap<QString, QString> storedProfile(const QString &number) const;
 
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
@@ -70,6 +78,11 @@ private:
     QByteArray deleteMessages(const Account &account, const Fields &fields);
     // "add_product": the pack named by "product_id" (LocalProducts.cpp).
     QByteArray addProduct(const Account &account, const Fields &fields);
+    // Settings and profile (LocalSettings.cpp).
+    QByteArray initializeSettings(const Account &account, const Fields &fields);
+    QByteArray updateSettings(const Account &account, const Fields &fields);
+    QByteArray logData(const Account &account, const Fields &fields);
+    QByteArray getUserData(const Account &account);
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
@@ -79,6 +92,9 @@ private:
     QList<Account> m_accounts;
     QList<StoredMessage> m_messages;
     qint64 m_nextServerMessageId = kFirstServerMessageId;
+    // Per account number: its profile and settings, and its last log upload.
+    QMap<QString, QMap<QString, QString>> m_profiles;
+    QMap<QString, QMap<QString, QString>> m_logs;
 };
 
 // The reply documents of the local service.

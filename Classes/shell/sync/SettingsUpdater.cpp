@@ -2,6 +2,7 @@
 
 #include "UserDataText.h"
 
+#include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/network/ApiRequestError.h"
 #include "Classes/shell/network/AppXMLResponse.h"
@@ -118,6 +119,8 @@ void SettingsUpdater::updateSettingsWithDb(sqlite3 *db)
         return;
 
     const QVariantMap parameters = buildParameters();
+    // The usage events go with each settings upload; silent while tracking is off.
+    InAppTrackingController::sharedInstance().uploadTrackingData();
     m_replyHadError = false;
     performRequest([this, &parameters]() -> std::unique_ptr<URLRequest> {
         auto request = ApiRequest::apiRequestWithMethodName(kUpdateSettingsMethod, this);

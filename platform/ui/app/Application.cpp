@@ -8,6 +8,48 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QIcon>
+#include <QPainter>
+#include <QPixmap>
+#include <QSystemTrayIcon>
+
+using namespace Qt::StringLiterals;
+
+const QString Application::kWindowTitle = u"Kolvo"_s;
+
+namespace {
+
+// The tray picture: the application's mark with the count on a red disc when there is one.
+QIcon badgeIcon(int count)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setBrush(QColor(20, 20, 20));
+    painter.setPen(Qt::NoPen);
+    painter.drawRoundedRect(QRectF(0, 0, 32, 32), 6, 6);
+    QFont font = painter.font();
+    font.setBold(true);
+    font.setPixelSize(20);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    painter.drawText(QRect(0, 0, 32, 32), Qt::AlignCenter, u"K"_s);
+    if (count > 0) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(220, 30, 30));
+        painter.drawEllipse(QRectF(14, 0, 18, 18));
+        font.setPixelSize(11);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(QRect(14, 0, 18, 18), Qt::AlignCenter,
+                         count > 99 ? u"99+"_s : QString::number(count));
+    }
+    painter.end();
+    return QIcon(pixmap);
+}
+
+} // namespace
 
 Application &Application::sharedInstance()
 {
@@ -62,6 +104,31 @@ void Application::setNetworkActivityIndicatorVisible(bool visible)
 void Application::setApplicationIconBadgeNumber(int number)
 {
     m_badgeNumber = number;
+    if (MainThread::isMainThread())
+        applyBadge();
+    else
+        MainThread::post([] { sharedInstance().applyBadge(); });
+}
+
+QString Application::windowTitleForBadge(int count)
+{
+    return count > 0 ? u"%1 (%2)"_s.arg(kWindowTitle).arg(count) : kWindowTitle;
+}
+
+void Application::applyBadge()
+{
+    // Reads the count afresh: of several posts from other threads, the latest count wins.
+    const int count = m_badgeNumber;
+    const QString title = windowTitleForBadge(count);
+    if (m_window)
+        m_window->setWindowTitle(title);
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        return;
+    if (!m_trayIcon)
+        m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setIcon(badgeIcon(count));
+    m_trayIcon->setToolTip(title);
+    m_trayIcon->show();
 }
 
 void Application::updateStatusBar()

@@ -8,16 +8,22 @@
 #include <memory>
 
 class ApplicationWindow;
+class QSystemTrayIcon;
 class ViewController;
 
 // Application-wide state of the user interface: the window, touch blocking, the network-activity
 // flag, the icon badge, the idle-timer flag, and the simulated device input that reaches screens
 // (orientation changes, the shake gesture). The flags and the badge may be set from any thread.
+// The badge shows as the unread count in the window title and, where the desktop has a system
+// tray, on a tray icon; both are updated on the main thread with the latest count.
 class Application : public QObject
 {
     Q_OBJECT
 
 public:
+    // The window's title without a count.
+    static const QString kWindowTitle;
+
     static Application &sharedInstance();
     // Destroys the window with every screen and clears the flags (tests).
     static void resetForTesting();
@@ -34,6 +40,8 @@ public:
     void setNetworkActivityIndicatorVisible(bool visible);
     int applicationIconBadgeNumber() const { return m_badgeNumber; }
     void setApplicationIconBadgeNumber(int number);
+    // "Kolvo (3)" for a count of 3; the plain title for 0 or less.
+    static QString windowTitleForBadge(int count);
     bool isIdleTimerDisabled() const { return m_idleTimerDisabled; }
     void setIdleTimerDisabled(bool disabled) { m_idleTimerDisabled = disabled; }
 
@@ -56,10 +64,14 @@ protected:
 private:
     Application();
     void updateStatusBar();
+    // Main thread: shows the current badge on the window and the tray icon.
+    void applyBadge();
 
     std::unique_ptr<ApplicationWindow> m_window;
     int m_ignoringInteraction = 0;
     std::atomic<bool> m_networkActivity{false};
     std::atomic<int> m_badgeNumber{0};
+    // Made on the first badge where the desktop has a tray; a child of the application object.
+    QSystemTrayIcon *m_trayIcon = nullptr;
     std::atomic<bool> m_idleTimerDisabled{false};
 };

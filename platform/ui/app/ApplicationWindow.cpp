@@ -28,7 +28,7 @@ protected:
         font.setBold(true);
         painter.setFont(font);
         const QRect text = rect().adjusted(6, 0, -6, 0);
-        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, QStringLiteral("Kolvo"));
+        painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, Application::kWindowTitle);
         painter.drawText(text, Qt::AlignCenter,
                          QTime::currentTime().toString(QStringLiteral("h:mm")));
         if (Application::sharedInstance().isNetworkActivityIndicatorVisible()) {
@@ -48,7 +48,8 @@ protected:
 ApplicationWindow::ApplicationWindow(QWidget *parent)
     : QWidget(parent), m_statusBar(new StatusBar(this)), m_contentArea(new QWidget(this))
 {
-    setWindowTitle(QStringLiteral("Kolvo"));
+    setWindowTitle(Application::windowTitleForBadge(
+        Application::sharedInstance().applicationIconBadgeNumber()));
     setAttribute(Qt::WA_StyledBackground, false);
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Qt::black);
