@@ -1,25 +1,17 @@
 #include "Classes/app/AppDelegate.h"
 #include "Classes/app/ApplicationHooks.h"
-#include "platform/services/PushNotificationService.h"
+#include "Classes/app/ApplicationLaunchComponents.h"
+#include "Classes/shell/settings/Configuration.h"
+#include "Classes/shell/settings/Settings.h"
+#include "platform/foundation/Device.h"
+#include "platform/services/WebSocketPushService.h"
+#include "platform/ui/app/SingleInstance.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/ApplicationWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QTimer>
-
-namespace {
-
-// Stands in for the device's push channel until the real one is chosen here: it takes the
-// registration and never answers, so the token request times out and repeats.
-class SilentPushNotificationService : public PushNotificationService
-{
-public:
-    using PushNotificationService::PushNotificationService;
-    void registerForRemoteNotifications(int typeMask) override { (void)typeMask; }
-};
-
-} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -36,14 +28,24 @@ int main(int argc, char *argv[])
                                  QStringLiteral("An application link to open after the launch."));
     parser.process(app);
 
+    // One running instance: a second start hands its link to the first and exits.
+    const QString link = parser.positionalArguments().value(0);
+    SingleInstance instance;
+    if (instance.start(link) == SingleInstance::Role::HandedOver)
+        return 0;
+
     bindApplicationHooks();
-    SilentPushNotificationService pushService;
-    AppDelegate delegate(&pushService);
+    WebSocketPushService pushService(
+        {.url = WebSocketPushService::urlForServer(Configuration::pushServer(),
+                                                   Settings::sharedInstance().useSsl()),
+         .deviceId = Device::current().uniqueIdentifier()});
+    AppDelegate delegate(&pushService, std::make_shared<ApplicationLaunchComponents>());
     ApplicationWindow &window = Application::sharedInstance().window();
-    window.setWindowTitle(QStringLiteral("Kolvo"));
     delegate.didFinishLaunchingWithOptions();
     delegate.attachToApplication(&app, &window);
-    for (const QString &link : parser.positionalArguments())
+    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
+                     [&delegate](const QString &received) { delegate.handleOpenURL(QUrl(received)); });
+    if (!link.isEmpty())
         delegate.handleOpenURL(QUrl(link));
     if (QGuiApplication::applicationState() == Qt::ApplicationActive)
         delegate.applicationDidBecomeActive();

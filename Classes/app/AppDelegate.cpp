@@ -278,10 +278,8 @@ void AppDelegate::applicationDidBecomeActive()
         // stall this platform's main thread.
         Retriever::retriever()->addToQueue();
         Sender::sender()->addToQueue();
-        if (Settings::sharedInstance().needInitializeSettingsRequest()) {
-            if (auto hooks = Settings::currentOperationHooks())
-                hooks->queueSettingsInitializer();
-        }
+        if (Settings::sharedInstance().needInitializeSettingsRequest())
+            m_components->queueSettingsInitializer();
     }
     m_wakeUpTime = Clock::current().secondsSinceEpoch();
 }

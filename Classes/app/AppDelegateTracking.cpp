@@ -3,11 +3,16 @@
 #include "AppDelegate.h"
 
 #include "Classes/shell/analytics/InAppTrackingController.h"
+#include "Classes/shell/settings/Configuration.h"
 #include "Classes/shell/settings/Settings.h"
+#include "platform/services/ConversionReporter.h"
+#include "platform/services/OfferWall.h"
+#include "platform/services/SharingKit.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include <QEventLoop>
+#include <QTimer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -18,21 +23,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Configuration values, each replaceable through its environment variable.
-QString configured(const char *name, const QString &fallback)
-{
-    const QString overridden = qEnvironmentVariable(name);
-    return overridden.isEmpty() ? fallback : overridden;
-}
-
 QString conversionTrackerEndpoint()
 {
-    return configured("KOLVO_CONVERSION_TRACKER_URL", u"https://tracking.kolvo.net"_s);
+    return Configuration::conversionTrackerUrl();
 }
 
 QString appStoreIdentifier()
 {
-    return configured("KOLVO_APP_STORE_ID", u"310633997"_s);
+    return Configuration::appStoreIdentifier();
 }
 
 // The client name of the product whose launches the outside tracker counts.
@@ -111,21 +109,31 @@ bool AppDelegate::uploadFluentTracking(const QUrl &url)
 
 void AppDelegate::reportConversionLaunch()
 {
-    // Ad-conversion reporter: logging on, launch report with amount 0.99 USD, 1 unit, no bounce.
+    ConversionReporter &reporter = ConversionReporter::sharedInstance();
+    reporter.configure(Configuration::conversionReporterUrl(), installationIdentifier());
+    reporter.setLoggingEnabled(true);
+    // The report goes on the next turn of the event loop, after the launch.
+    QTimer::singleShot(0, this, [] {
+        ConversionReporter::sharedInstance().reportLaunch({{u"amount"_s, u"0.99"_s},
+                                                           {u"currency"_s, u"USD"_s},
+                                                           {u"units"_s, u"1"_s},
+                                                           {u"bounce"_s, u"false"_s}});
+    });
 }
 
 void AppDelegate::connectOfferWall()
 {
-    // Offer-wall network: connect with the configured offer-wall application id.
+    OfferWall &offerWall = OfferWall::sharedInstance();
+    offerWall.configure(Configuration::offerWallUrl());
+    offerWall.connect(Configuration::offerWallApplicationId());
 }
 
 void AppDelegate::logOutOfSharingServices()
 {
-    // Sharing kit: sign out of every service.
+    SharingKit::sharedInstance().logOutOfAllServices();
 }
 
 void AppDelegate::reportConversionOpenURL(const QUrl &url)
 {
-    // Ad-conversion reporter's launch-URL handler: only links of its own scheme and host.
-    (void)url;
+    ConversionReporter::sharedInstance().handleLaunchUrl(url);
 }

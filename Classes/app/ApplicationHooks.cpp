@@ -174,6 +174,7 @@ void bindLaunchHooks(AppDelegate *delegate)
 {
     EngineHooks::setShared(std::make_shared<ErrorHandlerEngineHooks>());
     RetrieverHooks::setShared(std::make_shared<DelegateRetrieverHooks>(delegate));
+    Settings::setOperationHooks(std::make_shared<ApplicationSettingsOperationHooks>());
 }
 
 void bindApplicationHooks(const ScreenClasses &classes)
@@ -181,5 +182,4 @@ void bindApplicationHooks(const ScreenClasses &classes)
     ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
     SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
-    Settings::setOperationHooks(std::make_shared<ApplicationSettingsOperationHooks>());
 }

@@ -80,3 +80,30 @@ QString Configuration::analyticsUploadUrl()
     return value("KOLVO_ANALYTICS_UPLOAD_URL",
                  QStringLiteral("https://analytics.kolvo.net/v1/events"));
 }
+
+QString Configuration::conversionTrackerUrl()
+{
+    return value("KOLVO_CONVERSION_TRACKER_URL", QStringLiteral("https://tracking.kolvo.net"));
+}
+
+QString Configuration::appStoreIdentifier()
+{
+    return value("KOLVO_APP_STORE_ID", QStringLiteral("310633997"));
+}
+
+QString Configuration::conversionReporterUrl()
+{
+    return value("KOLVO_CONVERSION_REPORTER_URL",
+                 QStringLiteral("https://conversions.kolvo.net/v1/launch"));
+}
+
+QString Configuration::offerWallUrl()
+{
+    return value("KOLVO_OFFER_WALL_URL", QStringLiteral("https://offers.kolvo.net/v1/connect"));
+}
+
+QString Configuration::offerWallApplicationId()
+{
+    return value("KOLVO_OFFER_WALL_APPLICATION_ID",
+                 QStringLiteral("5d1c6e2a-8f3b-4c7d-9a1e-0b2f4c6d8e10"));
+}

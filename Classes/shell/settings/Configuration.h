@@ -41,6 +41,17 @@ public:
     // The endpoint that accepts uploads of usage events (an HTTPS POST).
     static QString analyticsUploadUrl();
 
+    // The outside conversion tracker's address (HTTPS), which counts the main product's launches,
+    // and the product's application-store identifier that it is given.
+    static QString conversionTrackerUrl();
+    static QString appStoreIdentifier();
+    // The ad-conversion reporter's endpoint (an HTTPS POST).
+    static QString conversionReporterUrl();
+    // The offer-wall network's endpoint and this application's id there (a 36-character
+    // lower-case GUID).
+    static QString offerWallUrl();
+    static QString offerWallApplicationId();
+
     // The service's own phone number, on the contact card the program adds to the address book.
     static QString servicePhoneNumber();
 
