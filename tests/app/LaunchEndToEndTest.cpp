@@ -1,0 +1,153 @@
+#include "Classes/app/AppDelegate.h"
+#include "Classes/app/ApplicationHooks.h"
+#include "Classes/app/ApplicationLaunchComponents.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/engine/RetrieverHooks.h"
+#include "Classes/engine/ScreenHooks.h"
+#include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/network/NetworkOperation.h"
+#include "Classes/shell/screens/KolvoController.h"
+#include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "platform/net/URLRequest.h"
+#include "platform/net/URLRequestDelegate.h"
+#include "platform/services/WebSocketPushService.h"
+#include "tests/engine/EngineFixture.h"
+#include "tools/localservice/LocalPush.h"
+#include "tools/localservice/LocalService.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+// The application's real launch against the local service: the push channel, the start-up gate,
+// the network queue and the store are all real. Time is real too, but nothing here waits for a
+// timer: the message must arrive because the service pushed it.
+class LaunchEndToEndTest : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        markLaunchedBefore();
+        NetworkOperation::resetQueueForTesting();
+        Retriever::setInitialServerMessageId(0);
+        service.addAccount({kMe, kMyToken, {}});
+        service.addAccount({kFriend, kFriendToken, {}});
+        ASSERT_TRUE(service.start());
+
+        Settings &settings = Settings::sharedInstance();
+        settings.setUseSsl(false);
+        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
+        settings.setDefaultApplicationPath(u"RestWeb"_s);
+        settings.setTeravoxPhoneNumber(kMe);
+        settings.setTeravoxAuthToken(kMyToken);
+        settings.setTAndCAccepted(true);
+
+        bindApplicationHooks();
+        WebSocketPushService::Options options;
+        options.url = QUrl(service.push().url());
+        options.deviceId = u"launch-test-device"_s;
+        push = std::make_unique<WebSocketPushService>(options);
+        delegate = std::make_unique<AppDelegate>(push.get(),
+                                                 std::make_shared<ApplicationLaunchComponents>());
+        KolvoController::setApplicationDelegate(delegate.get());
+    }
+
+    void TearDown() override
+    {
+        NetworkOperation::queue().cancelAllOperations();
+        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; });
+        KolvoController::setApplicationDelegate(nullptr);
+        delegate.reset();
+        push.reset();
+        service.stop();
+        NetworkOperation::resetQueueForTesting();
+        EngineHooks::setShared(nullptr);
+        RetrieverHooks::setShared(nullptr);
+        ScreenHooks::setShared(nullptr);
+        SettingsInitializerHooks::setShared(nullptr);
+        Settings::setOperationHooks(nullptr);
+        Retriever::setInitialServerMessageId(0);
+        ErrorHandler::resetSharedInstanceForTesting();
+        EngineFixture::TearDown();
+    }
+
+    static bool waitUntil(const std::function<bool()> &condition, int milliseconds = 15000)
+    {
+        QDeadlineTimer deadline(milliseconds);
+        while (!condition()) {
+            if (deadline.hasExpired())
+                return false;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+
+    // Another device of the service: a plain request to its API.
+    QByteArray sendFromFriend(const QString &text)
+    {
+        class Waiter : public URLRequestDelegate
+        {
+        public:
+            void requestDidFinishLoad(URLRequest *) override { done = true; }
+            void didFailLoadWithError(URLRequest *, const NetworkError &) override
+            {
+                done = failed = true;
+            }
+            bool done = false;
+            bool failed = false;
+        } waiter;
+        URLRequest request(service.baseUrl() + u"/RestWeb/send_message.xml"_s, &waiter);
+        request.parameters() = {{u"teravox_phone_number"_s, kFriend},
+                                {u"auth_token"_s, kFriendToken},
+                                {u"destinations"_s, u"0/"_s + kMe},
+                                {u"text"_s, text}};
+        EXPECT_TRUE(request.send());
+        EXPECT_TRUE(waitUntil([&] { return waiter.done; }));
+        EXPECT_FALSE(waiter.failed);
+        return request.responseData();
+    }
+
+    const QString kMe = u"+15550001111"_s;
+    const QString kMyToken = u"my-token"_s;
+    const QString kFriend = u"+15552223333"_s;
+    const QString kFriendToken = u"friend-token"_s;
+    LocalService service;
+    std::unique_ptr<WebSocketPushService> push;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)
+{
+    Settings &settings = Settings::sharedInstance();
+    ASSERT_TRUE(settings.encodedPushNotificationToken().isEmpty());
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+
+    // The push channel hands out the device token; the gate reaches start-up with it.
+    ASSERT_TRUE(waitUntil([&] { return !settings.encodedPushNotificationToken().isEmpty(); }));
+    const QString token = settings.encodedPushNotificationToken();
+    EXPECT_EQ(token.size(), 64);
+    EXPECT_EQ(ApiRequest::defaultParameters().value(Settings::kPushNotificationTokenKey).toString(),
+              token);
+    EXPECT_EQ(delegate->evaluateStartupState(), 0);
+    ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete(); }));
+
+    // Start-up's first receive tells the service which account this token belongs to.
+    ASSERT_TRUE(waitUntil([&] { return service.push().accountOfToken(token) == kMe; }));
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
+    EXPECT_EQ(countRows(u"messages"_s), 0);
+
+    // A message from another device arrives through a push, with nothing else to prompt it.
+    EXPECT_TRUE(sendFromFriend(u"Are you there?"_s).contains("delivered"));
+    ASSERT_TRUE(waitUntil([&] { return countRows(u"messages"_s) == 1; }));
+    EXPECT_EQ(rows(u"SELECT m.text, m.is_inbound, t.unread_message_count, r.destination FROM "
+                   "messages m JOIN threads t ON t.thread_id = m.thread_id JOIN "
+                   "thread_recipients tr ON tr.thread_id = t.thread_id JOIN recipients r ON "
+                   "r.recipient_id = tr.recipient_id"_s),
+              (QList<QStringList>{{u"Are you there?"_s, u"1"_s, u"1"_s, kFriend}}));
+}
