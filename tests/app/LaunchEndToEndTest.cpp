@@ -14,6 +14,7 @@
 #include "platform/net/URLRequestDelegate.h"
 #include "platform/services/WebSocketPushService.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/TempEnvironment.h"
 #include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
 
@@ -76,18 +77,6 @@ protected:
         EngineFixture::TearDown();
     }
 
-    static bool waitUntil(const std::function<bool()> &condition, int milliseconds = 15000)
-    {
-        QDeadlineTimer deadline(milliseconds);
-        while (!condition()) {
-            if (deadline.hasExpired())
-                return false;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(1);
-        }
-        return true;
-    }
-
     // Another device of the service: a plain request to its API.
     QByteArray sendFromFriend(const QString &text)
     {
@@ -129,7 +118,7 @@ TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
 
     // The push channel hands out the device token; the gate reaches start-up with it.
-    ASSERT_TRUE(waitUntil([&] { return !settings.encodedPushNotificationToken().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !settings.encodedPushNotificationToken().isEmpty(); }, 15000));
     const QString token = settings.encodedPushNotificationToken();
     EXPECT_EQ(token.size(), 64);
     EXPECT_EQ(ApiRequest::defaultParameters().value(Settings::kPushNotificationTokenKey).toString(),

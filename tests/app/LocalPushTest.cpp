@@ -1,3 +1,5 @@
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TempEnvironment.h"
 #include "tools/localservice/LocalPush.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
@@ -19,34 +21,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Records the arguments of each emission of one signal.
-class Recorder : public QList<QVariantList>
-{
-public:
-    template <typename Object, typename Class, typename... Args>
-    Recorder(Object *sender, void (Class::*signal)(Args...))
-    {
-        QObject::connect(sender, signal, &m_context, [this](Args... args) {
-            append(QVariantList{QVariant::fromValue(std::decay_t<Args>(args))...});
-        });
-    }
-
-private:
-    QObject m_context;
-};
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
-
 class Waiter : public URLRequestDelegate
 {
 public:
@@ -62,7 +36,7 @@ struct Phone
     QString number;
     QString authToken;
     std::unique_ptr<WebSocketPushService> push;
-    std::unique_ptr<Recorder> received;
+    std::unique_ptr<SignalRecorder> received;
     QString token;
 };
 
@@ -94,9 +68,9 @@ protected:
         options.url = QUrl(service.push().url());
         options.deviceId = deviceId;
         phone.push = std::make_unique<WebSocketPushService>(options);
-        phone.received = std::make_unique<Recorder>(phone.push.get(),
+        phone.received = std::make_unique<SignalRecorder>(phone.push.get(),
                                                     &WebSocketPushService::notificationReceived);
-        Recorder registered(phone.push.get(), &WebSocketPushService::registered);
+        SignalRecorder registered(phone.push.get(), &WebSocketPushService::registered);
         phone.push->registerForRemoteNotifications(0xFF);
         ASSERT_TRUE(waitUntil([&] { return registered.size() == 1; }));
         const QByteArray token = registered.at(0).at(0).toByteArray();
@@ -217,7 +191,7 @@ TEST_F(LocalPushTest, RegistrationKeepsTheDevicesTokenAndRefusesAnAnonymousDevic
     WebSocketPushService::Options options;
     options.url = QUrl(service.push().url());
     WebSocketPushService anonymous(options);
-    Recorder failed(&anonymous, &WebSocketPushService::failedToRegister);
+    SignalRecorder failed(&anonymous, &WebSocketPushService::failedToRegister);
     anonymous.registerForRemoteNotifications(0xFF);
     ASSERT_TRUE(waitUntil([&] { return failed.size() == 1; }));
     EXPECT_FALSE(failed.at(0).at(0).toString().isEmpty());

@@ -1,3 +1,5 @@
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TempEnvironment.h"
 #include "platform/services/WebSocketPushService.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "tools/fakeservice/FakeService.h"
@@ -25,34 +27,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Records the arguments of each emission of one signal.
-class Recorder : public QList<QVariantList>
-{
-public:
-    template <typename Object, typename Class, typename... Args>
-    Recorder(Object *sender, void (Class::*signal)(Args...))
-    {
-        QObject::connect(sender, signal, &m_context, [this](Args... args) {
-            append(QVariantList{QVariant::fromValue(std::decay_t<Args>(args))...});
-        });
-    }
-
-private:
-    QObject m_context;
-};
-
-bool waitUntil(const std::function<bool()> &condition)
-{
-    QDeadlineTimer deadline(10000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return true;
-}
 
 QStringList logLines;
 std::mutex logMutex;
@@ -184,7 +158,7 @@ protected:
 TEST_F(WebSocketPushServiceTest, RegistrationAnswersWithTheTokenAsRawBytes)
 {
     WebSocketPushService &service = makeService();
-    Recorder registered(&service, &WebSocketPushService::registered);
+    SignalRecorder registered(&service, &WebSocketPushService::registered);
     // Nothing is opened before the application asks.
     QCoreApplication::processEvents();
     EXPECT_EQ(m_server.connectionCount(), 0);
@@ -209,7 +183,7 @@ TEST_F(WebSocketPushServiceTest, RegistrationAnswersWithTheTokenAsRawBytes)
 TEST_F(WebSocketPushServiceTest, PayloadsArriveWithTheirTypes)
 {
     WebSocketPushService &service = makeService();
-    Recorder received(&service, &WebSocketPushService::notificationReceived);
+    SignalRecorder received(&service, &WebSocketPushService::notificationReceived);
     registerWithToken(u"aa"_s);
 
     const QJsonObject alert{{u"loc-key"_s, u"new_message"_s},
@@ -248,8 +222,8 @@ TEST_F(WebSocketPushServiceTest, PayloadsArriveWithTheirTypes)
 TEST_F(WebSocketPushServiceTest, RefusalIsReportedWithItsDescription)
 {
     WebSocketPushService &service = makeService();
-    Recorder registered(&service, &WebSocketPushService::registered);
-    Recorder failed(&service, &WebSocketPushService::failedToRegister);
+    SignalRecorder registered(&service, &WebSocketPushService::registered);
+    SignalRecorder failed(&service, &WebSocketPushService::failedToRegister);
     service.registerForRemoteNotifications(0xFF);
     ASSERT_TRUE(waitUntil([&] { return m_server.received().size() == 1; }));
     m_server.send(QJsonObject{{u"type"_s, u"error"_s}, {u"message"_s, u"device is barred"_s}});
@@ -262,10 +236,10 @@ TEST_F(WebSocketPushServiceTest, MalformedAndOversizedMessagesAreDroppedWithoutT
 {
     constexpr qint64 kCap = 1024;
     WebSocketPushService &service = makeService(kCap);
-    Recorder registered(&service, &WebSocketPushService::registered);
-    Recorder failed(&service, &WebSocketPushService::failedToRegister);
-    Recorder received(&service, &WebSocketPushService::notificationReceived);
-    Recorder lost(&service, &WebSocketPushService::connectionLost);
+    SignalRecorder registered(&service, &WebSocketPushService::registered);
+    SignalRecorder failed(&service, &WebSocketPushService::failedToRegister);
+    SignalRecorder received(&service, &WebSocketPushService::notificationReceived);
+    SignalRecorder lost(&service, &WebSocketPushService::connectionLost);
     service.registerForRemoteNotifications(0xFF);
     ASSERT_TRUE(waitUntil([&] { return m_server.received().size() == 1; }));
 
@@ -305,7 +279,7 @@ TEST_F(WebSocketPushServiceTest, MalformedAndOversizedMessagesAreDroppedWithoutT
 TEST_F(WebSocketPushServiceTest, LoggedPayloadsHideTheTokensButTheApplicationGetsThem)
 {
     WebSocketPushService &service = makeService();
-    Recorder received(&service, &WebSocketPushService::notificationReceived);
+    SignalRecorder received(&service, &WebSocketPushService::notificationReceived);
     registerWithToken(u"aa"_s);
     m_server.send(QJsonObject{
         {u"type"_s, u"payload"_s},
@@ -325,8 +299,8 @@ TEST_F(WebSocketPushServiceTest, LoggedPayloadsHideTheTokensButTheApplicationGet
 TEST_F(WebSocketPushServiceTest, ReconnectsWithCappedBackoffAndRegistersAgain)
 {
     WebSocketPushService &service = makeService();
-    Recorder registered(&service, &WebSocketPushService::registered);
-    Recorder received(&service, &WebSocketPushService::notificationReceived);
+    SignalRecorder registered(&service, &WebSocketPushService::registered);
+    SignalRecorder received(&service, &WebSocketPushService::notificationReceived);
     registerWithToken(u"0a0b"_s);
     ASSERT_TRUE(waitUntil([&] { return registered.size() == 1; }));
     const quint16 port = m_server.port();
@@ -411,7 +385,7 @@ TEST_P(WebSocketPushServiceTlsTest, OnlyATrustedCertificateForTheHostIsAccepted)
         options.additionalCaCertificates =
             QSslCertificate::fromData(https.authorityCertificatePem());
     WebSocketPushService service(options);
-    Recorder lost(&service, &WebSocketPushService::connectionLost);
+    SignalRecorder lost(&service, &WebSocketPushService::connectionLost);
     service.registerForRemoteNotifications(0xFF);
     // The stand-in speaks HTTP only, so even an accepted handshake ends without a WebSocket.
     ASSERT_TRUE(waitUntil([&] { return lost.size() >= 1; }));

@@ -23,4 +23,4 @@ private:
 };
 
 // Turns the event loop until `done` answers true or `timeoutMs` passes; answers `done()`.
-bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000);
+bool waitUntil(const std::function<bool()> &done, int timeoutMs = 10000);
