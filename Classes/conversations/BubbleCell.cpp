@@ -21,7 +21,7 @@
 
 namespace {
 
-std::shared_ptr<const GlobalStyleSheet> styleSheet()
+std::shared_ptr<const GlobalStyleSheet> appStyleSheet()
 {
     if (auto sheet = std::dynamic_pointer_cast<const GlobalStyleSheet>(
             StyleSheet::globalStyleSheet()))
@@ -80,7 +80,7 @@ QPair<int, int> BubbleBackgroundView::caps() const
 {
     if (m_systemMsg)
         return {25, 25};
-    const auto sheet = styleSheet();
+    const auto sheet = appStyleSheet();
     return {m_inbound ? sheet->inboundBubbleLeftCap() : sheet->outboundBubbleLeftCap(),
             sheet->bubbleTopCap()};
 }
@@ -184,7 +184,7 @@ void BubbleCell::setObject(const TableItemPtr &object)
         m_badge = new OutboundStatusView(message.status, message.clientMessageId, this);
         m_badge->show();
     }
-    const auto sheet = styleSheet();
+    const auto sheet = appStyleSheet();
     if (message.systemMsg) {
         m_background->setInbound(true);
         m_background->setSystemMsg(true);
@@ -372,7 +372,7 @@ void DateCell::setObject(const TableItemPtr &object)
         return;
     TableTextItemCell::setObject(object);
     textLabel()->setFont(SystemFont::systemFont(10));
-    setLabelColor(textLabel(), styleSheet()->dateItemTextColor());
+    setLabelColor(textLabel(), appStyleSheet()->dateItemTextColor());
     textLabel()->setAlignment(Qt::AlignCenter);
     layoutSubviews();
 }

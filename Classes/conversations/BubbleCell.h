@@ -3,8 +3,9 @@
 #include "BubbleItems.h"
 #include "BubbleLayout.h"
 
-#include "Classes/shell/screens/AppActionSheetControllerDelegate.h"
+#include "Classes/shell/screens/AppActionSheetController.h"
 #include "platform/ui/app/DelegateLifetime.h"
+#include "platform/ui/tables/TableCellClass.h"
 #include "platform/ui/tables/TableTextItemCell.h"
 #include "platform/ui/text/StyledTextLabel.h"
 
@@ -14,7 +15,6 @@
 
 #include <memory>
 
-class AppActionSheetController;
 class BubbleCell;
 class OutboundStatusView;
 class QLabel;

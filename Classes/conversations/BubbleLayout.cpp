@@ -123,7 +123,7 @@ int BubbleHeightCache::textHeight(const BubbleItem &item, const QString &markup,
 {
     const QString key = QStringLiteral("%1_%2_%3_%4")
                             .arg(item.message().clientMessageId)
-                            .arg(font.pointSizeF(), 0, 'f', 6)
+                            .arg(font.key())
                             .arg(width)
                             .arg(markup);
     const auto found = m_heights.constFind(key);

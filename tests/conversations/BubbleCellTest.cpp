@@ -29,6 +29,12 @@ void sendMouse(QWidget *target, QEvent::Type type)
     QCoreApplication::sendEvent(target, &event);
 }
 
+// System fonts are sized in pixels, which are points on this platform.
+qreal points(const QFont &font)
+{
+    return font.pointSizeF() > 0 ? font.pointSizeF() : font.pixelSize();
+}
+
 } // namespace
 
 class BubbleCellTest : public BubbleFixture
@@ -116,9 +122,9 @@ TEST_F(BubbleCellTest, TextWidthsFontsAndRects)
     for (const Case &c : cases) {
         c.item->setZoomed(c.zoomed);
         EXPECT_EQ(BubbleGeometry::textWidth(*c.item, 320), c.width) << c.name;
-        EXPECT_EQ(BubbleCell::textFontForItem(c.item).pointSizeF(), c.points) << c.name;
+        EXPECT_EQ(points(BubbleCell::textFontForItem(c.item)), c.points) << c.name;
     }
-    EXPECT_EQ(BubbleCell::textFontForItem(DateItem::itemWithDate({})).pointSizeF(), 12);
+    EXPECT_EQ(points(BubbleCell::textFontForItem(DateItem::itemWithDate({}))), 12);
 
     // An unsent outgoing bubble: the badge sits right of the text, centred on it.
     const BubbleGeometry g = BubbleGeometry::forMessage(false, false);

@@ -25,6 +25,7 @@ public:
     explicit SampleThread(const QList<TableItemPtr> &rows)
     {
         setTitle(u"Anna"_s);
+        setVariableHeightRows(true);
         auto source = std::make_shared<BubbleListDataSource>();
         source->setItems(rows);
         setDataSource(source);
@@ -48,6 +49,7 @@ protected:
     QImage shotOfThread(const QString &theme)
     {
         selectTheme(theme);
+        Themer::sharedInstance().refreshTheme();
         Emotifier::sharedInstance().resetEmoticons();
         EXPECT_EQ(Themer::sharedInstance().themeName(), theme);
         const QDateTime when = QDateTime::currentDateTimeUtc();
@@ -60,6 +62,7 @@ protected:
             bubble(u"Still sending..."_s, false, 1, false, 5),
             bubble(u"Write to ann@example.com & bring the list <3"_s, true, 2, false, 6),
         };
+        Settings::sharedInstance().setShowEmoticons(true);
         BubbleMarkup::setSearchText(u"lunch"_s);
         ApplicationWindow &window = shownWindow();
         auto *screen = new SampleThread(rows);
