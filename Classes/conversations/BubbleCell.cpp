@@ -23,8 +23,8 @@ namespace {
 
 std::shared_ptr<const GlobalStyleSheet> appStyleSheet()
 {
-    if (auto sheet = std::dynamic_pointer_cast<const GlobalStyleSheet>(
-            StyleSheet::globalStyleSheet()))
+    if (auto sheet =
+            std::dynamic_pointer_cast<const GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
         return sheet;
     // Before launch installs the application's sheet its values are still the right ones.
     static const auto fallback = std::make_shared<const GlobalStyleSheet>();
@@ -34,22 +34,19 @@ std::shared_ptr<const GlobalStyleSheet> appStyleSheet()
 // Loaded once and shared by every cell.
 const QPixmap &selectionImage(bool selected)
 {
-    static const QPixmap on = QPixmap::fromImage(HiResImage::imageNamed(QStringLiteral("selectedRow.png")));
+    static const QPixmap on =
+        QPixmap::fromImage(HiResImage::imageNamed(QStringLiteral("selectedRow.png")));
     static const QPixmap off =
         QPixmap::fromImage(HiResImage::imageNamed(QStringLiteral("unselectedRow.png")));
     return selected ? on : off;
-}
-
-QString text(const char *key)
-{
-    return Localizer::localizedString(QString::fromLatin1(key));
 }
 
 } // namespace
 
 // BubbleTextView
 
-BubbleTextView::BubbleTextView(QWidget *parent) : StyledTextLabel(parent) {}
+BubbleTextView::BubbleTextView(QWidget *parent) : StyledTextLabel(parent)
+{}
 
 void BubbleTextView::linkTapped(const StyledTextNode &link)
 {
@@ -269,11 +266,14 @@ void BubbleCell::didLongPress()
     m_pressedItem = item;
     if (m_menu)
         m_menu->deleteLater();
-    m_menu = new AppActionSheetController(text("Message"), this, this);
-    m_copyIndex = m_menu->addButtonWithTitle(text("Copy"));
-    m_forwardIndex = m_menu->addButtonWithTitle(text("Forward"));
-    m_deleteIndex = m_menu->addButtonWithTitle(text("Delete"));
-    m_menu->addCancelButtonWithTitle(text("Cancel"));
+    m_menu = new AppActionSheetController(Localizer::localizedString(QStringLiteral("Message")),
+                                          this, this);
+    m_copyIndex = m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Copy")));
+    m_forwardIndex =
+        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Forward")));
+    m_deleteIndex =
+        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Delete")));
+    m_menu->addCancelButtonWithTitle(Localizer::localizedString(QStringLiteral("Cancel")));
     m_menu->showInView(view, true);
 }
 
@@ -288,7 +288,9 @@ bool BubbleCell::actionSheetControllerDidDismissWithButtonIndex(
             m_menu = nullptr;
         controller->deleteLater();
     }
-    if (!controller || controller->title() != text("Message") || buttonIndex < 0)
+    if (!controller ||
+        controller->title() != Localizer::localizedString(QStringLiteral("Message")) ||
+        buttonIndex < 0)
         return false;
     int action = 0;
     if (buttonIndex == m_copyIndex)

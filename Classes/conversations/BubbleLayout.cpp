@@ -59,8 +59,8 @@ int BubbleGeometry::rowHeight(const BubbleItem &item, int tableWidth)
 {
     const BubbleGeometry g = forItem(item);
     const QString markup = BubbleMarkup::markupForText(item.text(), item.zoomed());
-    const int height = BubbleHeightCache::sharedInstance().textHeight(
-        item, markup, textFont(&item), textWidth(item, tableWidth));
+    const int height = BubbleHeightCache::sharedInstance().textHeight(item, markup, textFont(&item),
+                                                                      textWidth(item, tableWidth));
     return qMin(height, kMaxTextHeight) + g.paddingTop + g.paddingBottom + g.bubbleInsetTop +
            g.bubbleInsetBottom;
 }
@@ -80,8 +80,8 @@ BubbleGeometry::Rects BubbleGeometry::rects(const QRect &contentFrame, bool edit
         r.bubble = r.content.adjusted(paddingLeft, 0, -paddingRight, 0);
     }
     r.bubble.adjust(0, paddingTop, 0, -paddingBottom);
-    r.text = r.bubble.adjusted(bubbleInsetLeft, bubbleInsetTop, -bubbleInsetRight,
-                               -bubbleInsetBottom);
+    r.text =
+        r.bubble.adjusted(bubbleInsetLeft, bubbleInsetTop, -bubbleInsetRight, -bubbleInsetBottom);
     if (badge) {
         r.text.setWidth(r.text.width() - kBadgeRoom);
         r.badge = QRect(r.text.x() + r.text.width() + 10,
@@ -118,8 +118,8 @@ void BubbleHeightCache::observeThemes()
                        [this](const Notification &) { clear(); });
 }
 
-int BubbleHeightCache::textHeight(const BubbleItem &item, const QString &markup,
-                                  const QFont &font, int width)
+int BubbleHeightCache::textHeight(const BubbleItem &item, const QString &markup, const QFont &font,
+                                  int width)
 {
     const QString key = QStringLiteral("%1_%2_%3_%4")
                             .arg(item.message().clientMessageId)

@@ -154,9 +154,9 @@ QList<Word> wordsOf(const QList<Token> &tokens)
 
 bool BubbleMarkup::isLinkWord(const QString &word)
 {
-    static const QStringList schemes = {
-        QStringLiteral("zarnik://"), QStringLiteral("http://"), QStringLiteral("https://"),
-        QStringLiteral("tel://"), QStringLiteral("mailto:")};
+    static const QStringList schemes = {QStringLiteral("zarnik://"), QStringLiteral("http://"),
+                                        QStringLiteral("https://"), QStringLiteral("tel://"),
+                                        QStringLiteral("mailto:")};
     for (const QString &scheme : schemes) {
         if (word.contains(scheme, Qt::CaseInsensitive))
             return true;
@@ -242,7 +242,9 @@ QString BubbleMarkup::highlightMatchingText(const QString &markup, const QString
         return simpleHighlightMatchingText(markup, searchMarkup);
 
     const QList<Token> tokens = tokenize(markup);
-    const auto anywhere = [](int, int) { return true; };
+    const auto anywhere = [](int, int) {
+        return true;
+    };
     QString result;
     int copied = 0;
     for (const Word &word : wordsOf(tokens)) {

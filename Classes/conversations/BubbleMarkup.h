@@ -40,8 +40,7 @@ public:
     // matched across the markup, but never so that a span would cut a link word.
     static QString highlightMatchingText(const QString &markup, const QString &searchMarkup);
     // Every match in text, left to right, each wrapped in the span (its own case kept).
-    static QString simpleHighlightMatchingText(const QString &markup,
-                                               const QString &searchMarkup);
+    static QString simpleHighlightMatchingText(const QString &markup, const QString &searchMarkup);
 
     // Whether a word of text holds one of the link schemes (ignoring case).
     static bool isLinkWord(const QString &word);

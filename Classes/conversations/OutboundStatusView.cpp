@@ -17,9 +17,8 @@ namespace {
 bool networkReachable()
 {
     const std::shared_ptr<Reachability> reachability = Settings::sharedInstance().reachability();
-    const Reachability::NetworkStatus status = reachability
-                                                   ? reachability->currentReachabilityStatus()
-                                                   : Reachability::networkStatus();
+    const Reachability::NetworkStatus status =
+        reachability ? reachability->currentReachabilityStatus() : Reachability::networkStatus();
     return status != Reachability::NotReachable;
 }
 
@@ -82,9 +81,9 @@ void OutboundStatusView::clicked()
     QStringList others;
     if (m_messageStatus == -1)
         others << Localizer::localizedString(QStringLiteral("TRY AGAIN"));
-    auto *sheet = new ActionSheet(titleForStatus(m_messageStatus, networkReachable()), this,
-                                  Localizer::localizedString(QStringLiteral("OK")), QString(),
-                                  others);
+    auto *sheet =
+        new ActionSheet(titleForStatus(m_messageStatus, networkReachable()), this,
+                        Localizer::localizedString(QStringLiteral("OK")), QString(), others);
     QWidget *host = nullptr;
     if (ViewController *top = Navigator::sharedInstance().topViewController())
         host = top->view();
@@ -106,9 +105,8 @@ void OutboundStatusView::actionSheetClickedButtonAtIndex(ActionSheet *actionShee
 {
     if (!actionSheet || buttonIndex < 0 || buttonIndex >= actionSheet->numberOfButtons())
         return;
-    if (m_messageStatus != -1 ||
-        actionSheet->buttonTitleAtIndex(buttonIndex) !=
-            Localizer::localizedString(QStringLiteral("TRY AGAIN")))
+    if (m_messageStatus != -1 || actionSheet->buttonTitleAtIndex(buttonIndex) !=
+                                     Localizer::localizedString(QStringLiteral("TRY AGAIN")))
         return;
     // Copied first: the retry redraws the thread, which may replace this badge.
     const int clientMessageId = m_clientMessageId;

@@ -1,5 +1,6 @@
 #include "BubbleFixture.h"
 
+#include "Classes/conversations/BubbleDataSource.h"
 #include "Classes/conversations/OutboundStatusView.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -59,16 +60,21 @@ TEST_F(BubbleCellTest, CellKindsByMessage)
     const QPair<int, int> outboundCaps{sheet.outboundBubbleLeftCap(), sheet.bubbleTopCap()};
     // One cell shows every kind in turn, as a reused cell does.
     const QList<Case> cases = {
-        {"system", bubble(u"Welcome"_s, true, 2, true), true, true, sheet.systemBubble(),
-         {25, 25}, u"-"_s},
+        {"system",
+         bubble(u"Welcome"_s, true, 2, true),
+         true,
+         true,
+         sheet.systemBubble(),
+         {25, 25},
+         u"-"_s},
         {"inbound after system", bubble(u"hi"_s, true), true, false, sheet.inboundBubble(),
          inboundCaps, u"-"_s},
-        {"delivered", bubble(u"yo"_s, false, 2), false, false, sheet.outboundBubble(),
-         outboundCaps, u"-"_s},
-        {"failed", bubble(u"oops"_s, false, -1), false, false, sheet.outboundBubble(),
-         outboundCaps, u"error-24x24.png"_s},
-        {"pending", bubble(u"wait"_s, false, 1), false, false, sheet.outboundBubble(),
-         outboundCaps, u"unknownStatus-24x24.png"_s},
+        {"delivered", bubble(u"yo"_s, false, 2), false, false, sheet.outboundBubble(), outboundCaps,
+         u"-"_s},
+        {"failed", bubble(u"oops"_s, false, -1), false, false, sheet.outboundBubble(), outboundCaps,
+         u"error-24x24.png"_s},
+        {"pending", bubble(u"wait"_s, false, 1), false, false, sheet.outboundBubble(), outboundCaps,
+         u"unknownStatus-24x24.png"_s},
         {"unsent offline", bubble(u"later"_s, false, 3), false, false, sheet.outboundBubble(),
          outboundCaps, u"noInternet-24x24.png"_s},
         {"inbound after badge", bubble(u"back"_s, true), true, false, sheet.inboundBubble(),
@@ -95,6 +101,12 @@ TEST_F(BubbleCellTest, CellKindsByMessage)
         EXPECT_EQ(cell.styledTextView()->text()->plainText(), c.item->text()) << c.name;
         EXPECT_EQ(cell.findChildren<OutboundStatusView *>().size(), badge ? 1 : 0) << c.name;
     }
+    // The thread model picks the same classes.
+    BubbleDataSource source(1);
+    EXPECT_EQ(source.cellClassForObject(nullptr, cases.first().item).identifier,
+              TableCellClass::of<BubbleCell>().identifier);
+    EXPECT_EQ(source.cellClassForObject(nullptr, DateItem::itemWithDate({})).identifier,
+              TableCellClass::of<DateCell>().identifier);
     EXPECT_EQ(bubbleCellClassForObject(DateItem::itemWithDate(QDateTime::currentDateTimeUtc()))
                   .identifier,
               TableCellClass::of<DateCell>().identifier);

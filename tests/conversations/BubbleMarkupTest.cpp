@@ -109,8 +109,7 @@ TEST_F(BubbleMarkupTest, SearchHighlightMarksTextOnly)
 TEST_F(BubbleMarkupTest, BlankSearchLeavesTheMarkup)
 {
     for (const QString &search : {QString(), u""_s, u"  \t"_s})
-        EXPECT_EQ(BubbleMarkup::markupForText(u"abc & d"_s, false, true, search),
-                  u"abc &amp; d"_s);
+        EXPECT_EQ(BubbleMarkup::markupForText(u"abc & d"_s, false, true, search), u"abc &amp; d"_s);
 }
 
 TEST_F(BubbleMarkupTest, HighlightedLinkKeepsItsWholeTarget)
