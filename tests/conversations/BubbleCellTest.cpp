@@ -289,3 +289,29 @@ TEST_F(BubbleCellTest, MenuChoiceActsOnlyOnOfferedButtonsOfThePressedMessage)
             dialog->dismissWithClickedButtonIndex(-1, false);
     }
 }
+
+TEST_F(BubbleCellTest, EditModeBringsInTheMarkAndWidensTheBubble)
+{
+    BubbleCell cell;
+    cell.resize(320, 60);
+    const BubbleItemPtr item = bubble(u"hello"_s, true);
+    cell.setObject(item);
+    EXPECT_EQ(cell.selectionIndicatorView()->geometry().x(), -50);
+    EXPECT_EQ(cell.bubbleBackgroundView()->geometry(), QRect(10, 0, 250, 60));
+    const QImage unselected = cell.selectionIndicatorView()->pixmap().toImage();
+    EXPECT_FALSE(unselected.isNull());
+
+    cell.setEditing(true, false);
+    EXPECT_TRUE(cell.isMultiEditing());
+    EXPECT_EQ(cell.selectionIndicatorView()->geometry(), QRect(0, 0, 50, 60));
+    EXPECT_EQ(cell.bubbleBackgroundView()->geometry(), QRect(45, 0, 270, 60));
+    EXPECT_EQ(cell.styledTextView()->geometry(), QRect(45 + 16, 10, 270 - 36, 60 - 34));
+
+    // Marking the row shows the other picture at the next layout.
+    item->setSelected(true);
+    cell.layoutSubviews();
+    EXPECT_NE(cell.selectionIndicatorView()->pixmap().toImage(), unselected);
+
+    cell.setEditing(false, false);
+    EXPECT_EQ(cell.bubbleBackgroundView()->geometry(), QRect(10, 0, 250, 60));
+}
