@@ -1,5 +1,7 @@
 #include "BubbleDataSource.h"
 
+#include "BubbleCell.h"
+
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"
@@ -138,6 +140,13 @@ IndexPath BubbleDataSource::indexPathForObject(const TableItemPtr &object)
 {
     const qsizetype row = object ? m_items.indexOf(object) : -1;
     return row < 0 ? IndexPath() : IndexPath::indexPathForRow(int(row), 0);
+}
+
+TableCellClass BubbleDataSource::cellClassForObject(TableView *tableView,
+                                                    const TableItemPtr &object)
+{
+    (void)tableView;
+    return bubbleCellClassForObject(object);
 }
 
 bool BubbleDataSource::canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)

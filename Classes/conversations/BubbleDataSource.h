@@ -68,6 +68,8 @@ public:
     TableItemPtr objectForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     IndexPath indexPathForObject(const TableItemPtr &object) override;
     bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
+    // DateCell for a separator, BubbleCell for a message.
+    TableCellClass cellClassForObject(TableView *tableView, const TableItemPtr &object) override;
     IndexPath tableViewWillUpdateObject(TableView *tableView, const TableItemPtr &object,
                                         const IndexPath &atIndexPath) override;
     IndexPath tableViewWillRemoveObject(TableView *tableView, const TableItemPtr &object,

@@ -191,6 +191,44 @@ def system_bubble(scale):
     return canvas
 
 
+def status_icon(scale, fill, mark):
+    """A round 24 x 24 badge: "!" for an error, "?" for an unknown status, a struck-out arc for
+    no network."""
+    size = 24 * scale
+    canvas = Canvas(size, size)
+    c = size / 2.0
+    canvas.circle(c, c, 10.5 * scale, (255, 255, 255, 255))
+    canvas.circle(c, c, 9.5 * scale, fill)
+    ink = (255, 255, 255, 255)
+    if mark == "!":
+        canvas.segment(c, 6 * scale, c, 14 * scale, 2.6 * scale, ink)
+        canvas.circle(c, 17.5 * scale, 1.6 * scale, ink)
+    elif mark == "?":
+        canvas.curve(arc(c, 9.5 * scale, 3.5 * scale, 3.5 * scale, 200, 450), 2.2 * scale, ink)
+        canvas.segment(c, 13 * scale, c, 14.5 * scale, 2.2 * scale, ink)
+        canvas.circle(c, 17.8 * scale, 1.4 * scale, ink)
+    else:
+        canvas.curve(arc(c, 15 * scale, 7 * scale, 7 * scale, 210, 330), 1.8 * scale, ink)
+        canvas.curve(arc(c, 15 * scale, 3.8 * scale, 3.8 * scale, 210, 330), 1.8 * scale, ink)
+        canvas.circle(c, 15.5 * scale, 1.4 * scale, ink)
+        canvas.segment(6 * scale, 6 * scale, 18 * scale, 18 * scale, 2.0 * scale, ink)
+    return canvas
+
+
+def selection_mark(scale, selected):
+    """The edit-mode mark of a bubble row: a hollow ring, or a filled red disc with a tick."""
+    size = 30 * scale
+    canvas = Canvas(size, size)
+    c = size / 2.0
+    canvas.circle(c, c, 11 * scale, (150, 156, 166, 255))
+    canvas.circle(c, c, 9.6 * scale, (255, 255, 255, 255) if not selected else (214, 52, 44, 255))
+    if selected:
+        ink = (255, 255, 255, 255)
+        canvas.segment(9.5 * scale, 15.5 * scale, 13.5 * scale, 19.5 * scale, 2.4 * scale, ink)
+        canvas.segment(13.5 * scale, 19.5 * scale, 21 * scale, 10.5 * scale, 2.4 * scale, ink)
+    return canvas
+
+
 def row(scale, top, bottom, line):
     width, height = 320 * scale, 60 * scale
     canvas = Canvas(width, height)
@@ -345,6 +383,11 @@ def main():
     write("inbound_bubble.png",
           lambda s: bubble(s, (255, 255, 255, 255), (226, 230, 236, 255), (150, 158, 170, 255), True))
     write("system_bubble.png", system_bubble)
+    write("error-24x24.png", lambda s: status_icon(s, (214, 52, 44, 255), "!"), (1, 2))
+    write("unknownStatus-24x24.png", lambda s: status_icon(s, (140, 146, 156, 255), "?"), (1, 2))
+    write("noInternet-24x24.png", lambda s: status_icon(s, (230, 140, 30, 255), "x"), (1, 2))
+    write("selectedRow.png", lambda s: selection_mark(s, True), (1, 2))
+    write("unselectedRow.png", lambda s: selection_mark(s, False), (1, 2))
     write("squareRowWhite.png",
           lambda s: row(s, (255, 255, 255, 255), (240, 242, 245, 255), (200, 204, 210, 255)))
 

@@ -1,0 +1,403 @@
+#include "BubbleCell.h"
+
+#include "BubbleMarkup.h"
+#include "OutboundStatusView.h"
+
+#include "Classes/shell/screens/AppActionSheetController.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "Classes/shell/styles/HiResImage.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/ui/navigation/Navigator.h"
+#include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/styles/StretchableImage.h"
+#include "platform/ui/styles/SystemFont.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+
+#include <utility>
+
+namespace {
+
+std::shared_ptr<const GlobalStyleSheet> appStyleSheet()
+{
+    if (auto sheet =
+            std::dynamic_pointer_cast<const GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
+        return sheet;
+    // Before launch installs the application's sheet its values are still the right ones.
+    static const auto fallback = std::make_shared<const GlobalStyleSheet>();
+    return fallback;
+}
+
+// Loaded once and shared by every cell.
+const QPixmap &selectionImage(bool selected)
+{
+    static const QPixmap on =
+        QPixmap::fromImage(HiResImage::imageNamed(QStringLiteral("selectedRow.png")));
+    static const QPixmap off =
+        QPixmap::fromImage(HiResImage::imageNamed(QStringLiteral("unselectedRow.png")));
+    return selected ? on : off;
+}
+
+} // namespace
+
+// BubbleTextView
+
+BubbleTextView::BubbleTextView(QWidget *parent) : StyledTextLabel(parent)
+{}
+
+void BubbleTextView::linkTapped(const StyledTextNode &link)
+{
+    StyledTextLabel::linkTapped(link);
+    for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
+        if (auto *cell = qobject_cast<TableViewCell *>(up)) {
+            cell->setHighlighted(false);
+            break;
+        }
+    }
+}
+
+// BubbleBackgroundView
+
+BubbleBackgroundView::BubbleBackgroundView(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void BubbleBackgroundView::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+QPair<int, int> BubbleBackgroundView::caps() const
+{
+    if (m_systemMsg)
+        return {25, 25};
+    const auto sheet = appStyleSheet();
+    return {m_inbound ? sheet->inboundBubbleLeftCap() : sheet->outboundBubbleLeftCap(),
+            sheet->bubbleTopCap()};
+}
+
+void BubbleBackgroundView::paintEvent(QPaintEvent *)
+{
+    if (m_image.isNull())
+        return;
+    const QPair<int, int> c = caps();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    StretchableImage(m_image, c.first, c.second).draw(painter, QRectF(rect()));
+}
+
+// BubbleCell
+
+BubbleCell::BubbleCell(QWidget *parent) : TableTextItemCell(parent)
+{
+    setSelectionStyle(SelectionStyle::None);
+    setSeparatorVisible(false);
+    setBackgroundColor(Qt::transparent);
+    // The framework's label only carries the font.
+    textLabel()->hide();
+    m_background = new BubbleBackgroundView(this);
+    m_textView = new BubbleTextView(this);
+    m_textView->installEventFilter(this);
+    m_selectionIndicator = new QLabel(this);
+    m_selectionIndicator->setAlignment(Qt::AlignCenter);
+    m_selectionIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_background->lower();
+    m_longPressTimer.setSingleShot(true);
+    m_longPressTimer.setInterval(kLongPressMs);
+    connect(&m_longPressTimer, &QTimer::timeout, this, &BubbleCell::didLongPress);
+}
+
+BubbleCell::~BubbleCell()
+{
+    m_longPressTimer.stop();
+    if (m_menu)
+        m_menu->deleteLater();
+}
+
+QFont BubbleCell::textFontForItem(const TableItemPtr &object)
+{
+    return BubbleGeometry::textFont(dynamic_cast<const BubbleItem *>(object.get()));
+}
+
+int BubbleCell::rowHeightForObject(const TableItemPtr &object, int width)
+{
+    if (const auto *item = dynamic_cast<const BubbleItem *>(object.get()))
+        return BubbleGeometry::rowHeight(*item, width);
+    return TableTextItemCell::rowHeightForObject(object, width);
+}
+
+BubbleItemPtr BubbleCell::bubbleItem() const
+{
+    return std::dynamic_pointer_cast<BubbleItem>(object());
+}
+
+BubbleCellDelegate *BubbleCell::delegate() const
+{
+    return m_delegateToken.expired() ? nullptr : m_delegate;
+}
+
+void BubbleCell::setDelegate(BubbleCellDelegate *delegate)
+{
+    m_delegate = delegate;
+    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+}
+
+void BubbleCell::removeBadge()
+{
+    delete m_badge;
+    m_badge = nullptr;
+}
+
+void BubbleCell::setObject(const TableItemPtr &object)
+{
+    TableTextItemCell::setObject(object);
+    textLabel()->hide();
+    const QFont font = textFontForItem(object);
+    textLabel()->setFont(font);
+    m_textView->setFont(font);
+    removeBadge();
+    // Both flags are set for every row, so a reused cell never keeps a system bubble's caps.
+    m_background->setSystemMsg(false);
+    m_background->setInbound(true);
+
+    const BubbleItemPtr item = bubbleItem();
+    if (!item) {
+        m_textView->setHtml(QString());
+        m_selectionIndicator->setPixmap(QPixmap());
+        m_background->setImage(QImage());
+        layoutSubviews();
+        return;
+    }
+    const BubbleMessage &message = item->message();
+    m_textView->setHtml(BubbleMarkup::markupForText(item->text(), item->zoomed()));
+    m_selectionIndicator->setPixmap(selectionImage(item->selected()));
+    if (BubbleGeometry::hasBadge(*item)) {
+        m_badge = new OutboundStatusView(message.status, message.clientMessageId, this);
+        m_badge->show();
+    }
+    const auto sheet = appStyleSheet();
+    if (message.systemMsg) {
+        m_background->setInbound(true);
+        m_background->setSystemMsg(true);
+        m_background->setImage(sheet->systemBubble());
+        m_textView->setTextColor(sheet->systemStyledTextColor());
+    } else {
+        m_background->setInbound(message.inbound);
+        m_background->setImage(message.inbound ? sheet->inboundBubble() : sheet->outboundBubble());
+        m_textView->setTextColor(sheet->bubbleStyledTextColor());
+    }
+    layoutSubviews();
+}
+
+void BubbleCell::prepareForReuse()
+{
+    TableTextItemCell::prepareForReuse();
+    cancelLongPressTimer();
+    setNeedsLayout();
+    update();
+}
+
+void BubbleCell::calcRects()
+{
+    const BubbleItemPtr item = bubbleItem();
+    const BubbleGeometry geometry =
+        item ? BubbleGeometry::forItem(*item) : BubbleGeometry::forMessage(true, false);
+    m_rects = geometry.rects(QRect(0, 0, width(), height()), m_multiEditing, m_badge != nullptr);
+}
+
+void BubbleCell::layoutSubviews()
+{
+    calcRects();
+    const BubbleItemPtr item = bubbleItem();
+    m_selectionIndicator->setPixmap(item ? selectionImage(item->selected()) : QPixmap());
+    m_selectionIndicator->raise();
+    m_selectionIndicator->setGeometry(m_rects.selectionIndicator);
+    m_background->setGeometry(m_rects.bubble);
+    textLabel()->setGeometry(m_rects.text);
+    m_textView->setGeometry(m_rects.text);
+    if (m_badge)
+        m_badge->setGeometry(m_rects.badge);
+    m_background->update();
+    update();
+}
+
+void BubbleCell::setEditing(bool editing, bool animated)
+{
+    (void)animated;
+    if (editing == m_multiEditing)
+        return;
+    m_multiEditing = editing;
+    layoutSubviews();
+}
+
+QWidget *BubbleCell::topScreenView() const
+{
+    ViewController *top = Navigator::sharedInstance().topViewController();
+    if (!top || !top->isViewLoaded())
+        return nullptr;
+    QWidget *view = top->view();
+    return view && view->isAncestorOf(this) ? view : nullptr;
+}
+
+void BubbleCell::startLongPressTimer()
+{
+    m_longPressTimer.start();
+}
+
+void BubbleCell::cancelLongPressTimer()
+{
+    m_longPressTimer.stop();
+}
+
+void BubbleCell::didLongPress()
+{
+    m_longPressTimer.stop();
+    const BubbleItemPtr item = bubbleItem();
+    QWidget *view = topScreenView();
+    if (!item || !view)
+        return;
+    m_eatTouches = true;
+    m_pressedItem = item;
+    if (m_menu)
+        m_menu->deleteLater();
+    m_menu = new AppActionSheetController(Localizer::localizedString(QStringLiteral("Message")),
+                                          this, this);
+    m_copyIndex = m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Copy")));
+    m_forwardIndex =
+        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Forward")));
+    m_deleteIndex =
+        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Delete")));
+    m_menu->addCancelButtonWithTitle(Localizer::localizedString(QStringLiteral("Cancel")));
+    m_menu->showInView(view, true);
+}
+
+bool BubbleCell::actionSheetControllerDidDismissWithButtonIndex(
+    AppActionSheetController *controller, int buttonIndex, const QString &URL)
+{
+    (void)URL;
+    m_eatTouches = false;
+    const BubbleItemPtr pressed = std::exchange(m_pressedItem, nullptr);
+    if (controller) {
+        if (controller == m_menu)
+            m_menu = nullptr;
+        controller->deleteLater();
+    }
+    if (!controller ||
+        controller->title() != Localizer::localizedString(QStringLiteral("Message")) ||
+        buttonIndex < 0)
+        return false;
+    int action = 0;
+    if (buttonIndex == m_copyIndex)
+        action = BubbleCellDelegate::Copy;
+    else if (buttonIndex == m_forwardIndex)
+        action = BubbleCellDelegate::Forward;
+    else if (buttonIndex == m_deleteIndex)
+        action = BubbleCellDelegate::Delete;
+    // The row shown now must still be the one pressed: a reload may have reused this cell.
+    if (!action || !pressed || bubbleItem() != pressed)
+        return false;
+    if (BubbleCellDelegate *target = delegate())
+        target->bubbleCellDoAction(this, pressed, action);
+    return false;
+}
+
+void BubbleCell::mousePressEvent(QMouseEvent *event)
+{
+    startLongPressTimer();
+    if (m_eatTouches)
+        event->accept();
+    else
+        TableTextItemCell::mousePressEvent(event);
+}
+
+void BubbleCell::mouseMoveEvent(QMouseEvent *event)
+{
+    // A finger that moves a little still holds the press.
+    if (m_eatTouches)
+        event->accept();
+    else
+        TableTextItemCell::mouseMoveEvent(event);
+}
+
+void BubbleCell::mouseReleaseEvent(QMouseEvent *event)
+{
+    cancelLongPressTimer();
+    if (m_eatTouches)
+        event->accept();
+    else
+        TableTextItemCell::mouseReleaseEvent(event);
+}
+
+bool BubbleCell::eventFilter(QObject *watched, QEvent *event)
+{
+    // Presses on the text (outside its links) count as presses on the bubble.
+    if (watched == m_textView) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            startLongPressTimer();
+            return m_eatTouches;
+        case QEvent::MouseButtonRelease:
+            cancelLongPressTimer();
+            return m_eatTouches;
+        case QEvent::MouseMove:
+            return m_eatTouches;
+        default:
+            break;
+        }
+    }
+    return TableTextItemCell::eventFilter(watched, event);
+}
+
+// DateCell
+
+DateCell::DateCell(QWidget *parent) : TableTextItemCell(parent)
+{
+    setSelectionStyle(SelectionStyle::None);
+    setSeparatorVisible(false);
+    setBackgroundColor(Qt::transparent);
+}
+
+int DateCell::rowHeightForObject(const TableItemPtr &, int)
+{
+    return BubbleGeometry::kDateRowHeight;
+}
+
+void DateCell::setObject(const TableItemPtr &object)
+{
+    if (object && object == this->object())
+        return;
+    TableTextItemCell::setObject(object);
+    textLabel()->setFont(SystemFont::systemFont(10));
+    setLabelColor(textLabel(), appStyleSheet()->dateItemTextColor());
+    textLabel()->setAlignment(Qt::AlignCenter);
+    layoutSubviews();
+}
+
+void DateCell::layoutSubviews()
+{
+    textLabel()->setGeometry(contentRect());
+}
+
+void DateCell::updateText()
+{
+    auto item = std::dynamic_pointer_cast<DateItem>(object());
+    if (!item)
+        return;
+    item->updateText();
+    textLabel()->setText(item->text());
+    layoutSubviews();
+    update();
+}
+
+TableCellClass bubbleCellClassForObject(const TableItemPtr &object)
+{
+    if (std::dynamic_pointer_cast<DateItem>(object))
+        return TableCellClass::of<DateCell>();
+    return TableCellClass::of<BubbleCell>();
+}

@@ -1,0 +1,146 @@
+#include "BubbleLayout.h"
+
+#include "BubbleMarkup.h"
+
+#include "Classes/shell/styles/Themer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/text/StyledText.h"
+
+#include <cmath>
+
+BubbleGeometry BubbleGeometry::forMessage(bool inbound, bool zoomed)
+{
+    BubbleGeometry geometry;
+    if (inbound) {
+        geometry.paddingLeft = 10;
+        geometry.paddingRight = zoomed ? 5 : 60;
+        geometry.bubbleInsetLeft = 16;
+        geometry.bubbleInsetRight = 20;
+    } else {
+        geometry.paddingLeft = zoomed ? 5 : 60;
+        geometry.paddingRight = 5;
+        geometry.bubbleInsetLeft = 11;
+        geometry.bubbleInsetRight = 25;
+    }
+    return geometry;
+}
+
+BubbleGeometry BubbleGeometry::forItem(const BubbleItem &item)
+{
+    const BubbleMessage &message = item.message();
+    return forMessage(message.inbound || message.systemMsg, item.zoomed());
+}
+
+bool BubbleGeometry::hasBadge(const BubbleItem &item)
+{
+    const BubbleMessage &message = item.message();
+    return !message.inbound && !message.systemMsg && message.status != 2;
+}
+
+QFont BubbleGeometry::textFont(const BubbleItem *item)
+{
+    if (!item)
+        return SystemFont::systemFont(12);
+    return SystemFont::systemFont(item->zoomed() ? 36 : 16);
+}
+
+int BubbleGeometry::textWidth(const BubbleItem &item, int tableWidth)
+{
+    const BubbleGeometry g = forItem(item);
+    int width =
+        tableWidth - (g.paddingLeft + g.paddingRight + g.bubbleInsetLeft + g.bubbleInsetRight);
+    if (hasBadge(item))
+        width -= kBadgeRoom;
+    return qMax(width, 1);
+}
+
+int BubbleGeometry::rowHeight(const BubbleItem &item, int tableWidth)
+{
+    const BubbleGeometry g = forItem(item);
+    const QString markup = BubbleMarkup::markupForText(item.text(), item.zoomed());
+    const int height = BubbleHeightCache::sharedInstance().textHeight(item, markup, textFont(&item),
+                                                                      textWidth(item, tableWidth));
+    return qMin(height, kMaxTextHeight) + g.paddingTop + g.paddingBottom + g.bubbleInsetTop +
+           g.bubbleInsetBottom;
+}
+
+BubbleGeometry::Rects BubbleGeometry::rects(const QRect &contentFrame, bool editing,
+                                            bool badge) const
+{
+    Rects r;
+    const QRect &c = contentFrame;
+    if (editing) {
+        r.content = QRect(c.x() + kEditShift, c.y(), c.width() - kEditShift, c.height());
+        r.selectionIndicator = QRect(0, c.y(), kSelectionWidth, c.height());
+        r.bubble = r.content.adjusted(5, 0, -5, 0);
+    } else {
+        r.content = QRect(0, c.y(), c.width(), c.height());
+        r.selectionIndicator = QRect(-kSelectionWidth, c.y(), kSelectionWidth, c.height());
+        r.bubble = r.content.adjusted(paddingLeft, 0, -paddingRight, 0);
+    }
+    r.bubble.adjust(0, paddingTop, 0, -paddingBottom);
+    r.text =
+        r.bubble.adjusted(bubbleInsetLeft, bubbleInsetTop, -bubbleInsetRight, -bubbleInsetBottom);
+    if (badge) {
+        r.text.setWidth(r.text.width() - kBadgeRoom);
+        r.badge = QRect(r.text.x() + r.text.width() + 10,
+                        r.text.y() + (r.text.height() - kBadgeSize) / 2, kBadgeSize, kBadgeSize);
+    }
+    return r;
+}
+
+BubbleHeightCache &BubbleHeightCache::sharedInstance()
+{
+    static BubbleHeightCache *instance = new BubbleHeightCache();
+    return *instance;
+}
+
+void BubbleHeightCache::resetForTesting()
+{
+    BubbleHeightCache &cache = sharedInstance();
+    cache.clear();
+    cache.m_measurer = &BubbleHeightCache::measure;
+    cache.observeThemes();
+}
+
+BubbleHeightCache::BubbleHeightCache() : m_measurer(&BubbleHeightCache::measure)
+{
+    observeThemes();
+}
+
+void BubbleHeightCache::observeThemes()
+{
+    // Emoticon pictures and bubble fonts may differ between themes.
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.removeObserver(this);
+    center.addObserver(this, Themer::kThemeChangedNotification,
+                       [this](const Notification &) { clear(); });
+}
+
+int BubbleHeightCache::textHeight(const BubbleItem &item, const QString &markup, const QFont &font,
+                                  int width)
+{
+    const QString key = QStringLiteral("%1_%2_%3_%4")
+                            .arg(item.message().clientMessageId)
+                            .arg(font.key())
+                            .arg(width)
+                            .arg(markup);
+    const auto found = m_heights.constFind(key);
+    if (found != m_heights.constEnd())
+        return found.value();
+    const int height = m_measurer(markup, font, width);
+    // Reloads make new rows for the same messages; old keys are never asked for again.
+    if (m_heights.size() >= kMaxEntries)
+        m_heights.clear();
+    m_heights.insert(key, height);
+    return height;
+}
+
+int BubbleHeightCache::measure(const QString &markup, const QFont &font, int width)
+{
+    std::unique_ptr<StyledText> text = StyledText::textFromXHTML(markup, false, true);
+    text->setFont(font);
+    text->setWidth(width);
+    return int(std::ceil(text->height()));
+}

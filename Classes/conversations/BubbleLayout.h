@@ -1,0 +1,91 @@
+#pragma once
+
+#include "BubbleItems.h"
+
+#include <QFont>
+#include <QHash>
+#include <QRect>
+#include <QString>
+
+#include <functional>
+
+// The geometry of a bubble row and the measured heights of bubble texts.
+//
+// Geometry (points) is fixed by direction and zoom; a system message counts as inbound. A row is
+// the text's height at the text width plus the insets; the text width leaves room for the
+// delivery badge of an outgoing message that is not delivered.
+//
+// Threading: main thread only. The height cache is a shared instance that is never freed; tests
+// reset it.
+struct BubbleGeometry
+{
+    static constexpr int kBadgeSize = 24;
+    // Room the badge takes from the text: its width and the gap before it.
+    static constexpr int kBadgeRoom = 34;
+    static constexpr int kMaxTextHeight = 2000;
+    static constexpr int kSelectionWidth = 50;
+    static constexpr int kEditShift = 40;
+    static constexpr int kDateRowHeight = 20;
+
+    int paddingLeft = 0;
+    int paddingRight = 0;
+    int paddingTop = 0;
+    int paddingBottom = 0;
+    int bubbleInsetLeft = 0;
+    int bubbleInsetRight = 0;
+    int bubbleInsetTop = 10;
+    int bubbleInsetBottom = 24;
+
+    static BubbleGeometry forMessage(bool inbound, bool zoomed);
+    static BubbleGeometry forItem(const BubbleItem &item);
+
+    // Whether the row shows a delivery badge: an outgoing message not yet delivered.
+    static bool hasBadge(const BubbleItem &item);
+    // 36 points zoomed, 16 for a bubble; 12 for any other row.
+    static QFont textFont(const BubbleItem *item);
+    // The width the text is laid out to in a table of `tableWidth`.
+    static int textWidth(const BubbleItem &item, int tableWidth);
+    // The row's height in a table of `tableWidth` (measured through the shared cache).
+    static int rowHeight(const BubbleItem &item, int tableWidth);
+
+    struct Rects
+    {
+        QRect content;
+        QRect selectionIndicator;
+        QRect bubble;
+        QRect text;
+        QRect badge;
+    };
+    // The cell's rectangles from its content frame. In edit mode the bubbles move right and
+    // span the row, and the selection mark comes into view.
+    Rects rects(const QRect &contentFrame, bool editing, bool badge) const;
+};
+
+class BubbleHeightCache
+{
+public:
+    // Lays markup out at a width in a font and answers its height.
+    using Measurer = std::function<int(const QString &markup, const QFont &font, int width)>;
+
+    static BubbleHeightCache &sharedInstance();
+    static void resetForTesting();
+
+    // The text's height, measured the first time this message, markup, font and width are asked
+    // for and answered from the cache after that.
+    int textHeight(const BubbleItem &item, const QString &markup, const QFont &font, int width);
+    // The measurement itself: styled text of `markup` laid out to `width`.
+    static int measure(const QString &markup, const QFont &font, int width);
+    void setMeasurer(Measurer measurer) { m_measurer = std::move(measurer); }
+
+    // Drops every height: the theme (its emoticon pictures) or the zoom changed.
+    void clear() { m_heights.clear(); }
+    int size() const { return int(m_heights.size()); }
+
+private:
+    BubbleHeightCache();
+    void observeThemes();
+    static constexpr int kMaxEntries = 4000;
+
+    QHash<QString, int> m_heights;
+    Measurer m_measurer;
+};
