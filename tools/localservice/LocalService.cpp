@@ -56,13 +56,16 @@ bool LocalService::addAccountsFromFile(const QString &path)
         const QJsonObject object = value.toObject();
         Account account{object.value(u"number"_s).toString(),
                         object.value(u"auth_token"_s).toString(),
-                        object.value(u"device_id"_s).toString()};
+                        object.value(u"device_id"_s).toString(),
+                        object.value(u"password"_s).toString()};
         if (account.number.isEmpty() || account.authToken.isEmpty())
             return false;
         accounts.append(account);
     }
     for (const Account &account : accounts)
         addAccount(account);
+    for (const QJsonValue &value : json.object().value(u"free_numbers"_s).toArray())
+        addFreeNumber(value.toString());
     return true;
 }
 
@@ -127,6 +130,10 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
     const Fields fields = request.fields.isEmpty() ? request.query : request.fields;
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
+    if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
+        reply.body = *pairing;
+        return reply;
+    }
     QByteArray error;
     const std::optional<Account> account = authenticate(fields, &error);
     if (!account) {
