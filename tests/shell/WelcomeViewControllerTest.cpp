@@ -3,9 +3,9 @@
 #include "Classes/shell/sync/DataLogger.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
+#include "Classes/shell/welcome/WelcomeViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
-#include "Classes/shell/welcome/WelcomeViewController.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/Scheduler.h"
 
@@ -42,7 +42,10 @@ protected:
         ApiServiceFixture::TearDown();
     }
 
-    int requestsFor(const QString &method) { return service.requestsForPath(pathOf(method)).size(); }
+    int requestsFor(const QString &method)
+    {
+        return service.requestsForPath(pathOf(method)).size();
+    }
 
     bool waitForRequests(const QString &method, int count)
     {
@@ -145,8 +148,8 @@ TEST_F(WelcomeViewControllerTest, PushBeforeTheReplyIsCheckedWhenTheReplyArrives
     screen->getAuthToken();
     screen->didGetAuthToken(u"early-auth"_s, u"pub-9"_s);
     EXPECT_FALSE(screen->authFailed());
-    ASSERT_TRUE(waitUntil(
-        [] { return Settings::sharedInstance().teravoxAuthToken() == u"early-auth"_s; }));
+    ASSERT_TRUE(
+        waitUntil([] { return Settings::sharedInstance().teravoxAuthToken() == u"early-auth"_s; }));
 }
 
 TEST_F(WelcomeViewControllerTest, TimeOutShowsTheAuthErrorForEachPushSetting)
@@ -212,14 +215,17 @@ TEST_F(WelcomeViewControllerTest, ErrorRepliesChooseTitleButtonsAndClearThePairi
         Settings &settings = Settings::sharedInstance();
         settings.setWaitingForNumber(false);
         settings.setTeravoxAuthToken(u"auth"_s);
-        replyWithBody(WelcomeViewController::kRegisterDeviceMethod,
-                      xml("<error id=\"" + c.id + "\" message=\"&lt;b&gt;it's&lt;/b&gt; &amp; x\"/>"));
+        replyWithBody(
+            WelcomeViewController::kRegisterDeviceMethod,
+            xml("<error id=\"" + c.id + "\" message=\"&lt;b&gt;it's&lt;/b&gt; &amp; x\"/>"));
         const int before = requestsFor(WelcomeViewController::kRegisterDeviceMethod);
         screen->registerDeviceWithUsername(QString(), QString(), QString());
         ASSERT_TRUE(waitForRequests(WelcomeViewController::kRegisterDeviceMethod, before + 1));
         ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->errorPanel(); }));
-        EXPECT_EQ(screen->logInButton()->isVisibleTo(screen->errorPanel()), c.logIn) << c.id.constData();
-        EXPECT_EQ(screen->updateButton()->isVisibleTo(screen->errorPanel()), c.update) << c.id.constData();
+        EXPECT_EQ(screen->logInButton()->isVisibleTo(screen->errorPanel()), c.logIn)
+            << c.id.constData();
+        EXPECT_EQ(screen->updateButton()->isVisibleTo(screen->errorPanel()), c.update)
+            << c.id.constData();
         EXPECT_TRUE(screen->errorHtml().contains(c.title)) << c.id.constData();
         // Server text is shown as text, never as markup.
         EXPECT_TRUE(screen->errorHtml().contains(u"&lt;b&gt;"_s)) << c.id.constData();
@@ -246,7 +252,8 @@ TEST_F(WelcomeViewControllerTest, RegistrationSendsEscapedProfileAndNeverStoresT
     EXPECT_EQ(sent.first().fields.value(u"password"_s), u"p'a,s\\s\""_s);
     EXPECT_EQ(sent.first().fields.value(u"teravox_phone_number"_s), u"2125551234"_s);
     const QString userData = sent.first().fields.value(u"user_data"_s);
-    EXPECT_TRUE(userData.contains(u"'FirstName':'"_s + UserDataText::escapeField(settings.firstName()) + u"'"_s))
+    EXPECT_TRUE(userData.contains(u"'FirstName':'"_s +
+                                  UserDataText::escapeField(settings.firstName()) + u"'"_s))
         << userData.toStdString();
     EXPECT_FALSE(userData.contains(u"O'Brien"_s));
     ASSERT_TRUE(waitUntil([&] { return settings.teravoxPhoneNumber() == u"2125551234"_s; }));
@@ -301,7 +308,8 @@ TEST_F(WelcomeViewControllerTest, ForgotPasswordFallsBackToTypedNumberThenUnknow
         screen->signInNumberField()->setText(c.typed);
         screen->onForgotPasswordButton();
         ASSERT_TRUE(waitForRequests(WelcomeViewController::kForgotPasswordMethod, ++count));
-        const auto sent = service.requestsForPath(pathOf(WelcomeViewController::kForgotPasswordMethod));
+        const auto sent =
+            service.requestsForPath(pathOf(WelcomeViewController::kForgotPasswordMethod));
         EXPECT_EQ(sent.last().fields.value(u"teravox_phone_number"_s), c.sent);
         ASSERT_TRUE(waitUntil([&] { return screen->signInForgotButton()->isEnabled(); }));
     }

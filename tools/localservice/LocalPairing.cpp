@@ -25,6 +25,12 @@ void LocalService::addFreeNumber(const QString &number)
         m_freeNumbers.append(number);
 }
 
+void LocalService::setPassword(const QString &number, const QString &password)
+{
+    std::lock_guard lock(m_mutex);
+    m_passwords.insert(number, password);
+}
+
 void LocalService::refuseClientVersion(const QString &version)
 {
     std::lock_guard lock(m_mutex);
@@ -49,15 +55,15 @@ std::optional<QByteArray> LocalService::answerPairing(const QString &method, con
         const QString publicToken = randomToken();
         m_issuedAuthTokens.append(authToken);
         // The token itself goes only to the device that asked, by push.
-        m_push->pushToToken(device, QJsonObject{{u"auth_token"_s, authToken},
-                                                {u"public_token"_s, publicToken}});
+        m_push->pushToToken(
+            device, QJsonObject{{u"auth_token"_s, authToken}, {u"public_token"_s, publicToken}});
         return document(u"<public_token>%1</public_token>"_s.arg(escaped(publicToken)));
     }
 
     if (method == u"forgot_password"_s) {
         const QString number = fields.value(u"teravox_phone_number"_s);
         for (const Account &account : std::as_const(m_accounts)) {
-            if (account.number == number && !account.password.isEmpty())
+            if (account.number == number && m_passwords.contains(number))
                 return document(
                     u"<message>A reminder was sent to the e-mail address of %1.</message>"_s.arg(
                         escaped(number)));
@@ -75,20 +81,20 @@ std::optional<QByteArray> LocalService::answerPairing(const QString &method, con
         for (Account &account : m_accounts) {
             if (account.number != number)
                 continue;
-            if (account.password.isEmpty() || account.password != password)
+            if (!m_passwords.contains(number) || m_passwords.value(number) != password)
                 break;
             account.authToken = authToken;
             m_issuedAuthTokens.removeAll(authToken);
-            return document(u"<teravox_phone_number>%1</teravox_phone_number>"_s.arg(
-                escaped(account.number)));
+            return document(
+                u"<teravox_phone_number>%1</teravox_phone_number>"_s.arg(escaped(account.number)));
         }
         return errorDocument(u"invalid_password"_s, u"The number or password is not valid"_s);
     }
     if (m_freeNumbers.isEmpty())
         return errorDocument(u"no_numbers_available"_s, u"No number is free right now."_s);
-    Account account{m_freeNumbers.takeFirst(), authToken, QString(), QString()};
+    Account account{m_freeNumbers.takeFirst(), authToken, QString()};
     m_accounts.append(account);
     m_issuedAuthTokens.removeAll(authToken);
-    return document(u"<teravox_phone_number>%1</teravox_phone_number>"_s.arg(
-        escaped(account.number)));
+    return document(
+        u"<teravox_phone_number>%1</teravox_phone_number>"_s.arg(escaped(account.number)));
 }

@@ -56,14 +56,18 @@ bool LocalService::addAccountsFromFile(const QString &path)
         const QJsonObject object = value.toObject();
         Account account{object.value(u"number"_s).toString(),
                         object.value(u"auth_token"_s).toString(),
-                        object.value(u"device_id"_s).toString(),
-                        object.value(u"password"_s).toString()};
+                        object.value(u"device_id"_s).toString()};
         if (account.number.isEmpty() || account.authToken.isEmpty())
             return false;
         accounts.append(account);
     }
     for (const Account &account : accounts)
         addAccount(account);
+    for (const QJsonValue &value : json.object().value(u"accounts"_s).toArray()) {
+        const QJsonObject object = value.toObject();
+        if (const QString password = object.value(u"password"_s).toString(); !password.isEmpty())
+            setPassword(object.value(u"number"_s).toString(), password);
+    }
     for (const QJsonValue &value : json.object().value(u"free_numbers"_s).toArray())
         addFreeNumber(value.toString());
     return true;

@@ -27,8 +27,6 @@ public:
         QString authToken;
         // Empty: any device.
         QString deviceId;
-        // Empty: signing in with the number is refused.
-        QString password;
     };
 
     struct StoredMessage
@@ -71,6 +69,8 @@ public:
     // Pairing (LocalPairing.cpp): numbers a new registration may take, and client versions
     // refused with "VERSIONNOTSUPPORTED".
     void addFreeNumber(const QString &number);
+    // The password that signs a new device in with the account's number.
+    void setPassword(const QString &number, const QString &password);
     void refuseClientVersion(const QString &version);
 
     // The push endpoint, started and stopped with the service: a message for a local account is
@@ -110,6 +110,7 @@ private:
     QStringList m_issuedAuthTokens;
     QStringList m_freeNumbers;
     QStringList m_refusedVersions;
+    QMap<QString, QString> m_passwords;
 };
 
 // The reply documents of the local service.

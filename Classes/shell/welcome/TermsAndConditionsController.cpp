@@ -15,8 +15,7 @@ using namespace Qt::StringLiterals;
 
 TermsAndConditionsController::TermsAndConditionsController(QObject *parent)
     : KolvoController(parent)
-{
-}
+{}
 
 void TermsAndConditionsController::loadView()
 {
@@ -36,8 +35,7 @@ void TermsAndConditionsController::loadView()
     m_okButton->setTitleForState(Localizer::localizedString(u"agree and continue"_s),
                                  ControlState::Normal);
     m_okButton->setGeometry(10, containerRect().height() - 50, 280, 40);
-    connect(m_okButton, &QAbstractButton::clicked, this,
-            &TermsAndConditionsController::onOkButton);
+    connect(m_okButton, &QAbstractButton::clicked, this, &TermsAndConditionsController::onOkButton);
     skinDidChange();
 }
 

@@ -24,9 +24,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString withClientName(const QString &key)
+QString withClientName(const QString &pattern)
 {
-    return Localizer::localizedFormat(key, {Settings::sharedInstance().clientName()});
+    return Localizer::format(pattern, {Settings::sharedInstance().clientName()});
 }
 
 QLabel *textView(QWidget *parent, const QRect &frame, int fontSize, const QString &text,
@@ -114,7 +114,9 @@ void WelcomeViewController::loadView()
         panel->raise();
         Animation::setAlpha(panel, 0);
     }
-    const auto changed = [this](TextField *source) { textDidChange(source); };
+    const auto changed = [this](TextField *source) {
+        textDidChange(source);
+    };
     for (TextField *f : {m_signInNumber.data(), m_signInPassword.data(), m_pairedPassword.data()})
         connect(f, &TextField::editingChanged, this, [f, changed] { changed(f); });
     skinDidChange();
@@ -134,9 +136,8 @@ void WelcomeViewController::showContainer(QWidget *panel)
         return;
     m_currentPanel = panel;
     panel->setGeometry(containerRect());
-    for (QWidget *other : std::initializer_list<QWidget *>{progressPanel(), m_notPaired, m_paired,
-                                                           m_signIn, m_errorPanel,
-                                                           m_welcomePagePanel}) {
+    for (QWidget *other : std::initializer_list<QWidget *>{
+             progressPanel(), m_notPaired, m_paired, m_signIn, m_errorPanel, m_welcomePagePanel}) {
         if (other && other != panel)
             Animation::fade(other, 0, 0.5);
     }
@@ -151,12 +152,14 @@ void WelcomeViewController::buildProgressPanel()
     m_activitySpinner->setGeometry((width - 37) / 2, 20, 37, 37);
     m_activitySpinner->setColor(Qt::white);
     m_activitySpinner->startAnimating();
-    m_activityLabel = textView(container, row(50, 40), 14, withClientName(u"Welcome to Zarnik"_s));
+    m_activityLabel = textView(container, row(50, 40), 14,
+                               withClientName(Localizer::localizedString(u"Welcome to Zarnik"_s)));
     m_activityLabel->setStyleSheet(u"color: rgb(122,193,66); background: transparent;"_s);
     m_activityLabel->setAlignment(Qt::AlignCenter);
 }
 
-static StyledView *panelView(QWidget *parent, const std::shared_ptr<Style> &style, const QRect &frame)
+static StyledView *panelView(QWidget *parent, const std::shared_ptr<Style> &style,
+                             const QRect &frame)
 {
     auto *panel = new StyledView(parent);
     panel->setStyleChain(style);
@@ -177,10 +180,10 @@ void WelcomeViewController::buildErrorPanels()
                         Localizer::localizedString(u"TRY AGAIN"_s));
     m_tapWhenDone = button(m_errorPanel, buttons, u"primaryButton:"_s,
                            Localizer::localizedString(u"TAP WHEN DONE"_s));
-    m_update = button(m_errorPanel, buttons, u"primaryButton:"_s,
-                      Localizer::localizedString(u"UPDATE"_s));
+    m_update =
+        button(m_errorPanel, buttons, u"primaryButton:"_s, Localizer::localizedString(u"UPDATE"_s));
     m_logIn = button(m_errorPanel, buttons, u"primaryButton:"_s,
-                     withClientName(u"Log In"_s).toUpper());
+                     withClientName(Localizer::localizedString(u"Log In"_s)).toUpper());
     for (StyledButton *b : {m_tapWhenDone.data(), m_update.data(), m_logIn.data()})
         b->setVisible(false);
     connect(m_tryAgain, &QAbstractButton::clicked, this, &WelcomeViewController::onTryAgain);
@@ -200,14 +203,17 @@ void WelcomeViewController::buildNotPairedContainer()
 {
     const bool pad = Device::current().isPad();
     m_notPaired = panelView(view(), containerStyle(), containerRect());
-    textView(m_notPaired, row(10, 36), 24, withClientName(u"Welcome to Zarnik"_s));
+    textView(m_notPaired, row(10, 36), 24,
+             withClientName(Localizer::localizedString(u"Welcome to Zarnik"_s)));
     textView(m_notPaired, row(51, 60), 14,
-             KolvoAdditions::stringByReplacingiDevice(withClientName(u"new_user_intro"_s)));
+             KolvoAdditions::stringByReplacingiDevice(
+                 withClientName(Localizer::localizedString(u"new_user_intro"_s))));
     textView(m_notPaired, row(pad ? 171 : 111, pad ? 300 : 220), pad ? 18 : 14,
-             KolvoAdditions::stringByReplacingiDevice(withClientName(u"no_facebook"_s)));
+             KolvoAdditions::stringByReplacingiDevice(
+                 withClientName(Localizer::localizedString(u"no_facebook"_s))));
     const int joinY = pad ? 806 : 326;
     m_joinNow = button(m_notPaired, row(joinY, 40), u"signUpButton:"_s,
-                       withClientName(u"Join Now"_s).toUpper());
+                       withClientName(Localizer::localizedString(u"Join Now"_s)).toUpper());
     auto *already = new UIUnderlinedButton(m_notPaired);
     already->setGeometry(row(joinY + 55, 40));
     already->setText(Localizer::localizedString(u"I Already Have One"_s));
@@ -226,12 +232,12 @@ void WelcomeViewController::buildPairedContainer()
     const int w = containerRect().width();
     const QString previous = Settings::sharedInstance().prevTeravoxPhoneNumber();
     m_paired = panelView(view(), containerStyle(), containerRect());
-    m_pairedHeader = textView(m_paired, row(10, 36), 24,
-                              KolvoAdditions::stringAsFormattedPhoneNumber(previous));
-    m_pairedExplanation =
-        textView(m_paired, row(51, 110), 14,
-                 KolvoAdditions::stringByReplacingiDevice(withClientName(u"has_existing_number"_s)),
-                 Qt::AlignLeft | Qt::AlignTop);
+    m_pairedHeader =
+        textView(m_paired, row(10, 36), 24, KolvoAdditions::stringAsFormattedPhoneNumber(previous));
+    m_pairedExplanation = textView(m_paired, row(51, 110), 14,
+                                   KolvoAdditions::stringByReplacingiDevice(withClientName(
+                                       Localizer::localizedString(u"has_existing_number"_s))),
+                                   Qt::AlignLeft | Qt::AlignTop);
     m_pairedPassword = field(m_paired, row(166, 30), this);
     m_pairedPassword->setSecureTextEntry(true);
     m_pairedPassword->setAutocapitalizationType(TextInputTraits::AutocapitalizationType::None);
@@ -254,20 +260,22 @@ void WelcomeViewController::buildUseExistingAccountContainer()
     const QString previous = Settings::sharedInstance().prevTeravoxPhoneNumber();
     m_signIn = panelView(view(), containerStyle(), containerRect());
     textView(m_signIn, row(10, 32), 24, Localizer::localizedString(u"Welcome Back!"_s));
-    textView(m_signIn, row(47, 48), 12, withClientName(u"Enter Number and Password"_s));
+    textView(m_signIn, row(47, 48), 12,
+             withClientName(Localizer::localizedString(u"Enter Number and Password"_s)));
     m_signInNumber = field(m_signIn, row(120, 30), this);
     m_signInNumber->setKeyboardType(TextInputTraits::KeyboardType::PhonePad);
     if (!previous.isEmpty()) {
         m_signInNumber->setPlaceholder(previous);
         m_signInNumber->setText(previous);
     } else {
-        m_signInNumber->setPlaceholder(withClientName(u"Enter Your Number"_s));
+        m_signInNumber->setPlaceholder(
+            withClientName(Localizer::localizedString(u"Enter Your Number"_s)));
     }
     m_signInPassword = field(m_signIn, row(155, 30), this);
     m_signInPassword->setSecureTextEntry(true);
     m_signInPassword->setPlaceholder(Localizer::localizedString(u"Enter Password"_s));
-    m_signInOk = button(m_signIn, row(190, 40), u"primaryButton:"_s,
-                        Localizer::localizedString(u"OK"_s));
+    m_signInOk =
+        button(m_signIn, row(190, 40), u"primaryButton:"_s, Localizer::localizedString(u"OK"_s));
     m_signInOk->setEnabled(false);
     m_signInForgot = button(m_signIn, row(260, 40), u"secondaryButton:"_s,
                             Localizer::localizedString(u"FORGOT PASSWORD"_s));

@@ -51,14 +51,14 @@ std::function<QString(const QString &)> &numberNormalizer()
     return normalizer;
 }
 
-QString withClientName(const QString &key)
+QString withClientName(const QString &pattern)
 {
-    return Localizer::localizedFormat(key, {Settings::sharedInstance().clientName()});
+    return Localizer::format(pattern, {Settings::sharedInstance().clientName()});
 }
 
-QString withClientNameReplacingDevice(const QString &key)
+QString withClientNameReplacingDevice(const QString &pattern)
 {
-    return KolvoAdditions::stringByReplacingiDevice(withClientName(key));
+    return KolvoAdditions::stringByReplacingiDevice(withClientName(pattern));
 }
 
 bool isBlank(const QString &text)
@@ -83,7 +83,8 @@ void WelcomeViewController::setNumberNormalizer(std::function<QString(const QStr
     numberNormalizer() = std::move(normalizer);
 }
 
-WelcomeViewController::WelcomeViewController(QObject *parent) : KolvoController(parent) {}
+WelcomeViewController::WelcomeViewController(QObject *parent) : KolvoController(parent)
+{}
 
 WelcomeViewController::~WelcomeViewController()
 {
@@ -247,7 +248,8 @@ void WelcomeViewController::getAuthTokenComplete(ApiRequest *request)
     m_existingNumber = AppXMLResponse::textForKey(root, u"teravox_phone_number"_s);
     if (!m_existingNumber.isEmpty()) {
         if (m_pairedExplanation)
-            m_pairedExplanation->setText(withClientNameReplacingDevice(u"has_existing_number"_s));
+            m_pairedExplanation->setText(withClientNameReplacingDevice(
+                Localizer::localizedString(u"has_existing_number"_s)));
         if (m_pairedHeader)
             m_pairedHeader->setText(KolvoAdditions::stringAsFormattedPhoneNumber(m_existingNumber));
         settings.setPrevTeravoxPhoneNumber(m_existingNumber);
@@ -300,11 +302,15 @@ void WelcomeViewController::authTokenRequestTimedOut()
 void WelcomeViewController::showAuthError()
 {
     if (pushTypesEnabled())
-        displayError(nullptr, withClientName(u"cant_get_auth_token_push_notification"_s),
-                     QString());
+        displayError(
+            nullptr,
+            withClientName(Localizer::localizedString(u"cant_get_auth_token_push_notification"_s)),
+            QString());
     else
-        displayError(nullptr, withClientNameReplacingDevice(u"cant_get_auth_token"_s),
-                     Localizer::localizedString(u"Enable Push Notifications"_s));
+        displayError(
+            nullptr,
+            withClientNameReplacingDevice(Localizer::localizedString(u"cant_get_auth_token"_s)),
+            Localizer::localizedString(u"Enable Push Notifications"_s));
 }
 
 // Settings road.
@@ -345,7 +351,9 @@ WelcomeViewController::registrationParameters(const QString &number, const QStri
         parameters.append({u"number_from_country"_s, settings.numberFromCountry()});
     // Every field goes through the one escaping of the profile notation, so no stored or typed
     // value can close its quotes early.
-    const auto field = [](const QString &value) { return UserDataText::escapeField(value); };
+    const auto field = [](const QString &value) {
+        return UserDataText::escapeField(value);
+    };
     parameters.append(
         {u"user_data"_s,
          u"{'Birthdate':'%1', 'Gender':'%2', 'InternationalTextingPreference':'%3', "
@@ -453,7 +461,8 @@ void WelcomeViewController::onForgotPasswordButton()
             focus->clearFocus();
         return;
     }
-    for (ActivityIndicatorView *spinner : {m_signInForgotSpinner.data(), m_pairedForgotSpinner.data()})
+    for (ActivityIndicatorView *spinner :
+         {m_signInForgotSpinner.data(), m_pairedForgotSpinner.data()})
         if (spinner)
             spinner->startAnimating();
     for (StyledButton *button : {m_signInForgot.data(), m_pairedForgot.data()})
@@ -469,7 +478,8 @@ void WelcomeViewController::onForgotPasswordButton()
 
 void WelcomeViewController::forgotPasswordComplete(ApiRequest *request)
 {
-    for (ActivityIndicatorView *spinner : {m_signInForgotSpinner.data(), m_pairedForgotSpinner.data()})
+    for (ActivityIndicatorView *spinner :
+         {m_signInForgotSpinner.data(), m_pairedForgotSpinner.data()})
         if (spinner)
             spinner->stopAnimating();
     for (StyledButton *button : {m_signInForgot.data(), m_pairedForgot.data()})
@@ -480,13 +490,13 @@ void WelcomeViewController::forgotPasswordComplete(ApiRequest *request)
     const XMLResponse *response = request ? request->xmlResponse() : nullptr;
     const QVariantMap root = response ? response->rootObject() : QVariantMap();
     const QString message = AppXMLResponse::textForKey(root, u"message"_s);
-    AlertView *alert =
-        message.isEmpty()
-            ? new AlertView(Localizer::localizedString(u"oops"_s),
-                            Localizer::localizedString(u"An error occurred retrieving your password"_s),
-                            nullptr, Localizer::localizedString(u"OK"_s))
-            : new AlertView(Settings::sharedInstance().clientName(), message, nullptr,
-                            Localizer::localizedString(u"OK"_s));
+    AlertView *alert = message.isEmpty()
+                           ? new AlertView(Localizer::localizedString(u"oops"_s),
+                                           Localizer::localizedString(
+                                               u"An error occurred retrieving your password"_s),
+                                           nullptr, Localizer::localizedString(u"OK"_s))
+                           : new AlertView(Settings::sharedInstance().clientName(), message,
+                                           nullptr, Localizer::localizedString(u"OK"_s));
     alert->show();
 }
 
@@ -550,15 +560,14 @@ void WelcomeViewController::displayError(const KolvoError *error, const QString 
 {
     Settings &settings = Settings::sharedInstance();
     const auto *apiError = dynamic_cast<const ApiRequestError *>(error);
-    const bool versionRefused =
-        apiError && apiError->apiErrorCode() == u"VERSIONNOTSUPPORTED"_s;
+    const bool versionRefused = apiError && apiError->apiErrorCode() == u"VERSIONNOTSUPPORTED"_s;
     QString shownTitle = !title.isEmpty() ? title : Localizer::localizedString(u"oops"_s);
     if (versionRefused)
         shownTitle = Localizer::localizedString(u"good_news"_s);
 
     QString shownMessage;
     if (error && error->domain().compare(NetworkError::kURLErrorDomain, Qt::CaseInsensitive) == 0)
-        shownMessage = withClientName(u"internet_error_at_startup"_s);
+        shownMessage = withClientName(Localizer::localizedString(u"internet_error_at_startup"_s));
     else if (error && !error->localizedDescription().isEmpty())
         shownMessage = error->localizedDescription();
     else if (!message.isEmpty())
