@@ -59,6 +59,7 @@ TEST_F(WelcomePairingTest, RefusedVersionOffersTheUpdate)
     ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->errorPanel(); }));
     EXPECT_TRUE(screen->updateButton()->isVisibleTo(screen->errorPanel()));
     EXPECT_FALSE(screen->tapWhenDoneButton()->isVisibleTo(screen->errorPanel()));
+    EXPECT_FALSE(screen->tryAgainButton()->isVisibleTo(screen->errorPanel()));
     saveScreenshot(screen->view()->grab().toImage(), u"welcome-version-refused"_s);
 }
 

@@ -587,6 +587,9 @@ void WelcomeViewController::displayError(const KolvoError *error, const QString 
         m_logIn->setVisible(settings.waitingForNumber());
     if (m_update)
         m_update->setVisible(versionRefused);
+    // TRY AGAIN lies beneath the others and shows only where none of them does.
+    if (m_tryAgain)
+        m_tryAgain->setVisible(!pushOff && !versionRefused && !settings.waitingForNumber());
     showContainer(m_errorPanel);
     settings.setTeravoxAuthToken(QString());
     settings.setTeravoxPhoneNumber(QString());
