@@ -3,6 +3,9 @@
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/shell/location/QZLocationMgr.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
+#include "Classes/shell/welcome/TermsAndConditionsController.h"
+#include "Classes/shell/welcome/WelcomeViewController.h"
+#include "platform/ui/navigation/ScreenRegistration.h"
 
 void ApplicationLaunchComponents::trackLocation(bool shareMyLocation)
 {
@@ -17,4 +20,28 @@ void ApplicationLaunchComponents::installLinkDetection()
 void ApplicationLaunchComponents::queueSettingsInitializer()
 {
     SettingsInitializer::settingsInitializer()->addToQueue();
+}
+
+QString ApplicationLaunchComponents::welcomeScreenClass() const
+{
+    return screenClassName<WelcomeViewController>();
+}
+
+QString ApplicationLaunchComponents::termsScreenClass() const
+{
+    return screenClassName<TermsAndConditionsController>();
+}
+
+void ApplicationLaunchComponents::welcomeDidGetAuthToken(ViewController *welcome,
+                                                         const QString &authToken,
+                                                         const QString &publicToken)
+{
+    if (auto *screen = qobject_cast<WelcomeViewController *>(welcome))
+        screen->didGetAuthToken(authToken, publicToken);
+}
+
+bool ApplicationLaunchComponents::termsAccepted(ViewController *terms) const
+{
+    auto *screen = qobject_cast<TermsAndConditionsController *>(terms);
+    return screen ? screen->accepted() : true;
 }

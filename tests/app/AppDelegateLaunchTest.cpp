@@ -146,6 +146,8 @@ TEST_F(AppDelegateLaunchTest, UploadPushAtLaunchOpensTheUploadThenRunsTheGateWhe
     delegate->didFinishLaunchingWithOptions(launchWith(
         {{u"aps"_s, QVariantMap{{u"alert"_s, QVariantMap{{u"loc-key"_s, u"upload_contacts"_s}}}}}}));
     drainEvents();
+    // The launch maps the real welcome screen; the stand-in takes its place again.
+    mapTestScreens();
     ASSERT_TRUE(delegate->uploadContactsRequested());
     // The token arrives for a device that is not paired yet.
     Q_EMIT push.registered(QByteArray("\x01\xab", 2));

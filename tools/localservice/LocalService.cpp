@@ -63,6 +63,13 @@ bool LocalService::addAccountsFromFile(const QString &path)
     }
     for (const Account &account : accounts)
         addAccount(account);
+    for (const QJsonValue &value : json.object().value(u"accounts"_s).toArray()) {
+        const QJsonObject object = value.toObject();
+        if (const QString password = object.value(u"password"_s).toString(); !password.isEmpty())
+            setPassword(object.value(u"number"_s).toString(), password);
+    }
+    for (const QJsonValue &value : json.object().value(u"free_numbers"_s).toArray())
+        addFreeNumber(value.toString());
     return true;
 }
 
@@ -127,6 +134,10 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
     const Fields fields = request.fields.isEmpty() ? request.query : request.fields;
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
+    if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
+        reply.body = *pairing;
+        return reply;
+    }
     QByteArray error;
     const std::optional<Account> account = authenticate(fields, &error);
     if (!account) {

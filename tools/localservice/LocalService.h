@@ -66,6 +66,13 @@ public:
     // "get_user_data" answers with.
     QMap<QString, QString> storedProfile(const QString &number) const;
 
+    // Pairing (LocalPairing.cpp): numbers a new registration may take, and client versions
+    // refused with "VERSIONNOTSUPPORTED".
+    void addFreeNumber(const QString &number);
+    // The password that signs a new device in with the account's number.
+    void setPassword(const QString &number, const QString &password);
+    void refuseClientVersion(const QString &version);
+
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
     LocalPush &push();
@@ -83,6 +90,9 @@ private:
     QByteArray updateSettings(const Account &account, const Fields &fields);
     QByteArray logData(const Account &account, const Fields &fields);
     QByteArray getUserData(const Account &account);
+    // "get_auth_token", "register_device" and "forgot_password", which come before an account
+    // is paired; nothing for other methods (LocalPairing.cpp).
+    std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
@@ -95,6 +105,12 @@ private:
     // Per account number: its profile and settings, and its last log upload.
     QMap<QString, QMap<QString, QString>> m_profiles;
     QMap<QString, QMap<QString, QString>> m_logs;
+    // Pairing: auth tokens issued by "get_auth_token" and not yet registered, free numbers and
+    // refused versions.
+    QStringList m_issuedAuthTokens;
+    QStringList m_freeNumbers;
+    QStringList m_refusedVersions;
+    QMap<QString, QString> m_passwords;
 };
 
 // The reply documents of the local service.

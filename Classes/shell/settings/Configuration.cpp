@@ -107,3 +107,8 @@ QString Configuration::offerWallApplicationId()
     return value("KOLVO_OFFER_WALL_APPLICATION_ID",
                  QStringLiteral("5d1c6e2a-8f3b-4c7d-9a1e-0b2f4c6d8e10"));
 }
+
+QString Configuration::applicationStoreUrl()
+{
+    return value("KOLVO_APP_STORE_URL", QStringLiteral("https://kolvo.net/download"));
+}

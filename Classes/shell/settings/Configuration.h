@@ -51,6 +51,8 @@ public:
     // lower-case GUID).
     static QString offerWallUrl();
     static QString offerWallApplicationId();
+    // The application's page in the application store, opened by the welcome screen's UPDATE.
+    static QString applicationStoreUrl();
 
     // The service's own phone number, on the contact card the program adds to the address book.
     static QString servicePhoneNumber();

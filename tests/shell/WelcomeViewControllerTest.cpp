@@ -1,0 +1,360 @@
+#include "ApiServiceFixture.h"
+
+#include "Classes/shell/sync/DataLogger.h"
+#include "Classes/shell/sync/SettingsInitializer.h"
+#include "Classes/shell/sync/UserDataText.h"
+#include "Classes/shell/welcome/WelcomeViewController.h"
+#include "platform/foundation/Clock.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/ManualScheduler.h"
+#include "platform/foundation/Scheduler.h"
+
+#include <memory>
+
+namespace {
+
+QByteArray xml(const QByteArray &inner)
+{
+    return "<?xml version=\"1.0\" encoding=\"utf-8\"?><response>" + inner + "</response>";
+}
+
+} // namespace
+
+class WelcomeViewControllerTest : public ApiServiceFixture
+{
+protected:
+    void SetUp() override
+    {
+        ApiServiceFixture::SetUp();
+        scheduler = std::make_shared<ManualScheduler>();
+        Scheduler::setShared(scheduler);
+        Settings::sharedInstance().setEncodedPushNotificationToken(u"device-token"_s);
+        WelcomeViewController::setPushTypesEnabledQuery([this] { return pushOn; });
+        screen = std::make_unique<WelcomeViewController>();
+        screen->view();
+    }
+
+    void TearDown() override
+    {
+        screen.reset();
+        WelcomeViewController::setPushTypesEnabledQuery(nullptr);
+        Scheduler::resetShared();
+        ApiServiceFixture::TearDown();
+    }
+
+    int requestsFor(const QString &method)
+    {
+        return service.requestsForPath(pathOf(method)).size();
+    }
+
+    bool waitForRequests(const QString &method, int count)
+    {
+        return waitUntil([&] { return requestsFor(method) >= count; }, 5000);
+    }
+
+    // Sends get_auth_token and waits until its reply has been handled.
+    void getTokenWithReply(const QByteArray &body)
+    {
+        replyWithBody(WelcomeViewController::kGetAuthTokenMethod, body);
+        const int before = requestsFor(WelcomeViewController::kGetAuthTokenMethod);
+        screen->getAuthToken();
+        ASSERT_TRUE(waitForRequests(WelcomeViewController::kGetAuthTokenMethod, before + 1));
+        drainEvents();
+        waitUntil([] { return false; }, 100);
+    }
+
+    std::shared_ptr<ManualScheduler> scheduler;
+    std::unique_ptr<WelcomeViewController> screen;
+    bool pushOn = true;
+};
+
+TEST_F(WelcomeViewControllerTest, StateFollowsTheStoredSettingsFirstMatchWins)
+{
+    struct Case
+    {
+        bool token;
+        bool needInit;
+        bool waiting;
+        bool newAccount;
+        bool number;
+        bool terms;
+        bool previous;
+        int state;
+    };
+    const Case cases[] = {
+        {false, false, true, true, true, false, true, 2},
+        {true, true, true, false, true, true, true, 3},
+        {true, false, true, false, false, false, false, 4},
+        {true, false, false, true, false, false, false, 4},
+        {true, false, false, false, true, false, true, 8},
+        {true, false, false, false, true, true, true, 6},
+        {true, false, false, false, false, false, true, 6},
+        {true, false, false, false, true, true, false, 0},
+        {true, false, false, false, false, true, false, 7},
+    };
+    Settings &settings = Settings::sharedInstance();
+    const double initialized = Clock::current().secondsSinceEpoch();
+    for (const Case &c : cases) {
+        settings.setTeravoxAuthToken(c.token ? u"auth"_s : QString());
+        settings.setLastInitializeSettingsTime(c.needInit ? 0 : initialized);
+        settings.setWaitingForNumber(c.waiting);
+        settings.setNewAccountRequested(c.newAccount);
+        settings.setTeravoxPhoneNumber(c.number ? u"2125551234"_s : QString());
+        settings.setTAndCAccepted(c.terms);
+        settings.setPrevTeravoxPhoneNumber(c.previous ? u"2125551234"_s : QString());
+        EXPECT_EQ(screen->evaluateWelcomeState(), c.state) << c.state;
+    }
+}
+
+TEST_F(WelcomeViewControllerTest, PushedTokenWithTheRepliedPublicTokenPairsAndLoadsSettings)
+{
+    replyWithBody(WelcomeViewController::kInitializeSettingsMethod,
+                  xml("<forgot_password_url>https://127.0.0.1/f</forgot_password_url>"));
+    getTokenWithReply(xml("<public_token>pub-1</public_token>"
+                          "<teravox_phone_number>2125550000</teravox_phone_number>"));
+    EXPECT_EQ(screen->publicAuthToken(), u"pub-1"_s);
+    EXPECT_EQ(Settings::sharedInstance().prevTeravoxPhoneNumber(), u"2125550000"_s);
+    const auto sent = service.requestsForPath(pathOf(WelcomeViewController::kGetAuthTokenMethod));
+    EXPECT_EQ(sent.first().fields.value(u"push_notification_token"_s), u"device-token"_s);
+
+    screen->didGetAuthToken(u"secret-auth"_s, u"pub-1"_s);
+    EXPECT_EQ(Settings::sharedInstance().teravoxAuthToken(), u"secret-auth"_s);
+    EXPECT_EQ(ApiRequest::defaultParameter(u"auth_token"_s), u"secret-auth"_s);
+    ASSERT_TRUE(waitForRequests(WelcomeViewController::kInitializeSettingsMethod, 1));
+    // Settings loaded, a previous number known: the re-pairing panel.
+    ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->pairedPanel(); }));
+    // The time-out was cancelled by the token.
+    scheduler->advance(31);
+    EXPECT_EQ(screen->currentPanel(), screen->pairedPanel());
+}
+
+TEST_F(WelcomeViewControllerTest, PushWithAnotherPublicTokenIsRefusedAndLaterPushesIgnored)
+{
+    getTokenWithReply(xml("<public_token>pub-1</public_token>"));
+    screen->didGetAuthToken(u"forged"_s, u"pub-other"_s);
+    EXPECT_TRUE(screen->authFailed());
+    EXPECT_EQ(screen->currentPanel(), screen->errorPanel());
+    EXPECT_TRUE(Settings::sharedInstance().teravoxAuthToken().isEmpty());
+    screen->didGetAuthToken(u"late"_s, u"pub-1"_s);
+    EXPECT_TRUE(Settings::sharedInstance().teravoxAuthToken().isEmpty());
+}
+
+TEST_F(WelcomeViewControllerTest, PushBeforeTheReplyIsCheckedWhenTheReplyArrives)
+{
+    FakeService::Reply slow;
+    slow.body = xml("<public_token>pub-9</public_token>");
+    slow.delayMs = 300;
+    service.setReply(pathOf(WelcomeViewController::kGetAuthTokenMethod), slow);
+    screen->getAuthToken();
+    screen->didGetAuthToken(u"early-auth"_s, u"pub-9"_s);
+    EXPECT_FALSE(screen->authFailed());
+    ASSERT_TRUE(
+        waitUntil([] { return Settings::sharedInstance().teravoxAuthToken() == u"early-auth"_s; }));
+}
+
+TEST_F(WelcomeViewControllerTest, TimeOutShowsTheAuthErrorForEachPushSetting)
+{
+    Localizer::setTable({{u"Enable Push Notifications"_s, u"Turn On Pushes"_s},
+                         {u"cant_get_auth_token"_s, u"pushes off for %@"_s},
+                         {u"cant_get_auth_token_push_notification"_s, u"no token for %@"_s}});
+    for (bool on : {true, false}) {
+        pushOn = on;
+        screen->showContainer(screen->progressPanel());
+        getTokenWithReply(xml("<public_token>pub-1</public_token>"));
+        scheduler->advance(29);
+        EXPECT_NE(screen->currentPanel(), screen->errorPanel());
+        scheduler->advance(2);
+        EXPECT_EQ(screen->currentPanel(), screen->errorPanel()) << on;
+        EXPECT_EQ(screen->errorHtml().contains(u"Turn On Pushes"_s), !on);
+        EXPECT_EQ(screen->errorHtml().contains(u"no token for"_s), on);
+        EXPECT_EQ(screen->tapWhenDoneButton()->isVisibleTo(screen->errorPanel()), !on);
+    }
+    Localizer::setTable({});
+}
+
+TEST_F(WelcomeViewControllerTest, TryAgainCancelsTheEarlierTimeOut)
+{
+    getTokenWithReply(xml("<public_token>pub-1</public_token>"));
+    scheduler->advance(20);
+    getTokenWithReply(xml("<public_token>pub-2</public_token>"));
+    scheduler->advance(15); // the first time-out's moment passes
+    EXPECT_FALSE(screen->authFailed());
+    screen->didGetAuthToken(u"auth-2"_s, u"pub-2"_s);
+    EXPECT_EQ(Settings::sharedInstance().teravoxAuthToken(), u"auth-2"_s);
+}
+
+TEST_F(WelcomeViewControllerTest, ClosedScreenIsNeverCalledBack)
+{
+    FakeService::Reply slow;
+    slow.body = xml("<public_token>pub-1</public_token>");
+    slow.delayMs = 200;
+    service.setReply(pathOf(WelcomeViewController::kGetAuthTokenMethod), slow);
+    screen->getAuthToken();
+    screen.reset();
+    scheduler->advance(31);
+    waitUntil([] { return false; }, 400);
+    EXPECT_EQ(scheduler->pendingCount(), 0);
+}
+
+TEST_F(WelcomeViewControllerTest, ErrorRepliesChooseTitleButtonsAndClearThePairing)
+{
+    struct Case
+    {
+        QByteArray id;
+        bool logIn;
+        bool update;
+        QString title;
+    };
+    Localizer::setTable({{u"oops"_s, u"Oops"_s}, {u"good_news"_s, u"Good News"_s}});
+    const Case cases[] = {
+        {"no_numbers_available", true, false, u"Oops"_s},
+        {"VERSIONNOTSUPPORTED", false, true, u"Good News"_s},
+        {"other", false, false, u"Oops"_s},
+    };
+    for (const Case &c : cases) {
+        Settings &settings = Settings::sharedInstance();
+        settings.setWaitingForNumber(false);
+        settings.setTeravoxAuthToken(u"auth"_s);
+        replyWithBody(
+            WelcomeViewController::kRegisterDeviceMethod,
+            xml("<error id=\"" + c.id + "\" message=\"&lt;b&gt;it's&lt;/b&gt; &amp; x\"/>"));
+        const int before = requestsFor(WelcomeViewController::kRegisterDeviceMethod);
+        screen->registerDeviceWithUsername(QString(), QString(), QString());
+        ASSERT_TRUE(waitForRequests(WelcomeViewController::kRegisterDeviceMethod, before + 1));
+        ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->errorPanel(); }));
+        EXPECT_EQ(screen->logInButton()->isVisibleTo(screen->errorPanel()), c.logIn)
+            << c.id.constData();
+        EXPECT_EQ(screen->updateButton()->isVisibleTo(screen->errorPanel()), c.update)
+            << c.id.constData();
+        EXPECT_TRUE(screen->errorHtml().contains(c.title)) << c.id.constData();
+        // Server text is shown as text, never as markup.
+        EXPECT_TRUE(screen->errorHtml().contains(u"&lt;b&gt;"_s)) << c.id.constData();
+        EXPECT_TRUE(settings.teravoxAuthToken().isEmpty());
+        EXPECT_EQ(screen->evaluateWelcomeState(), 2);
+        EXPECT_EQ(settings.waitingForNumber(), c.logIn);
+        screen->showContainer(screen->progressPanel());
+    }
+    Localizer::setTable({});
+}
+
+TEST_F(WelcomeViewControllerTest, RegistrationSendsEscapedProfileAndNeverStoresThePassword)
+{
+    Settings &settings = Settings::sharedInstance();
+    settings.setFirstName(u"O'Brien, \\Jr"_s);
+    replyWithBody(WelcomeViewController::kRegisterDeviceMethod,
+                  xml("<teravox_phone_number>2125551234</teravox_phone_number>"
+                      "<max_message_length>12x</max_message_length>"
+                      "<max_destinations>7</max_destinations>"));
+    const int lengthBefore = settings.maxMessageLength();
+    screen->registerDeviceWithUsername(u"2125551234"_s, u"p'a,s\\s\""_s, QString());
+    ASSERT_TRUE(waitForRequests(WelcomeViewController::kRegisterDeviceMethod, 1));
+    const auto sent = service.requestsForPath(pathOf(WelcomeViewController::kRegisterDeviceMethod));
+    EXPECT_EQ(sent.first().fields.value(u"password"_s), u"p'a,s\\s\""_s);
+    EXPECT_EQ(sent.first().fields.value(u"teravox_phone_number"_s), u"2125551234"_s);
+    const QString userData = sent.first().fields.value(u"user_data"_s);
+    EXPECT_TRUE(userData.contains(u"'FirstName':'"_s +
+                                  UserDataText::escapeField(settings.firstName()) + u"'"_s))
+        << userData.toStdString();
+    EXPECT_FALSE(userData.contains(u"O'Brien"_s));
+    ASSERT_TRUE(waitUntil([&] { return settings.teravoxPhoneNumber() == u"2125551234"_s; }));
+    EXPECT_EQ(settings.maxMessageLength(), lengthBefore);
+    EXPECT_EQ(settings.maxDestinations(), 7);
+    for (const QVariant &value : UserDefaults::standardUserDefaults().dictionaryRepresentation())
+        EXPECT_NE(value.toString(), u"p'a,s\\s\""_s);
+}
+
+TEST_F(WelcomeViewControllerTest, WelcomePageOpensOnlyOnTheServersDomain)
+{
+    Settings &settings = Settings::sharedInstance();
+    const QString host = u"http://127.0.0.1:%1/welcome"_s.arg(service.port());
+    struct Case
+    {
+        QString url;
+        bool ssl;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {host, false, true},
+        {host, true, false},
+        {u"https://127.0.0.1/x"_s, true, true},
+        {u"https://evil.example/x"_s, false, false},
+        {u"file:///etc/passwd"_s, false, false},
+        {u"javascript:alert(1)"_s, false, false},
+    };
+    for (const Case &c : cases) {
+        settings.setUseSsl(c.ssl);
+        EXPECT_EQ(WelcomeViewController::isAcceptedWelcomePageUrl(QUrl(c.url)), c.accepted)
+            << c.url.toStdString();
+    }
+}
+
+TEST_F(WelcomeViewControllerTest, ForgotPasswordFallsBackToTypedNumberThenUnknown)
+{
+    replyWithBody(WelcomeViewController::kForgotPasswordMethod, xml("<message>sent</message>"));
+    struct Case
+    {
+        QString previous;
+        QString typed;
+        QString sent;
+    };
+    const Case cases[] = {
+        {u"2125550001"_s, u"2125550002"_s, u"2125550001"_s},
+        {QString(), u"2125550002"_s, u"2125550002"_s},
+        {QString(), u"   "_s, u"unknown"_s},
+    };
+    int count = 0;
+    for (const Case &c : cases) {
+        Settings::sharedInstance().setPrevTeravoxPhoneNumber(c.previous);
+        screen->signInNumberField()->setText(c.typed);
+        screen->onForgotPasswordButton();
+        ASSERT_TRUE(waitForRequests(WelcomeViewController::kForgotPasswordMethod, ++count));
+        const auto sent =
+            service.requestsForPath(pathOf(WelcomeViewController::kForgotPasswordMethod));
+        EXPECT_EQ(sent.last().fields.value(u"teravox_phone_number"_s), c.sent);
+        ASSERT_TRUE(waitUntil([&] { return screen->signInForgotButton()->isEnabled(); }));
+    }
+    EXPECT_EQ(visibleAlertMessage(), u"sent"_s);
+}
+
+TEST_F(WelcomeViewControllerTest, EnablingRulesFollowTheTypedTexts)
+{
+    struct Case
+    {
+        QString number;
+        QString password;
+        bool ok;
+        bool forgot;
+    };
+    const Case cases[] = {
+        {u"2125551234"_s, u"pw"_s, true, true},
+        {u"2125551234"_s, u"  "_s, false, true},
+        {u"212"_s, u"pw"_s, false, false},
+        {QString(), QString(), false, false},
+    };
+    for (const Case &c : cases) {
+        screen->signInNumberField()->setText(c.number);
+        screen->signInPasswordField()->setText(c.password);
+        screen->textDidChange(screen->signInNumberField());
+        EXPECT_EQ(screen->signInOkButton()->isEnabled(), c.ok) << c.number.toStdString();
+        EXPECT_EQ(screen->signInForgotButton()->isEnabled(), c.forgot);
+    }
+    screen->pairedPasswordField()->setText(u" x "_s);
+    screen->textDidChange(screen->pairedPasswordField());
+    EXPECT_TRUE(screen->continueButton()->isEnabled());
+}
+
+TEST_F(WelcomeViewControllerTest, NewUserPanelButtonsSitLowerOnPad)
+{
+    for (bool pad : {false, true}) {
+        Device::current().setFacts(pad ? Device::padFacts() : Device::phoneFacts());
+        WelcomeViewController probe;
+        probe.view();
+        const int joinY = pad ? 806 : 326;
+        EXPECT_EQ(probe.joinNowButton()->geometry(),
+                  QRect(10, joinY, probe.containerRect().width() - 20, 40));
+        EXPECT_EQ(probe.alreadyHaveOneButton()->geometry().y(), joinY + 55);
+        // Hidden panels take no clicks.
+        EXPECT_FALSE(probe.notPairedPanel()->isVisible());
+    }
+    Device::current().setFacts(Device::phoneFacts());
+}
