@@ -16,6 +16,7 @@
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "Classes/shell/welcome/WelcomeViewController.h"
 #include "Classes/store/QZProductMgr.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/Navigator.h"
@@ -182,4 +183,9 @@ void bindApplicationHooks(const ScreenClasses &classes)
     ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
     SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
+    // The welcome screen sends the number as the built-in texting service writes it.
+    WelcomeViewController::setNumberNormalizer([](const QString &number) {
+        const auto texting = ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
+        return texting ? texting->normalizedPhoneNumber(number) : number.trimmed();
+    });
 }
