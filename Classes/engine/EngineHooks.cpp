@@ -2,34 +2,16 @@
 
 #include <QDebug>
 
-#include <mutex>
-
-namespace {
-
-std::mutex &hooksMutex()
-{
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::shared_ptr<EngineHooks> &hooksSlot()
-{
-    static std::shared_ptr<EngineHooks> hooks;
-    return hooks;
-}
-
-} // namespace
+#include "platform/foundation/HookSlot.h"
 
 void EngineHooks::setShared(std::shared_ptr<EngineHooks> hooks)
 {
-    std::lock_guard lock(hooksMutex());
-    hooksSlot() = std::move(hooks);
+    HookSlot<EngineHooks>::instance().set(std::move(hooks));
 }
 
 std::shared_ptr<EngineHooks> EngineHooks::shared()
 {
-    std::lock_guard lock(hooksMutex());
-    return hooksSlot();
+    return HookSlot<EngineHooks>::instance().get();
 }
 
 void EngineHooks::reportSqliteError(int resultCode, const QString &message)

@@ -1,22 +1,13 @@
 #include "RetrieverHooks.h"
 
-#include <mutex>
-
-namespace {
-std::mutex hooksMutex;
-std::shared_ptr<RetrieverHooks> boundHooks;
-} // namespace
+#include "platform/foundation/HookSlot.h"
 
 void RetrieverHooks::setShared(std::shared_ptr<RetrieverHooks> hooks)
 {
-    std::lock_guard lock(hooksMutex);
-    boundHooks = std::move(hooks);
+    HookSlot<RetrieverHooks>::instance().set(std::move(hooks));
 }
 
 std::shared_ptr<RetrieverHooks> RetrieverHooks::shared()
 {
-    std::lock_guard lock(hooksMutex);
-    if (!boundHooks)
-        return std::make_shared<RetrieverHooks>();
-    return boundHooks;
+    return HookSlot<RetrieverHooks>::instance().getOrDefault();
 }
