@@ -1,5 +1,6 @@
 #include "ApiServiceFixture.h"
 
+#include "Classes/shell/screens/KolvoControllerDelegate.h"
 #include "Classes/shell/sync/DataLogger.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
@@ -17,6 +18,15 @@ QByteArray xml(const QByteArray &inner)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><response>" + inner + "</response>";
 }
+
+// Counts the closings the screen asks for, as the application delegate would perform them.
+class ClosingDelegate : public QObject, public KolvoControllerDelegate
+{
+public:
+    bool shouldDismissKolvoController(KolvoController *) override { return true; }
+    void dismissKolvoController(KolvoController *) override { ++dismissed; }
+    int dismissed = 0;
+};
 
 } // namespace
 
@@ -59,8 +69,9 @@ protected:
         const int before = requestsFor(WelcomeViewController::kGetAuthTokenMethod);
         screen->getAuthToken();
         ASSERT_TRUE(waitForRequests(WelcomeViewController::kGetAuthTokenMethod, before + 1));
+        // Handled: the reply either named the public token or failed the pairing.
+        waitUntil([&] { return !screen->publicAuthToken().isEmpty() || screen->authFailed(); });
         drainEvents();
-        waitUntil([] { return false; }, 100);
     }
 
     std::shared_ptr<ManualScheduler> scheduler;
@@ -261,6 +272,57 @@ TEST_F(WelcomeViewControllerTest, RegistrationSendsEscapedProfileAndNeverStoresT
     EXPECT_EQ(settings.maxDestinations(), 7);
     for (const QVariant &value : UserDefaults::standardUserDefaults().dictionaryRepresentation())
         EXPECT_NE(value.toString(), u"p'a,s\\s\""_s);
+}
+
+TEST_F(WelcomeViewControllerTest, RegistrationEndsClosedOrOnTheWelcomePage)
+{
+    Settings &settings = Settings::sharedInstance();
+    const QString page = u"http://127.0.0.1:%1/welcome"_s.arg(service.port());
+    struct Case
+    {
+        const char *name;
+        QString storedNumber;
+        QByteArray reply;
+        bool closes;
+        bool welcomePage;
+    };
+    const Case cases[] = {
+        // Signing the same number in again closes at once.
+        {"same number", u"2125551234"_s,
+         xml("<teravox_phone_number>2125551234</teravox_phone_number>"), true, false},
+        // A new number with a page to greet the user shows it; its OK closes.
+        {"new number, page", QString(),
+         xml("<teravox_phone_number>2125551234</teravox_phone_number><url>" + page.toUtf8() +
+             "</url>"),
+         false, true},
+        // Without a page there is nothing left to show: the screen closes rather than leave
+        // the progress panel up with nothing to tap.
+        {"new number, no page", QString(),
+         xml("<teravox_phone_number>2125551234</teravox_phone_number>"), true, false},
+    };
+    settings.setUseSsl(false);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.setTeravoxPhoneNumber(c.storedNumber);
+        ClosingDelegate closing;
+        WelcomeViewController probe;
+        probe.view();
+        probe.setDelegate(&closing);
+        probe.showContainer(probe.progressPanel());
+        replyWithBody(WelcomeViewController::kRegisterDeviceMethod, c.reply);
+        const int before = requestsFor(WelcomeViewController::kRegisterDeviceMethod);
+        probe.registerDeviceWithUsername(u"2125551234"_s, u"pw"_s, QString());
+        ASSERT_TRUE(waitForRequests(WelcomeViewController::kRegisterDeviceMethod, before + 1));
+        ASSERT_TRUE(waitUntil([&] { return settings.teravoxPhoneNumber() == u"2125551234"_s; }));
+        drainEvents();
+        waitUntil([&] { return closing.dismissed > 0; }, 300);
+        EXPECT_EQ(closing.dismissed, c.closes ? 1 : 0);
+        EXPECT_EQ(probe.currentPanel() == probe.welcomePagePanel(), c.welcomePage);
+        // Nothing registers a second time on its own.
+        drainEvents();
+        EXPECT_EQ(requestsFor(WelcomeViewController::kRegisterDeviceMethod), before + 1);
+        probe.setDelegate(nullptr);
+    }
 }
 
 TEST_F(WelcomeViewControllerTest, WelcomePageOpensOnlyOnTheServersDomain)

@@ -138,6 +138,13 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = *pairing;
         return reply;
     }
+    // A device between "get_auth_token" and "register_device" has a token but no number yet; it
+    // may load the service's settings, which carry nothing of any account.
+    if (method == u"initialize_settings"_s && fields.value(u"teravox_phone_number"_s).isEmpty() &&
+        m_issuedAuthTokens.contains(fields.value(u"auth_token"_s))) {
+        reply.body = initializeSettings(Account{}, fields);
+        return reply;
+    }
     QByteArray error;
     const std::optional<Account> account = authenticate(fields, &error);
     if (!account) {

@@ -16,6 +16,7 @@
 #include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/styles/StyledView.h"
+#include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/text/TextField.h"
 
 #include <QLabel>
@@ -34,9 +35,8 @@ QLabel *textView(QWidget *parent, const QRect &frame, int fontSize, const QStrin
 {
     auto *label = new QLabel(text, parent);
     label->setGeometry(frame);
-    QFont font = label->font();
-    font.setPointSize(fontSize);
-    label->setFont(font);
+    // Layout points are pixels, as everywhere on our screens.
+    label->setFont(SystemFont::systemFont(fontSize));
     label->setWordWrap(true);
     label->setAlignment(alignment);
     label->setTextFormat(Qt::PlainText);

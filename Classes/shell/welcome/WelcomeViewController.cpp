@@ -417,6 +417,12 @@ void WelcomeViewController::registerDeviceComplete(ApiRequest *request)
             }
             // A refused address still leaves the panel's OK, so the user is never stuck.
             showContainer(m_welcomePagePanel);
+        } else if (!number.isEmpty()) {
+            // No welcome page to show: close as its OK would, rather than leave the progress
+            // panel up with nothing to tap. The application's gate then asks for the terms if
+            // they are not agreed yet.
+            m_existingAccount = false;
+            dismissLater();
         }
         if (root.contains(u"signature"_s))
             settings.setSignature(AppXMLResponse::textForKey(root, u"signature"_s));

@@ -1,0 +1,205 @@
+#include "Classes/app/AppDelegate.h"
+#include "Classes/app/ApplicationHooks.h"
+#include "Classes/app/ApplicationLaunchComponents.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/engine/RetrieverHooks.h"
+#include "Classes/engine/ScreenHooks.h"
+#include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/network/NetworkOperation.h"
+#include "Classes/shell/screens/KolvoController.h"
+#include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "Classes/shell/welcome/WelcomeViewController.h"
+#include "KolvoBuildConfig.h"
+#include "platform/services/WebSocketPushService.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/Navigator.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/text/TextField.h"
+#include "tests/engine/EngineFixture.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/TempEnvironment.h"
+#include "tests/ui/InputTestSupport.h"
+#include "tests/ui/MouseEvents.h"
+#include "tools/localservice/LocalPush.h"
+#include "tools/localservice/LocalService.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The demo account that the README gives a newcomer, from the local service's own accounts file.
+const QString kDemoNumber = QStringLiteral("+15550000001");
+const QString kDemoPassword = QStringLiteral("demo-pass-1");
+
+// A finger on the middle of a visible control.
+void tap(QWidget *widget)
+{
+    ASSERT_TRUE(widget);
+    ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className();
+    const QPoint middle = widget->rect().center();
+    pressMouse(widget, middle);
+    releaseMouse(widget, middle);
+}
+
+// The panels fade into each other; a picture is taken once only the shown one is left.
+bool panelsSettled(WelcomeViewController *welcome)
+{
+    for (QWidget *panel : {welcome->progressPanel(), welcome->notPairedPanel(),
+                           welcome->pairedPanel(), welcome->signInPanel(), welcome->errorPanel(),
+                           welcome->welcomePagePanel()}) {
+        if (panel && panel != welcome->currentPanel() && panel->isVisible())
+            return false;
+    }
+    return true;
+}
+
+void typeInto(QWidget *field, const QString &text)
+{
+    field->setFocus();
+    input::type(field, text);
+}
+
+} // namespace
+
+// A fresh device meets the welcome screen of the real launch, signs in with the demo account as
+// a user would, and ends paired with the inbox opened. Nothing here waits for a timer: every step
+// moves because the service answered or pushed.
+class SignInEndToEndTest : public EngineFixture
+{
+protected:
+    void SetUp() override
+    {
+        EngineFixture::SetUp();
+        NetworkOperation::resetQueueForTesting();
+        Retriever::setInitialServerMessageId(0);
+        ASSERT_TRUE(service.addAccountsFromFile(
+            QStringLiteral(KOLVO_RESOURCES_DIR "/../tools/localservice/accounts.json")));
+        ASSERT_TRUE(service.start());
+
+        Settings &settings = Settings::sharedInstance();
+        settings.setUseSsl(false);
+        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
+        settings.setDefaultApplicationPath(u"RestWeb"_s);
+        ASSERT_TRUE(settings.teravoxPhoneNumber().isEmpty());
+        ASSERT_TRUE(settings.teravoxAuthToken().isEmpty());
+
+        bindApplicationHooks();
+        WebSocketPushService::Options options;
+        options.url = QUrl(service.push().url());
+        options.deviceId = u"sign-in-test-device"_s;
+        push = std::make_unique<WebSocketPushService>(options);
+        delegate = std::make_unique<AppDelegate>(push.get(),
+                                                 std::make_shared<ApplicationLaunchComponents>());
+        KolvoController::setApplicationDelegate(delegate.get());
+    }
+
+    void TearDown() override
+    {
+        NetworkOperation::queue().cancelAllOperations();
+        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; });
+        KolvoController::setApplicationDelegate(nullptr);
+        delegate.reset();
+        push.reset();
+        service.stop();
+        NetworkOperation::resetQueueForTesting();
+        EngineHooks::setShared(nullptr);
+        RetrieverHooks::setShared(nullptr);
+        ScreenHooks::setShared(nullptr);
+        SettingsInitializerHooks::setShared(nullptr);
+        Settings::setOperationHooks(nullptr);
+        Retriever::setInitialServerMessageId(0);
+        ErrorHandler::resetSharedInstanceForTesting();
+        EngineFixture::TearDown();
+    }
+
+    // The screen on top of the modal navigation, when it is of that class.
+    template <typename T> T *modalScreen() const
+    {
+        auto *navigation =
+            qobject_cast<NavigationController *>(Navigator::sharedInstance().modalViewController());
+        if (!navigation)
+            return nullptr;
+        for (ViewController *shown = navigation->topViewController(); shown;
+             shown = shown->modalViewController()) {
+            if (auto *screen = qobject_cast<T *>(shown))
+                return screen;
+            if (auto *inner = qobject_cast<NavigationController *>(shown)) {
+                if (auto *screen = qobject_cast<T *>(inner->topViewController()))
+                    return screen;
+            }
+        }
+        return nullptr;
+    }
+
+    void screenshot(QWidget *view, const char *name)
+    {
+        ASSERT_TRUE(view);
+        EXPECT_TRUE(saveScreenshot(view->window()->grab().toImage(), QString::fromLatin1(name)));
+    }
+
+    LocalService service;
+    std::unique_ptr<WebSocketPushService> push;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
+{
+    Settings &settings = Settings::sharedInstance();
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
+
+    // The token arrives by push, the settings load, and the welcome screen offers its choices.
+    WelcomeViewController *welcome = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            welcome = modalScreen<WelcomeViewController>();
+            return welcome && welcome->currentPanel() &&
+                   welcome->currentPanel() == welcome->notPairedPanel() &&
+                   welcome->notPairedPanel()->isVisible();
+        },
+        20000))
+        << "welcome state " << (welcome ? welcome->evaluateWelcomeState() : -1);
+    EXPECT_FALSE(settings.teravoxAuthToken().isEmpty());
+    EXPECT_TRUE(settings.teravoxPhoneNumber().isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return panelsSettled(welcome); }));
+    screenshot(welcome->view(), "SignIn-1-Welcome");
+
+    // "I already have one" leads to the sign-in panel; its OK waits for both texts.
+    tap(welcome->alreadyHaveOneButton());
+    ASSERT_EQ(welcome->currentPanel(), welcome->signInPanel());
+    EXPECT_FALSE(welcome->signInOkButton()->isEnabled());
+    typeInto(welcome->signInNumberField(), kDemoNumber);
+    EXPECT_FALSE(welcome->signInOkButton()->isEnabled());
+    typeInto(welcome->signInPasswordField(), kDemoPassword);
+    ASSERT_TRUE(welcome->signInOkButton()->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return panelsSettled(welcome); }));
+    screenshot(welcome->view(), "SignIn-2-SignInPanel");
+    tap(welcome->signInOkButton());
+
+    // The service knows the number and password: the device takes the account's number (the
+    // terms were agreed by signing in), the welcome screen closes, start-up runs and the inbox's
+    // address is opened.
+    ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete(); }, 15000))
+        << "number " << settings.teravoxPhoneNumber().toStdString() << " gate "
+        << delegate->evaluateStartupState() << " welcome "
+        << (modalScreen<WelcomeViewController>()
+                ? modalScreen<WelcomeViewController>()->evaluateWelcomeState()
+                : -1)
+        << " error " << welcome->errorHtml().toStdString();
+    EXPECT_TRUE(settings.tAndCAccepted());
+    EXPECT_EQ(settings.teravoxPhoneNumber(), kDemoNumber);
+    EXPECT_EQ(delegate->evaluateStartupState(), 0);
+    EXPECT_EQ(modalScreen<WelcomeViewController>(), nullptr);
+    ASSERT_TRUE(waitUntil([] {
+        ViewController *top = Navigator::sharedInstance().topViewController();
+        return top && top->navigatorURL() == u"tt://header"_s;
+    }));
+    // The service now routes the account's pushes to this device.
+    ASSERT_TRUE(waitUntil([&] {
+        return service.push().accountOfToken(settings.encodedPushNotificationToken()) ==
+               kDemoNumber;
+    }));
+    screenshot(Navigator::sharedInstance().topViewController()->view(), "SignIn-3-Paired");
+}
