@@ -160,6 +160,9 @@ TEST_F(AppPickerTextFieldTest, TokensAreLabelledWithTheRecipientsName)
         ASSERT_NE(cell, nullptr) << c.name;
         EXPECT_EQ(cell->label(), c.label) << c.name;
         EXPECT_EQ(cell->manualEntry(), c.manual) << c.name;
+        // The chip is wide enough for its whole label (8 points of padding each side).
+        EXPECT_GE(cell->width() - 16, QFontMetricsF(cell->font()).horizontalAdvance(c.label))
+            << c.name;
     }
 }
 
