@@ -11,7 +11,9 @@
 #include "platform/ui/tables/TableTextItem.h"
 #include "platform/ui/tables/TableView.h"
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QScrollArea>
 
 namespace {
@@ -195,10 +197,25 @@ bool AppPickerTextField::becomeFirstResponder()
 
 void AppPickerTextField::keyPressEvent(QKeyEvent *event)
 {
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        return;
+    }
     TokenField::keyPressEvent(event);
     // Return ends a number as a typed line break would.
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         convertTextIntoCells(true);
+}
+
+void AppPickerTextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction *action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == u"edit-undo" || name == u"edit-redo" || name == u"select-all")
+            menu->removeAction(action);
+    }
+    menu->exec(event->globalPos());
 }
 
 void AppPickerTextField::pickerCellDoAction(AppPickerViewCell *cell, int action)

@@ -93,7 +93,9 @@ public:
 
 protected:
     TokenView *createCellView() override;
+    // Return converts; selecting the whole text (with its marker) is not offered.
     void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void textDidChange();

@@ -381,6 +381,19 @@ TEST_F(AppPickerTextFieldTest, TakingTheFocusIgnoresTheScrollViewsRequests)
     EXPECT_EQ(field->text(), TokenField::selectionMarker());
 }
 
+TEST_F(AppPickerTextFieldTest, TheTextAndItsMarkerCannotBeSelectedWhole)
+{
+    ViewController *screen = topScreen();
+    RecordingPickerOwner owner;
+    AppPickerTextField *field = makeField(screen->view(), &owner);
+    field->becomeFirstResponder();
+    input::type(field, u"5551234,555"_s);
+    ASSERT_EQ(field->text(), u" 555"_s);
+    input::key(field, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_FALSE(field->hasSelectedText());
+    EXPECT_EQ(field->text(), u" 555"_s);
+}
+
 TEST_F(AppPickerTextFieldTest, ScreenshotOfTokensAndResults)
 {
     writeAddressBook(
