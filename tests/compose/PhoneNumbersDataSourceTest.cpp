@@ -238,3 +238,14 @@ TEST_F(PhoneNumbersDataSourceTest, AGoneDataSourceGetsNoRows)
     EXPECT_EQ(source->titleForEmpty(), u"No names found"_s);
     EXPECT_EQ(source->titleForLoading(false), u"Searching..."_s);
 }
+
+TEST_F(PhoneNumbersDataSourceTest, ADeniedAddressBookStillListsBuddies)
+{
+    QFile file(AddressBook::sharedInstance().filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not json");
+    file.close();
+    AddressBook::resetSharedInstanceForTesting();
+    ASSERT_FALSE(AddressBook::sharedInstance().isAccessible());
+    EXPECT_EQ(rowsFor(u"al"_s), QStringList{u"Alice A. | (Chat)"_s});
+}
