@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 
+#include <cmath>
+
 namespace {
 constexpr int horizontalPadding = 8;
 constexpr int verticalPadding = 3;
@@ -30,9 +32,10 @@ void TokenView::setSelected(bool selected)
 
 QSize TokenView::sizeHint() const
 {
-    const QFontMetrics metrics(font());
-    return {metrics.horizontalAdvance(m_label) + 2 * horizontalPadding,
-            metrics.height() + 2 * verticalPadding};
+    // Rounded up: a chip a fraction of a pixel narrower than its label elides it.
+    const qreal labelWidth = QFontMetricsF(font()).horizontalAdvance(m_label);
+    return {int(std::ceil(labelWidth)) + 2 * horizontalPadding,
+            QFontMetrics(font()).height() + 2 * verticalPadding};
 }
 
 QColor TokenView::fillColor() const

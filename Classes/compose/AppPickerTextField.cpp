@@ -1,0 +1,254 @@
+#include "AppPickerTextField.h"
+
+#include "RecipientItem.h"
+
+#include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "platform/services/AddressBookPerson.h"
+#include "platform/ui/tables/TableDataSource.h"
+#include "platform/ui/tables/TableTextItem.h"
+#include "platform/ui/tables/TableView.h"
+
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScrollArea>
+
+namespace {
+
+template <typename T> T *enclosing(QWidget *widget)
+{
+    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
+        if (auto *found = dynamic_cast<T *>(parent))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+AppPickerTextField::AppPickerTextField(QWidget *parent) : TokenField(parent)
+{
+    connect(this, &TextField::editingChanged, this, &AppPickerTextField::textDidChange);
+    setReturnKeyType(TextInputTraits::ReturnKeyType::Default);
+    setKeyboardType(TextInputTraits::KeyboardType::NamePhonePad);
+}
+
+AppPickerTextField::~AppPickerTextField()
+{
+    if (const std::shared_ptr<TableDataSource> source = dataSource())
+        source->model()->removeDelegate(this);
+}
+
+AppPickerTextFieldDelegate *AppPickerTextField::pickerDelegate() const
+{
+    return dynamic_cast<AppPickerTextFieldDelegate *>(delegate());
+}
+
+void AppPickerTextField::setDataSource(std::shared_ptr<TableDataSource> dataSource)
+{
+    if (const std::shared_ptr<TableDataSource> previous = TokenField::dataSource())
+        previous->model()->removeDelegate(this);
+    if (dataSource)
+        dataSource->model()->addDelegate(this);
+    TokenField::setDataSource(std::move(dataSource));
+}
+
+void AppPickerTextField::textDidChange()
+{
+    convertTextIntoCells(false);
+}
+
+bool AppPickerTextField::isListingResults()
+{
+    return isShowingSearchResults() && hasSearchResults();
+}
+
+QString AppPickerTextField::trimmedText() const
+{
+    const QString separators = separatorCharacters();
+    const QString typed = text();
+    qsizetype begin = 0;
+    qsizetype end = typed.size();
+    while (begin < end && separators.contains(typed.at(begin)))
+        ++begin;
+    while (end > begin && separators.contains(typed.at(end - 1)))
+        --end;
+    return typed.mid(begin, end - begin).trimmed();
+}
+
+void AppPickerTextField::convertTextIntoCells(bool force)
+{
+    // The user is choosing among the results.
+    if (isListingResults())
+        return;
+    // After a token the text is the one-character marker; typed characters follow it.
+    const QString typed = text();
+    if (typed.size() <= 1)
+        return;
+    if (!force && !separatorCharacters().contains(typed.back()))
+        return;
+    const QString number = trimmedText();
+    if (number.isEmpty() || !KolvoAdditions::isPhoneNumberWithMinLength(number, 3))
+        return;
+    const std::shared_ptr<ChatService> texting =
+        ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
+    // Without the texting service a typed number cannot be addressed; the text stays.
+    if (!texting)
+        return;
+    auto recipient = Recipient::recipientWithPhoneNumber(number, texting);
+    recipient->setManualEntry(true);
+    addCellWithObject(RecipientItem::itemWithRecipient(number, number, recipient));
+    setText(emptyMarker());
+    setCursorPosition(int(emptyMarker().size()));
+}
+
+QString AppPickerTextField::tokenLabel(const TableItemPtr &object)
+{
+    const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
+    if (!recipient || !dynamic_cast<TableTextItem *>(object.get()))
+        return TokenField::labelForObject(object);
+    const QString name = recipient->compositeNameWithDb(nullptr);
+    return name.isEmpty() ? TokenField::labelForObject(object) : name;
+}
+
+bool AppPickerTextField::isManualEntry(const TableItemPtr &object)
+{
+    const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
+    return recipient && recipient->manualEntry() && recipient->abRecordIdWithDb(nullptr) == 0;
+}
+
+void AppPickerTextField::addCellWithObject(const TableItemPtr &object)
+{
+    if (AppPickerTextFieldDelegate *owner = pickerDelegate();
+        owner && !owner->shouldAddCellWithObject(object)) {
+        setText(emptyMarker());
+        setCursorPosition(int(emptyMarker().size()));
+        return;
+    }
+    const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
+    const std::shared_ptr<ChatService> pickedOn = recipient ? recipient->getChatService() : nullptr;
+    m_pendingLabel = tokenLabel(object);
+    m_pendingManualEntry = isManualEntry(object);
+    // Reading the stored row may swap the service for the registry's entry of the same id, or
+    // for none once the service was removed; the token stays on the service it was picked on.
+    if (pickedOn && recipient->getChatService() != pickedOn)
+        recipient->setChatService(pickedOn);
+    m_pendingObject = object;
+    TokenField::addCellWithObject(object);
+    m_pendingObject.reset();
+    m_pendingLabel.clear();
+    m_pendingManualEntry = false;
+}
+
+QString AppPickerTextField::labelForObject(const TableItemPtr &object)
+{
+    if (m_pendingObject && object == m_pendingObject)
+        return m_pendingLabel;
+    return TokenField::labelForObject(object);
+}
+
+TokenView *AppPickerTextField::createCellView()
+{
+    auto *cell = new AppPickerViewCell(this);
+    cell->setDelegate(this);
+    cell->setManualEntry(m_pendingObject && m_pendingManualEntry);
+    return cell;
+}
+
+void AppPickerTextField::showSearchResults(bool show)
+{
+    if (AppPickerTextFieldDelegate *owner = pickerDelegate())
+        owner->pickerTextFieldExtWillShowSearchResultsWindow(this, show);
+    TokenField::showSearchResults(show);
+}
+
+void AppPickerTextField::modelDidFinishLoad(Model *model)
+{
+    Q_UNUSED(model)
+    const bool show = hasSearchResults();
+    if (!show && !isShowingSearchResults())
+        return;
+    tableView()->reloadData();
+    showSearchResults(show);
+}
+
+void AppPickerTextField::setSelectedCell(TokenView *cell)
+{
+    TokenField::setSelectedCell(cell);
+    if (!cell)
+        return;
+    if (auto *scrollArea = enclosing<QScrollArea>(this))
+        scrollArea->ensureWidgetVisible(cell, 0, 0);
+}
+
+bool AppPickerTextField::becomeFirstResponder()
+{
+    ScrollIgnoring *scrollView = enclosing<ScrollIgnoring>(this);
+    if (scrollView)
+        scrollView->startIgnoringScroll();
+    const bool focused = TokenField::becomeFirstResponder();
+    if (scrollView)
+        scrollView->stopIgnoringScroll();
+    return focused;
+}
+
+void AppPickerTextField::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::SelectAll)) {
+        event->accept();
+        return;
+    }
+    TokenField::keyPressEvent(event);
+    // Return ends a number as a typed line break would.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        convertTextIntoCells(true);
+}
+
+void AppPickerTextField::contextMenuEvent(QContextMenuEvent *event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu());
+    for (QAction *action : menu->actions()) {
+        const QString name = action->objectName();
+        if (name == u"edit-undo" || name == u"edit-redo" || name == u"select-all")
+            menu->removeAction(action);
+    }
+    menu->exec(event->globalPos());
+}
+
+void AppPickerTextField::pickerCellDoAction(AppPickerViewCell *cell, int action)
+{
+    m_pressedCell = cell;
+    AppPickerTextFieldDelegate *owner = pickerDelegate();
+    if (!owner || !cell)
+        return;
+    if (action == AppPickerViewCell::AddToContacts)
+        owner->addContact(cell->object());
+    else if (action == AppPickerViewCell::ShowContact)
+        owner->showContact(cell->object());
+}
+
+void AppPickerTextField::updateInfoForPressedCell(const std::optional<AddressBookPerson> &person)
+{
+    AppPickerViewCell *cell = m_pressedCell;
+    m_pressedCell = nullptr;
+    if (!cell || !person)
+        return;
+    const QString name = person->compositeName();
+    const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(cell->object());
+    if (name.isEmpty() || !recipient)
+        return;
+    const std::shared_ptr<ChatService> texting =
+        ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
+    const QString destination = recipient->phoneNumberWithDb(nullptr);
+    for (const AddressBookStringValue &phone : person->phones) {
+        const QString number = texting ? texting->normalizedPhoneNumber(phone.value) : phone.value;
+        if (number == destination) {
+            cell->setLabelForManualEntry(name);
+            layoutCells();
+            return;
+        }
+    }
+}

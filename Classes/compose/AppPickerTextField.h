@@ -1,0 +1,112 @@
+#pragma once
+
+#include "AppPickerViewCell.h"
+
+#include "platform/ui/tables/ModelDelegate.h"
+#include "platform/ui/text/TokenField.h"
+#include "platform/ui/text/TokenFieldDelegate.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <optional>
+
+class AppPickerTextField;
+struct AddressBookPerson;
+
+// What the "To:" line asks and tells its owner (the compose screen) beside the token-field calls.
+class AppPickerTextFieldDelegate : public TokenFieldDelegate
+{
+public:
+    // A token's action: show its contact, or add its number to the address book (the owner
+    // then calls updateInfoForPressedCell with the person saved).
+    virtual void showContact(const TableItemPtr &object) { Q_UNUSED(object) }
+    virtual void addContact(const TableItemPtr &object) { Q_UNUSED(object) }
+    // The owner may refuse a token (recipient cap, duplicate); the typed text then goes.
+    virtual bool shouldAddCellWithObject(const TableItemPtr &object)
+    {
+        Q_UNUSED(object)
+        return true;
+    }
+    virtual void pickerTextFieldExtTouchesMoved() {}
+    // Before the search results show or hide.
+    virtual void pickerTextFieldExtWillShowSearchResultsWindow(AppPickerTextField *field, bool show)
+    {
+        Q_UNUSED(field)
+        Q_UNUSED(show)
+    }
+};
+
+// A scroll view that can ignore offset changes for a while: the field brackets taking the focus
+// with these, so the compose screen keeps its own scrolling.
+class ScrollIgnoring
+{
+public:
+    virtual ~ScrollIgnoring() = default;
+    virtual void startIgnoringScroll() = 0;
+    virtual void stopIgnoringScroll() = 0;
+};
+
+// The "To:" line: a token field whose typed phone number becomes a token (a manual entry on the
+// texting service) when a separator (",", ";", a line break, or the Return key) follows it or the
+// owner forces it; tokens are labelled with the recipient's name; picked results keep the chat
+// service they were found on. The results of its data source (PhoneNumbersDataSource) arrive
+// later than the keystroke; the field shows them when they come. Main thread.
+class AppPickerTextField : public TokenField, public AppPickerViewCellDelegate, public ModelDelegate
+{
+    Q_OBJECT
+
+public:
+    static QString separatorCharacters() { return QStringLiteral(",;\r\n"); }
+
+    explicit AppPickerTextField(QWidget *parent = nullptr);
+    ~AppPickerTextField() override;
+
+    AppPickerTextFieldDelegate *pickerDelegate() const;
+    // Replaces TokenField::setDataSource: the field also follows the source's model.
+    void setDataSource(std::shared_ptr<TableDataSource> dataSource);
+
+    // Turns the typed text into a token when it is a phone number; without `force` only when
+    // the last character typed is a separator. Nothing happens while results are listed.
+    void convertTextIntoCells(bool force);
+    // The text without separators at either end, then without white space.
+    QString trimmedText() const;
+
+    void addCellWithObject(const TableItemPtr &object) override;
+    // The label of the token being made; otherwise the token field's own rule.
+    QString labelForObject(const TableItemPtr &object) override;
+    void showSearchResults(bool show) override;
+    void setSelectedCell(TokenView *cell) override;
+    // Takes the focus while an enclosing ScrollIgnoring view ignores scrolling.
+    bool becomeFirstResponder();
+
+    // The token whose action is in progress, or null.
+    AppPickerViewCell *pressedCell() const { return m_pressedCell; }
+    // After "Add to Contacts": relabels the pressed token with the person's name when one of the
+    // person's numbers is the token's; the pressed token is forgotten either way.
+    void updateInfoForPressedCell(const std::optional<AddressBookPerson> &person);
+
+    // AppPickerViewCellDelegate
+    void pickerCellDoAction(AppPickerViewCell *cell, int action) override;
+    // ModelDelegate: a search finished.
+    void modelDidFinishLoad(Model *model) override;
+
+protected:
+    TokenView *createCellView() override;
+    // Return converts; selecting the whole text (with its marker) is not offered.
+    void keyPressEvent(QKeyEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+
+private:
+    void textDidChange();
+    // Label and mark of a new token, from its recipient.
+    QString tokenLabel(const TableItemPtr &object);
+    bool isManualEntry(const TableItemPtr &object);
+    bool isListingResults();
+
+    QPointer<AppPickerViewCell> m_pressedCell;
+    // The object whose token is being made.
+    TableItemPtr m_pendingObject;
+    bool m_pendingManualEntry = false;
+    QString m_pendingLabel;
+};

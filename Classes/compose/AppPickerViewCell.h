@@ -1,0 +1,80 @@
+#pragma once
+
+#include "Classes/shell/screens/AppActionSheetController.h"
+#include "Classes/shell/screens/AppActionSheetControllerDelegate.h"
+#include "platform/ui/app/DelegateLifetime.h"
+#include "platform/ui/text/TokenView.h"
+
+#include <QPointer>
+#include <QTimer>
+
+class AppPickerViewCell;
+
+// Told which action the user chose on a token.
+class AppPickerViewCellDelegate : public DelegateLifetime
+{
+public:
+    virtual void pickerCellDoAction(AppPickerViewCell *cell, int action)
+    {
+        Q_UNUSED(cell)
+        Q_UNUSED(action)
+    }
+};
+
+// A token of the "To:" line. Held down for a second, a token typed by hand (no address-book
+// person behind it) offers "Add to Contacts" in a sheet over the top screen; the choice goes to
+// the delegate as an action code. While the sheet is up the token swallows presses. Main thread.
+class AppPickerViewCell : public TokenView, public AppActionSheetControllerDelegate
+{
+    Q_OBJECT
+
+public:
+    enum Action { AddToContacts = 1, ShowContact = 2 };
+    static constexpr int kLongPressMs = 1000;
+
+    explicit AppPickerViewCell(QWidget *parent = nullptr);
+    ~AppPickerViewCell() override;
+
+    bool manualEntry() const { return m_manualEntry; }
+    void setManualEntry(bool manualEntry) { m_manualEntry = manualEntry; }
+    // The person was found: the token shows the name and is no longer a manual entry.
+    void setLabelForManualEntry(const QString &text);
+
+    // Not retained: a destroyed delegate is no longer told.
+    AppPickerViewCellDelegate *delegate() const;
+    void setDelegate(AppPickerViewCellDelegate *delegate);
+
+    void startLongPressTimer();
+    void cancelLongPressTimer();
+    bool isLongPressPending() const { return m_longPressTimer.isActive(); }
+    // The press was held: the sheet, for a manual entry inside the top screen only.
+    void didLongPress();
+    bool eatsTouches() const { return m_eatTouches; }
+    // The sheet on show, or null.
+    AppActionSheetController *menu() const { return m_menu; }
+
+    // AppActionSheetControllerDelegate: only the offered "Add to Contacts" acts; the cancel
+    // button and any index the sheet did not offer do nothing. Never opens a URL.
+    bool actionSheetControllerDidDismissWithButtonIndex(AppActionSheetController *controller,
+                                                        int buttonIndex,
+                                                        const QString &URL) override;
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    // The top screen's view when it holds this token, else null.
+    QWidget *topScreenView() const;
+
+    bool m_manualEntry = false;
+    bool m_eatTouches = false;
+    QTimer m_longPressTimer;
+    int m_addToContactsButtonId = -1;
+    // The sheet offers no "Contact Info" button; no index maps to it.
+    int m_contactInfoButtonId = -1;
+    QPointer<AppActionSheetController> m_menu;
+    AppPickerViewCellDelegate *m_delegate = nullptr;
+    std::weak_ptr<void> m_delegateToken;
+};
