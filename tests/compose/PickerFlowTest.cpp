@@ -93,6 +93,9 @@ TEST_F(PickerFlowTest, TickThreeAndComposeHandsThemOverInOrder)
 TEST_F(PickerFlowTest, ComposeWithNothingTickedOnlyCloses)
 {
     ChatServiceContactPicker *tab = openNearby();
+    // Another screen watching the list is not asked to compose.
+    ModelDelegate bystander;
+    tab->contactsDataSource()->addDelegate(&bystander);
     tap(tab, u"Compose"_s);
     EXPECT_EQ(composer.calls, QStringList{u"dismiss"_s});
 }

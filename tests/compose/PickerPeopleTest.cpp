@@ -57,7 +57,7 @@ TEST_F(PickerPeopleTest, PersonWithOneNumberIsPickedAtOnce)
 {
     EXPECT_EQ(picker->selectedViewController(), picker->peoplePicker());
     saveScreenshot(Application::sharedInstance().window().grab().toImage(),
-                   u"PickerTab-Contacts"_s);
+                   u"PickerTab-Contacts-people"_s);
     tapPerson(u"Ann Archer"_s);
     EXPECT_EQ(composer.calls, QStringList{u"pick Ann Archer dismiss"_s});
     EXPECT_EQ(recipientText(composer.picked.value(0)), u"15550100100@0"_s);

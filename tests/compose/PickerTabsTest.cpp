@@ -68,6 +68,7 @@ TEST_F(PickerTabsTest, TheTabLookedAtLastIsStoredAndShown)
     }
     auto *chatButton = qobject_cast<QToolButton *>(picker->tabButton(int(tags.indexOf(3))));
     EXPECT_EQ(chatButton->text(), u"Chat"_s);
+    EXPECT_FALSE(chatButton->icon().isNull());
     auto *nearbyButton = qobject_cast<QToolButton *>(picker->tabButton(int(tags.indexOf(0))));
     EXPECT_EQ(nearbyButton->text(), u"Vicina"_s);
     EXPECT_FALSE(nearbyButton->icon().isNull());
@@ -90,4 +91,25 @@ TEST_F(PickerTabsTest, ServiceThatIsNotReadyShowsAnEmptyTab)
     ASSERT_NE(tab->emptyView(), nullptr);
     EXPECT_EQ(tab->contactsDataSource()->titleForEmpty(), u"No Talk contacts available"_s);
     saveScreenshot(Application::sharedInstance().window().grab().toImage(), u"PickerTab-empty"_s);
+}
+
+TEST_F(PickerTabsTest, ThousandsOfBuddiesAreListedWithCellsOnlyForTheRowsOnScreen)
+{
+    QVariantList roster;
+    for (int i = 0; i < 3000; ++i) {
+        const QString name = i % 7 == 0 ? QString() : u"%1buddy %2"_s.arg(QChar(u'a' + i % 26)).arg(i);
+        roster << buddy(u"id%1"_s.arg(i), name, i % 5 == 0 ? u"offline"_s : u"available"_s);
+    }
+    setRoster(chat3, roster);
+    MultiServiceContactPicker::setLastServiceId(3);
+    MultiServiceContactPicker *picker = openPicker(false);
+    ChatServiceContactPicker *tab = picker->contactPickerForServiceId(3);
+    TableView *table = tab->tableView();
+    int rows = 0;
+    for (int s = 0; s < table->numberOfSections(); ++s)
+        rows += table->numberOfRowsInSection(s);
+    EXPECT_EQ(rows, 2400);
+    // Buddies without a name are listed under their id.
+    EXPECT_TRUE(tab->contactsDataSource()->sections().contains(u"i"_s));
+    EXPECT_LT(table->visibleCells().size(), 20);
 }

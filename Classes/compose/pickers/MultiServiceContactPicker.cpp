@@ -129,8 +129,12 @@ void MultiServiceContactPicker::buildTabs()
             item->setImage(HiResImage::imageNamed(QStringLiteral("vicina-tabbar-icon.png")));
         } else {
             item->setTitle(service->name());
-            item->setImage(HiResImage::imageNamed(
-                ContactPicker::tabIconNameForServiceName(service->name())));
+            // A service without a picture of its own in the bundle shows the default one.
+            QImage icon =
+                HiResImage::imageNamed(ContactPicker::tabIconNameForServiceName(service->name()));
+            if (icon.isNull())
+                icon = HiResImage::imageNamed(ContactPicker::defaultTabIconName());
+            item->setImage(icon);
         }
         if (serviceId == lastServiceId())
             selected = int(tabs.size());

@@ -102,9 +102,9 @@ QStringList PeopleDataSource::sectionIndexTitlesForTableView(TableView *tableVie
 
 QString PeopleDataSource::titleForEmpty()
 {
-    return Localizer::localizedString(m_searchText.trimmed().isEmpty()
-                                          ? QStringLiteral("No Contacts")
-                                          : QStringLiteral("No names found"));
+    if (m_searchText.trimmed().isEmpty())
+        return Localizer::localizedString(QStringLiteral("No Contacts"));
+    return Localizer::localizedString(QStringLiteral("No names found"));
 }
 
 PeopleListController::PeopleListController(PeoplePickerNavigationController *picker,
@@ -174,9 +174,10 @@ PersonPhonesController::PersonPhonesController(PeoplePickerNavigationController 
     if (person) {
         setTitle(PeopleDataSource::rowTextForPerson(*person));
         for (const AddressBookStringValue &phone : person->phones) {
+            // A label is the book's own text, shown as it stands.
             const QString label = phone.label.isEmpty()
                                       ? Localizer::localizedString(QStringLiteral("phone"))
-                                      : Localizer::localizedString(phone.label);
+                                      : phone.label;
             auto item = TableSubtitleItem::itemWithText(phone.value, label);
             item->setUserInfo(phone.identifier);
             rows.append(item);

@@ -75,7 +75,7 @@ void UnknownPersonViewController::refresh()
     for (const AddressBookStringValue &phone : std::as_const(m_person.phones)) {
         const QString label = phone.label.isEmpty()
                                   ? Localizer::localizedString(QStringLiteral("phone"))
-                                  : Localizer::localizedString(phone.label);
+                                  : phone.label;
         lines.append(label + QStringLiteral("  ") + phone.value);
     }
     m_phonesLabel->setText(lines.join(u'\n'));
