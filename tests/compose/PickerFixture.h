@@ -42,8 +42,7 @@ class RecordingComposer : public MultiServiceContactPickerDelegate
 {
 public:
     void multiServiceContactPickerDidSelectObject(MultiServiceContactPicker *,
-                                                  const TableItemPtr &object,
-                                                  bool dismiss) override
+                                                  const TableItemPtr &object, bool dismiss) override
     {
         const auto *text = dynamic_cast<const TableTextItem *>(object.get());
         calls << u"pick %1%2"_s.arg(text ? text->text() : QString(),

@@ -129,8 +129,8 @@ TEST_F(PickerFlowTest, RosterTapPicksOnTheRostersService)
         resetScreens();
         composer.calls.clear();
         composer.picked.clear();
-        chat3->setServiceObject({{u"id"_s, u"3"_s}, {u"name"_s, u"Chat"_s},
-                                 {u"select_mode"_s, c.selectMode}});
+        chat3->setServiceObject(
+            {{u"id"_s, u"3"_s}, {u"name"_s, u"Chat"_s}, {u"select_mode"_s, c.selectMode}});
         setRoster(chat3, {buddy(u"alice@chat"_s, u"Alice"_s, u"available"_s),
                           buddy(u"bob@chat"_s, u"Bob"_s, u"away"_s)});
         MultiServiceContactPicker::setLastServiceId(3);

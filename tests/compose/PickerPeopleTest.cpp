@@ -64,8 +64,9 @@ TEST_F(PickerPeopleTest, PersonWithOneNumberIsPickedAtOnce)
     const auto *item = dynamic_cast<const TableSubtitleItem *>(composer.picked.value(0).get());
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->subtitle(), u"(555) 010-0100"_s);
-    EXPECT_EQ(ContactPicker::recipientOfItem(composer.picked.value(0))->compositeNameWithDb(nullptr),
-              u"Ann Archer"_s);
+    EXPECT_EQ(
+        ContactPicker::recipientOfItem(composer.picked.value(0))->compositeNameWithDb(nullptr),
+        u"Ann Archer"_s);
 }
 
 TEST_F(PickerPeopleTest, PersonWithTwoNumbersPicksTheTappedNumber)

@@ -97,7 +97,8 @@ TEST_F(PickerTabsTest, ThousandsOfBuddiesAreListedWithCellsOnlyForTheRowsOnScree
 {
     QVariantList roster;
     for (int i = 0; i < 3000; ++i) {
-        const QString name = i % 7 == 0 ? QString() : u"%1buddy %2"_s.arg(QChar(u'a' + i % 26)).arg(i);
+        const QString name =
+            i % 7 == 0 ? QString() : u"%1buddy %2"_s.arg(QChar(u'a' + i % 26)).arg(i);
         roster << buddy(u"id%1"_s.arg(i), name, i % 5 == 0 ? u"offline"_s : u"available"_s);
     }
     setRoster(chat3, roster);

@@ -86,7 +86,7 @@ TEST_F(PickerWidgetsTest, DataSourcePairsItemsWithCheckMarkCellsAndIsNeverLoadin
     screen->setDataSource(source);
     shownWindow().setRootViewController(screen);
     EXPECT_EQ(screen->loadingView(), nullptr);
-    EXPECT_NE(qobject_cast<CustomPickerTableCell *>(
-                  screen->tableView()->cellForRowAtIndexPath({0, 0})),
-              nullptr);
+    EXPECT_NE(
+        qobject_cast<CustomPickerTableCell *>(screen->tableView()->cellForRowAtIndexPath({0, 0})),
+        nullptr);
 }

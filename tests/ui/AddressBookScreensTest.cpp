@@ -34,9 +34,9 @@ public:
         calls << u"person "_s + person.compositeName();
         return continueAfterPerson;
     }
-    bool peoplePickerShouldContinueAfterSelectingPersonProperty(
-        PeoplePickerNavigationController *, const AddressBookPerson &person,
-        int identifier) override
+    bool peoplePickerShouldContinueAfterSelectingPersonProperty(PeoplePickerNavigationController *,
+                                                                const AddressBookPerson &person,
+                                                                int identifier) override
     {
         for (const AddressBookStringValue &phone : person.phones) {
             if (phone.identifier == identifier)
@@ -114,9 +114,10 @@ TEST_F(AddressBookScreensTest, PeopleAreListedUnderTheirFirstWholeCharacter)
         QString row;
         QString section;
     };
-    for (const Case &c : {Case{u"alice adams"_s, u"A"_s}, Case{u"Olaf "_s + decomposedO, decomposedO.left(2)},
-                          Case{u"Joy "_s + emoji + u"Smile"_s, emoji},
-                          Case{u"555-0300"_s, u"5"_s}, Case{u"No Name"_s, u"#"_s}}) {
+    for (const Case &c :
+         {Case{u"alice adams"_s, u"A"_s}, Case{u"Olaf "_s + decomposedO, decomposedO.left(2)},
+          Case{u"Joy "_s + emoji + u"Smile"_s, emoji}, Case{u"555-0300"_s, u"5"_s},
+          Case{u"No Name"_s, u"#"_s}}) {
         SCOPED_TRACE(c.row.toStdString());
         EXPECT_EQ(sectionOf(source, c.row), c.section);
     }

@@ -27,13 +27,11 @@ ChatServiceContactPicker::ChatServiceContactPicker(std::shared_ptr<ChatService> 
     const bool nearby = m_chatService && m_chatService->serviceId() == 0;
     setTitle(nearby ? QStringLiteral("Vicina") : m_chatService ? m_chatService->name() : QString());
     if (nearby)
-        setDataSource(
-            ZURUZServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(
-                m_chatService));
+        setDataSource(ZURUZServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(
+            m_chatService));
     else
-        setDataSource(
-            ChatServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(
-                m_chatService));
+        setDataSource(ChatServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(
+            m_chatService));
     setVariableHeightRows(true);
 }
 
@@ -68,8 +66,7 @@ void ChatServiceContactPicker::loadView()
     auto *search = new ChatServiceContactSearchController(this);
     search->setDelegate(m_delegate.get());
     search->setDataSource(
-        ChatServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(
-            m_chatService));
+        ChatServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(m_chatService));
     setSearchViewController(search);
     if (SearchDisplayController *display = searchDisplayController())
         tableView()->setTableHeaderView(display->searchBar());

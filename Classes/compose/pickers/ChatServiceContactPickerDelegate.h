@@ -16,7 +16,8 @@ public:
     virtual void chatServiceContactPickerDidSelectObject(ViewController *picker,
                                                          const TableItemPtr &object) = 0;
     // The ticked rows when Compose was pressed, in section and row order (maybe none).
-    virtual void chatServiceMultiContactPickerDidSelectMultiObjects(
-        ChatServiceContactPicker *picker, const QList<TableItemPtr> &objects) = 0;
+    virtual void
+    chatServiceMultiContactPickerDidSelectMultiObjects(ChatServiceContactPicker *picker,
+                                                       const QList<TableItemPtr> &objects) = 0;
     virtual void chatServiceContactPickerDidCancel(ChatServiceContactPicker *picker) = 0;
 };

@@ -12,9 +12,9 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/addressbook/PeoplePickerNavigationController.h"
-#include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/navigation/NavigationBar.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/navigation/TabBarItem.h"
 #include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/tables/TableSubtitleItem.h"
@@ -29,8 +29,8 @@ MultiServiceContactPicker::MultiServiceContactPicker(QObject *parent) : TabBarCo
             &MultiServiceContactPicker::storeSelectedTab);
 }
 
-MultiServiceContactPickerDelegate *MultiServiceContactPicker::multiServiceContactPickerDelegate()
-    const
+MultiServiceContactPickerDelegate *
+MultiServiceContactPicker::multiServiceContactPickerDelegate() const
 {
     return m_delegate.get();
 }
@@ -65,9 +65,10 @@ ChatServiceContactPicker *MultiServiceContactPicker::contactPickerForServiceId(i
     view();
     for (ViewController *controller : viewControllers()) {
         auto *navigation = qobject_cast<NavigationController *>(controller);
-        auto *picker = navigation ? qobject_cast<ChatServiceContactPicker *>(
-                                        navigation->viewControllers().value(0))
-                                  : nullptr;
+        auto *picker =
+            navigation
+                ? qobject_cast<ChatServiceContactPicker *>(navigation->viewControllers().value(0))
+                : nullptr;
         if (picker && picker->chatService() && picker->chatService()->serviceId() == serviceId)
             return picker;
     }
@@ -114,7 +115,8 @@ void MultiServiceContactPicker::buildTabs()
             // The nearby list is drawn from the roster as it stands when the tab opens.
             NotificationCenter::defaultCenter().postOnMainThread(
                 ChatService::kRosterChangedNotification, service.get(),
-                {{ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(service))}},
+                {{ChatService::kChatServiceKey,
+                  QVariant::fromValue(ChatService::WeakRef(service))}},
                 true);
         }
         auto *picker = ChatServiceContactPicker::chatServiceContactPickerWithChatService(service);

@@ -60,16 +60,19 @@ public:
     // PeoplePickerNavigationControllerDelegate
     bool peoplePickerShouldContinueAfterSelectingPerson(PeoplePickerNavigationController *picker,
                                                         const AddressBookPerson &person) override;
-    bool peoplePickerShouldContinueAfterSelectingPersonProperty(
-        PeoplePickerNavigationController *picker, const AddressBookPerson &person,
-        int identifier) override;
-    void peoplePickerNavigationControllerDidCancel(PeoplePickerNavigationController *picker) override;
+    bool
+    peoplePickerShouldContinueAfterSelectingPersonProperty(PeoplePickerNavigationController *picker,
+                                                           const AddressBookPerson &person,
+                                                           int identifier) override;
+    void
+    peoplePickerNavigationControllerDidCancel(PeoplePickerNavigationController *picker) override;
 
     // ChatServiceContactPickerDelegate
     void chatServiceContactPickerDidSelectObject(ViewController *picker,
                                                  const TableItemPtr &object) override;
-    void chatServiceMultiContactPickerDidSelectMultiObjects(
-        ChatServiceContactPicker *picker, const QList<TableItemPtr> &objects) override;
+    void
+    chatServiceMultiContactPickerDidSelectMultiObjects(ChatServiceContactPicker *picker,
+                                                       const QList<TableItemPtr> &objects) override;
     void chatServiceContactPickerDidCancel(ChatServiceContactPicker *picker) override;
 
 protected:

@@ -31,9 +31,9 @@ void ZURUZServiceContactsDataSource::buildRows(const QVariantList &roster)
     for (const QVariant &entry : roster) {
         const QVariantMap rosterItem = entry.toMap();
         const QString proximity = rosterItem.value(QStringLiteral("proximity")).toString();
-        const QString text = proximity.isEmpty()
-                                 ? displayName(rosterItem)
-                                 : QStringLiteral("%1 (%2)").arg(displayName(rosterItem), proximity);
+        const QString text =
+            proximity.isEmpty() ? displayName(rosterItem)
+                                : QStringLiteral("%1 (%2)").arg(displayName(rosterItem), proximity);
         if (!isListable(rosterItem) || !matchesSearch(text))
             continue;
         if (!byProximity.contains(proximity))

@@ -68,8 +68,8 @@ void PeopleDataSource::reload()
             section = QStringLiteral("#");
         if (!bySection.contains(section))
             order.append(section);
-        const QString subtitle = person.phones.size() == 1 ? person.phones.first().value
-                                                           : QString();
+        const QString subtitle =
+            person.phones.size() == 1 ? person.phones.first().value : QString();
         auto item = TableSubtitleItem::itemWithText(rowTextForPerson(person), subtitle);
         item->setUserInfo(person.recordId);
         bySection[section].append(item);
@@ -115,11 +115,11 @@ PeopleListController::PeopleListController(PeoplePickerNavigationController *pic
     auto source = std::make_shared<PeopleDataSource>(book);
     source->reload();
     setDataSource(source);
-    NotificationCenter::defaultCenter().addObserver(
-        this, AddressBook::kChangedNotification, [this](const Notification &) {
-            peopleDataSource()->reload();
-            invalidateView();
-        });
+    NotificationCenter::defaultCenter().addObserver(this, AddressBook::kChangedNotification,
+                                                    [this](const Notification &) {
+                                                        peopleDataSource()->reload();
+                                                        invalidateView();
+                                                    });
 }
 
 PeopleListController::~PeopleListController()

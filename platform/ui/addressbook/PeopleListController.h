@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/services/AddressBookPerson.h"
-#include "platform/ui/tables/SectionedDataSource.h"
 #include "platform/ui/tables/PlatformTable.h"
+#include "platform/ui/tables/SectionedDataSource.h"
 #include "platform/ui/tables/TableViewController.h"
 
 #include <QPointer>

@@ -8,8 +8,7 @@
 
 PeoplePickerNavigationController::PeoplePickerNavigationController(AddressBook *book,
                                                                    QObject *parent)
-    : NavigationController(nullptr, parent),
-      m_book(book ? book : &AddressBook::sharedInstance()),
+    : NavigationController(nullptr, parent), m_book(book ? book : &AddressBook::sharedInstance()),
       m_list(new PeopleListController(this, m_book))
 {
     pushViewController(m_list, false);
@@ -58,8 +57,7 @@ void PeoplePickerNavigationController::selectPhone(int recordId, int identifier)
     if (!known)
         return;
     if (PeoplePickerNavigationControllerDelegate *delegate = peoplePickerDelegate())
-        delegate->peoplePickerShouldContinueAfterSelectingPersonProperty(this, *person,
-                                                                         identifier);
+        delegate->peoplePickerShouldContinueAfterSelectingPersonProperty(this, *person, identifier);
 }
 
 void PeoplePickerNavigationController::cancel()

@@ -52,8 +52,8 @@ void UnknownPersonViewController::loadView()
     m_nameLabel->setFont(bold);
     m_phonesLabel = new QLabel(container);
     m_phonesLabel->setTextFormat(Qt::PlainText);
-    m_addButton = new QPushButton(Localizer::localizedString(QStringLiteral("Add to Contacts")),
-                                  container);
+    m_addButton =
+        new QPushButton(Localizer::localizedString(QStringLiteral("Add to Contacts")), container);
     connect(m_addButton, &QPushButton::clicked, this, &UnknownPersonViewController::addToContacts);
     layout->addWidget(m_nameLabel);
     layout->addWidget(m_phonesLabel);

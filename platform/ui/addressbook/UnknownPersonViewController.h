@@ -17,7 +17,8 @@ class UnknownPersonViewControllerDelegate : public DelegateLifetime
 public:
     // The person was stored in the address book (with its record id), or nothing was.
     virtual void unknownPersonViewControllerDidResolveToPerson(
-        UnknownPersonViewController *controller, const std::optional<AddressBookPerson> &person) = 0;
+        UnknownPersonViewController *controller,
+        const std::optional<AddressBookPerson> &person) = 0;
     // Whether tapping one of the person's values does its default action; here only asked.
     virtual bool unknownPersonViewControllerShouldPerformDefaultActionForPerson(
         UnknownPersonViewController *controller, const AddressBookPerson &person, int identifier)
