@@ -82,6 +82,7 @@ void TabBarController::setSelectedIndex(int index)
         to->endAppearance(true, false);
     }
     ViewController::hierarchyDidChange();
+    Q_EMIT selectedIndexChanged(index);
 }
 
 bool TabBarController::selectTabWithTag(int tag)

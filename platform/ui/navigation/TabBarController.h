@@ -28,6 +28,10 @@ public:
     QWidget *tabButton(int index) const;
     void layoutViews();
 
+Q_SIGNALS:
+    // A tab became the selected one (by the user or by code).
+    void selectedIndexChanged(int index);
+
 protected:
     void loadView() override;
     ViewController *appearanceChild() const override { return selectedViewController(); }

@@ -1,0 +1,231 @@
+#include "ChatServiceContactsDataSource.h"
+
+#include "ChatServiceContactCell.h"
+#include "ContactPickerSupport.h"
+#include "CustomPickerTableItem.h"
+
+#include "Classes/engine/ChatService.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/shell/styles/HiResImage.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/tables/ModelDelegate.h"
+#include "platform/ui/tables/TableView.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+// The style sheet's "chatServiceContactImage": a 50-point picture.
+TableImageItem::ImageStyle contactImageStyle()
+{
+    return {QSize(50, 50), 0};
+}
+
+QString recipientKey(const TableItemPtr &item)
+{
+    const auto recipient = ContactPicker::recipientOfItem(item);
+    return recipient ? recipient->phoneNumber() : QString();
+}
+
+} // namespace
+
+std::shared_ptr<ChatServiceContactsDataSource>
+ChatServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(
+    const std::shared_ptr<ChatService> &service)
+{
+    auto dataSource = std::make_shared<ChatServiceContactsDataSource>(service);
+    dataSource->reloadRows();
+    return dataSource;
+}
+
+ChatServiceContactsDataSource::ChatServiceContactsDataSource(
+    std::shared_ptr<ChatService> chatService)
+    : m_chatService(std::move(chatService)),
+      m_defaultImage(HiResImage::imageNamed(QStringLiteral("defaultPerson.png")))
+{
+    NotificationCenter::defaultCenter().addObserver(
+        this, ChatService::kRosterChangedNotification,
+        [this](const Notification &notification) { rosterChanged(notification); });
+}
+
+ChatServiceContactsDataSource::~ChatServiceContactsDataSource()
+{
+    NotificationCenter::defaultCenter().removeObserver(this);
+}
+
+bool ChatServiceContactsDataSource::isPresencePickable(const QVariant &presence)
+{
+    // An empty presence is no presence.
+    const QString text = presence.toString();
+    return !text.isEmpty() && text != QLatin1String("offline") &&
+           text != QLatin1String("unavailable");
+}
+
+void ChatServiceContactsDataSource::rosterChanged(const Notification &notification)
+{
+    if (!m_chatService || notification.object != static_cast<const void *>(m_chatService.get()))
+        return;
+    reloadRows();
+    for (ModelDelegate *delegate : delegates())
+        delegate->modelDidChange(this);
+}
+
+void ChatServiceContactsDataSource::search(const QString &text)
+{
+    if (text == m_searchText)
+        return;
+    m_searchText = text;
+    reloadRows();
+    for (ModelDelegate *delegate : delegates())
+        delegate->modelDidChange(this);
+}
+
+void ChatServiceContactsDataSource::tableViewDidLoadModel(TableView *tableView)
+{
+    Q_UNUSED(tableView)
+    reloadRows();
+}
+
+void ChatServiceContactsDataSource::reloadRows()
+{
+    // Ticks belong to buddies, not to row objects: a list built again keeps them.
+    QHash<QString, int> ticks;
+    for (const QList<TableItemPtr> &section : std::as_const(m_items)) {
+        for (const TableItemPtr &item : section) {
+            const auto *picker = dynamic_cast<const CustomPickerTableItem *>(item.get());
+            if (picker && picker->isTicked())
+                ticks.insert(recipientKey(item), picker->state());
+        }
+    }
+    m_items.clear();
+    m_sections.clear();
+    const ChatService::Roster roster = m_chatService ? m_chatService->rosterObjects() : nullptr;
+    buildRows(roster ? *roster : QVariantList());
+    if (ticks.isEmpty())
+        return;
+    for (const QList<TableItemPtr> &section : std::as_const(m_items)) {
+        for (const TableItemPtr &item : section) {
+            if (auto *picker = dynamic_cast<CustomPickerTableItem *>(item.get()))
+                picker->setState(ticks.value(recipientKey(item), picker->state()));
+        }
+    }
+}
+
+bool ChatServiceContactsDataSource::matchesSearch(const QString &rowText) const
+{
+    return !hasSearchText() || rowText.toLower().contains(m_searchText.toLower());
+}
+
+bool ChatServiceContactsDataSource::isListable(const QVariantMap &rosterItem) const
+{
+    return isPresencePickable(rosterItem.value(QStringLiteral("presence"))) && m_chatService &&
+           m_chatService->isReady();
+}
+
+QString ChatServiceContactsDataSource::displayName(const QVariantMap &rosterItem)
+{
+    const QString name = rosterItem.value(QStringLiteral("display_name")).toString();
+    return name.trimmed().isEmpty() ? rosterItem.value(QStringLiteral("id")).toString() : name;
+}
+
+std::shared_ptr<CustomPickerTableItem>
+ChatServiceContactsDataSource::makeItem(const QVariantMap &rosterItem, const QString &text) const
+{
+    auto item = CustomPickerTableItem::itemWithText(text, 0);
+    item->setImageURL(rosterItem.value(QStringLiteral("pic_url")).toString());
+    item->setDefaultImage(m_defaultImage);
+    item->setImageStyle(contactImageStyle());
+    // The recipient stays on the service it was listed on, even when the roster item's own
+    // reference has gone.
+    std::shared_ptr<ChatService> service = ChatService::rosterItemService(rosterItem);
+    if (!service)
+        service = m_chatService;
+    item->setUserInfo(ContactPicker::recipientInfo(Recipient::recipientWithPhoneNumber(
+        rosterItem.value(QStringLiteral("id")).toString(), service)));
+    return item;
+}
+
+void ChatServiceContactsDataSource::buildRows(const QVariantList &roster)
+{
+    QHash<QString, QList<TableItemPtr>> bySection;
+    QStringList order;
+    for (const QVariant &entry : roster) {
+        const QVariantMap rosterItem = entry.toMap();
+        QString presence = rosterItem.value(QStringLiteral("presence_display")).toString();
+        if (presence.isEmpty())
+            presence = rosterItem.value(QStringLiteral("presence")).toString();
+        QString text = QStringLiteral("%1 (%2)").arg(displayName(rosterItem), presence);
+        const QString proximity = rosterItem.value(QStringLiteral("proximity")).toString();
+        if (!proximity.isEmpty())
+            text = QStringLiteral("%1 (%2)").arg(text, proximity);
+        if (!isListable(rosterItem) || !matchesSearch(text))
+            continue;
+        const QString section = ContactPicker::firstWholeCharacter(text);
+        if (!bySection.contains(section))
+            order.append(section);
+        bySection[section].append(makeItem(rosterItem, text));
+    }
+    std::stable_sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
+        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
+        return folded != 0 ? folded < 0 : a < b;
+    });
+    for (const QString &section : std::as_const(order)) {
+        m_sections.append(section);
+        m_items.append(bySection.value(section));
+    }
+}
+
+TableCellClass ChatServiceContactsDataSource::cellClassForObject(TableView *tableView,
+                                                                 const TableItemPtr &object)
+{
+    if (dynamic_cast<const TableImageItem *>(object.get()))
+        return TableCellClass::of<ChatServiceContactCell>();
+    return SectionedDataSource::cellClassForObject(tableView, object);
+}
+
+QStringList ChatServiceContactsDataSource::sectionIndexTitlesForTableView(TableView *tableView)
+{
+    Q_UNUSED(tableView)
+    // Whole characters, as the section titles: a first 16-bit unit may be half a character.
+    QStringList letters{TableView::indexSearch()};
+    for (const QString &title : std::as_const(m_sections)) {
+        const QString letter = ContactPicker::firstWholeCharacter(title).toUpper();
+        if (!letter.isEmpty() && !letters.contains(letter))
+            letters.append(letter);
+    }
+    return letters;
+}
+
+QString ChatServiceContactsDataSource::titleForEmpty()
+{
+    if (hasSearchText())
+        return {};
+    return Localizer::localizedFormat(QStringLiteral("no_contacts_available"),
+                                      {m_chatService ? m_chatService->name() : QString()});
+}
+
+QString ChatServiceContactsDataSource::subtitleForEmpty()
+{
+    return hasSearchText()
+               ? QString()
+               : Localizer::localizedString(QStringLiteral("no_contacts_available_subtitle"));
+}
+
+QImage ChatServiceContactsDataSource::imageForEmpty()
+{
+    return hasSearchText() ? QImage() : HiResImage::imageNamed(QStringLiteral("noContacts.png"));
+}
+
+QString ChatServiceContactsDataSource::titleForNoData()
+{
+    return Localizer::localizedString(QStringLiteral("No names found"));
+}
+
+QString ChatServiceContactsDataSource::titleForLoading(bool reloading)
+{
+    Q_UNUSED(reloading)
+    return Localizer::localizedString(QStringLiteral("Searching..."));
+}

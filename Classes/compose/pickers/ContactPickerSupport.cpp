@@ -1,0 +1,45 @@
+#include "ContactPickerSupport.h"
+
+#include "Classes/engine/Recipient.h"
+
+#include <QRegularExpression>
+#include <QTextBoundaryFinder>
+
+namespace ContactPicker {
+
+QString firstWholeCharacter(const QString &text)
+{
+    if (text.isEmpty())
+        return {};
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const qsizetype end = finder.toNextBoundary();
+    return end > 0 ? text.left(end) : text.left(1);
+}
+
+QString defaultTabIconName()
+{
+    return QStringLiteral("chatservice-tabbar-icon.png");
+}
+
+QString tabIconNameForServiceName(const QString &serviceName)
+{
+    // Anchored as a whole: "$" alone would let a trailing line break through.
+    static const QRegularExpression plain(
+        QRegularExpression::anchoredPattern(QStringLiteral("[a-z0-9_-]+")));
+    const QString lower = serviceName.toLower();
+    if (!plain.match(lower).hasMatch())
+        return defaultTabIconName();
+    return lower + QStringLiteral("-tabbar-icon.png");
+}
+
+QVariant recipientInfo(const std::shared_ptr<Recipient> &recipient)
+{
+    return QVariant::fromValue(recipient);
+}
+
+std::shared_ptr<Recipient> recipientOfItem(const TableItemPtr &item)
+{
+    return item ? item->userInfo().value<std::shared_ptr<Recipient>>() : nullptr;
+}
+
+} // namespace ContactPicker
