@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Classes/compose/RecipientItem.h"
 #include "Classes/compose/pickers/ChatServiceContactPicker.h"
 #include "Classes/compose/pickers/ChatServiceContactsDataSource.h"
 #include "Classes/compose/pickers/ContactPickerSupport.h"
@@ -173,7 +174,7 @@ protected:
 
     static QString recipientText(const TableItemPtr &item)
     {
-        const auto recipient = ContactPicker::recipientOfItem(item);
+        const auto recipient = RecipientItem::recipientOfObject(item);
         if (!recipient)
             return u"none"_s;
         const auto service = recipient->getChatService();

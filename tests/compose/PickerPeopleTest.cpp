@@ -65,7 +65,7 @@ TEST_F(PickerPeopleTest, PersonWithOneNumberIsPickedAtOnce)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->subtitle(), u"(555) 010-0100"_s);
     EXPECT_EQ(
-        ContactPicker::recipientOfItem(composer.picked.value(0))->compositeNameWithDb(nullptr),
+        RecipientItem::recipientOfObject(composer.picked.value(0))->compositeNameWithDb(nullptr),
         u"Ann Archer"_s);
 }
 

@@ -4,6 +4,7 @@
 #include "ContactPickerSupport.h"
 #include "CustomPickerTableItem.h"
 
+#include "Classes/compose/RecipientItem.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/shell/styles/HiResImage.h"
@@ -26,7 +27,7 @@ TableImageItem::ImageStyle contactImageStyle()
 
 QString recipientKey(const TableItemPtr &item)
 {
-    const auto recipient = ContactPicker::recipientOfItem(item);
+    const auto recipient = RecipientItem::recipientOfObject(item);
     return recipient ? recipient->phoneNumber() : QString();
 }
 
@@ -143,8 +144,8 @@ ChatServiceContactsDataSource::makeItem(const QVariantMap &rosterItem, const QSt
     std::shared_ptr<ChatService> service = ChatService::rosterItemService(rosterItem);
     if (!service)
         service = m_chatService;
-    item->setUserInfo(ContactPicker::recipientInfo(Recipient::recipientWithPhoneNumber(
-        rosterItem.value(QStringLiteral("id")).toString(), service)));
+    RecipientItem::setRecipient(*item, Recipient::recipientWithPhoneNumber(
+        rosterItem.value(QStringLiteral("id")).toString(), service));
     return item;
 }
 

@@ -32,14 +32,4 @@ QString tabIconNameForServiceName(const QString &serviceName)
     return lower + QStringLiteral("-tabbar-icon.png");
 }
 
-QVariant recipientInfo(const std::shared_ptr<Recipient> &recipient)
-{
-    return QVariant::fromValue(recipient);
-}
-
-std::shared_ptr<Recipient> recipientOfItem(const TableItemPtr &item)
-{
-    return item ? item->userInfo().value<std::shared_ptr<Recipient>>() : nullptr;
-}
-
 } // namespace ContactPicker

@@ -26,10 +26,6 @@ QString firstWholeCharacter(const QString &text);
 QString tabIconNameForServiceName(const QString &serviceName);
 QString defaultTabIconName();
 
-// A picked row's recipient travels in its userInfo.
-QVariant recipientInfo(const std::shared_ptr<Recipient> &recipient);
-std::shared_ptr<Recipient> recipientOfItem(const TableItemPtr &item);
-
 } // namespace ContactPicker
 
 // A delegate that the caller does not retain: asked only while it lives.

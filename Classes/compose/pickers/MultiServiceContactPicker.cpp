@@ -2,6 +2,7 @@
 
 #include "ChatServiceContactPicker.h"
 
+#include "Classes/compose/RecipientItem.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Recipient.h"
@@ -173,7 +174,7 @@ void MultiServiceContactPicker::pickNumber(const AddressBookPerson &person, cons
     auto recipient = Recipient::recipientWithPhoneNumber(
         texting ? texting->normalizedPhoneNumber(number) : number, texting);
     recipient->setCompositeName(name);
-    item->setUserInfo(ContactPicker::recipientInfo(recipient));
+    RecipientItem::setRecipient(*item, recipient);
     if (MultiServiceContactPickerDelegate *target = m_delegate.get())
         target->multiServiceContactPickerDidSelectObject(this, item, true);
 }
