@@ -8,7 +8,7 @@
 
 using namespace Qt::StringLiterals;
 
-NotAvailableBar::NotAvailableBar(const QString &textKey, QWidget *parent) : StyledView(parent)
+NotAvailableBar::NotAvailableBar(const QString &text, QWidget *parent) : StyledView(parent)
 {
     setStyleWithSelector(u"recipientsNotAvailableBarStyle"_s);
 
@@ -22,7 +22,7 @@ NotAvailableBar::NotAvailableBar(const QString &textKey, QWidget *parent) : Styl
         m_imageView->resize(0, 0);
     }
 
-    m_label = new QLabel(Localizer::localizedString(textKey), this);
+    m_label = new QLabel(text, this);
     m_label->setAttribute(Qt::WA_TranslucentBackground);
     m_label->setStyleSheet(u"color: white; background: transparent;"_s);
     m_label->adjustSize();
@@ -45,9 +45,9 @@ void NotAvailableBar::layoutSubviews()
 }
 
 RecipientsNotAvailableBar::RecipientsNotAvailableBar(QWidget *parent)
-    : NotAvailableBar(u"Contact is unavailable"_s, parent)
+    : NotAvailableBar(Localizer::localizedString(u"Contact is unavailable"_s), parent)
 {}
 
 ChatServicesNotAvailableBar::ChatServicesNotAvailableBar(QWidget *parent)
-    : NotAvailableBar(u"Chat Service is unavailable"_s, parent)
+    : NotAvailableBar(Localizer::localizedString(u"Chat Service is unavailable"_s), parent)
 {}

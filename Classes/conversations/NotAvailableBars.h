@@ -20,8 +20,8 @@ public:
     QLabel *label() const { return m_label; }
 
 protected:
-    // `textKey` is the localized text's key.
-    NotAvailableBar(const QString &textKey, QWidget *parent);
+    // `text` is the localized text it shows.
+    NotAvailableBar(const QString &text, QWidget *parent);
     void resizeEvent(QResizeEvent *event) override;
 
 private:

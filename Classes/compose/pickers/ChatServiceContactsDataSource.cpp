@@ -144,8 +144,9 @@ ChatServiceContactsDataSource::makeItem(const QVariantMap &rosterItem, const QSt
     std::shared_ptr<ChatService> service = ChatService::rosterItemService(rosterItem);
     if (!service)
         service = m_chatService;
-    RecipientItem::setRecipient(*item, Recipient::recipientWithPhoneNumber(
-        rosterItem.value(QStringLiteral("id")).toString(), service));
+    RecipientItem::setRecipient(*item,
+                                Recipient::recipientWithPhoneNumber(
+                                    rosterItem.value(QStringLiteral("id")).toString(), service));
     return item;
 }
 
