@@ -108,6 +108,9 @@ void HeaderDataSource::resetSharedInstanceForTesting()
 
 HeaderDataSource::HeaderDataSource()
 {
+    // Not at static initialisation: the recipients' class name lives in another file.
+    static std::once_flag registered;
+    std::call_once(registered, [] { HeaderItem::registerArchiveClass(); });
     m_deleteRequester = [] {
         MessageDeleter::messageDeleter()->addToQueue();
     };
@@ -249,53 +252,64 @@ std::pair<HeaderItemPtr, IndexPath> HeaderDataSource::removeThreadLocked(int thr
 
 // ---- Loading
 
-void HeaderDataSource::loadFromDb()
+HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
 {
-    QList<HeaderItemPtr> items;
-    {
-        SqliteConnection connection = SqliteConnection::open();
-        if (!connection.isOpen()) {
-            reportOpenFailure(connection);
-        } else {
-            HeaderStore store(connection.handle());
-            auto rows = store.inboxRows();
-            if (!rows) {
-                report(rows.error());
-            } else {
-                // One row per thread and one recipient per id, wherever the result rows put them.
-                QHash<int, qsizetype> rowOfThread;
-                QList<QList<std::shared_ptr<Recipient>>> recipients;
-                QList<QSet<int>> recipientIds;
-                for (const HeaderStore::InboxRow &row : *rows) {
-                    qsizetype index = rowOfThread.value(row.threadId, -1);
-                    if (index < 0) {
-                        auto item = std::make_shared<HeaderItem>();
-                        item->setTitle(u"..."_s);
-                        item->setText(row.text);
-                        item->setTimestamp(row.timeStamp);
-                        item->setURL(HeaderItem::urlForThreadId(row.threadId));
-                        item->setMessageCount(row.messageCount, row.unreadMessageCount);
-                        item->setThreadId(row.threadId);
-                        item->setMessageStatus(row.status);
-                        item->setClientMessageId(row.clientMessageId);
-                        index = items.size();
-                        rowOfThread.insert(row.threadId, index);
-                        items.append(item);
-                        recipients.emplace_back();
-                        recipientIds.emplace_back();
-                    }
-                    if (!recipientIds[index].contains(row.recipientId)) {
-                        recipientIds[index].insert(row.recipientId);
-                        recipients[index].append(Recipient::recipientWithId(row.recipientId));
-                    }
-                }
-                for (qsizetype i = 0; i < items.size(); ++i)
-                    items.at(i)->setRecipients(recipients.at(i), connection.handle());
-                sortNewestFirst(items);
-            }
+    BuiltRows built;
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen()) {
+        built.failure = StoreError{
+            connection.openResult(), connection.openResult(), connection.lastError(), {}};
+        return built;
+    }
+    auto rows = HeaderStore(connection.handle()).inboxRows();
+    if (!rows) {
+        built.failure = rows.error();
+        return built;
+    }
+    // One row per thread and one recipient per id, wherever the result rows put them.
+    QList<HeaderItemPtr> &items = built.items;
+    QHash<int, qsizetype> rowOfThread;
+    QList<QList<std::shared_ptr<Recipient>>> recipients;
+    QList<QSet<int>> recipientIds;
+    for (const HeaderStore::InboxRow &row : *rows) {
+        qsizetype index = rowOfThread.value(row.threadId, -1);
+        if (index < 0) {
+            auto item = std::make_shared<HeaderItem>();
+            item->setTitle(u"..."_s);
+            item->setText(row.text);
+            item->setTimestamp(row.timeStamp);
+            item->setURL(HeaderItem::urlForThreadId(row.threadId));
+            item->setMessageCount(row.messageCount, row.unreadMessageCount);
+            item->setThreadId(row.threadId);
+            item->setMessageStatus(row.status);
+            item->setClientMessageId(row.clientMessageId);
+            index = items.size();
+            rowOfThread.insert(row.threadId, index);
+            items.append(item);
+            recipients.emplace_back();
+            recipientIds.emplace_back();
+        }
+        if (!recipientIds[index].contains(row.recipientId)) {
+            recipientIds[index].insert(row.recipientId);
+            recipients[index].append(Recipient::recipientWithId(row.recipientId));
         }
     }
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items.at(i)->setRecipients(recipients.at(i), connection.handle());
+    sortNewestFirst(items);
+    return built;
+}
 
+void HeaderDataSource::loadFromDb()
+{
+    applyRows(buildRows());
+}
+
+void HeaderDataSource::applyRows(const BuiltRows &built)
+{
+    if (built.failure)
+        report(*built.failure);
+    const QList<HeaderItemPtr> &items = built.items;
     int oldCount = 0;
     QString searchText;
     {
@@ -312,6 +326,40 @@ void HeaderDataSource::loadFromDb()
     m_isLoaded = !items.isEmpty();
     if (!items.isEmpty() && items.size() != oldCount)
         queueMatching();
+}
+
+void HeaderDataSource::reloadInBackground(std::function<void()> then)
+{
+    if (then)
+        m_afterReload.append(std::move(then));
+    if (m_reloadRunning) {
+        // The running rebuild may have read the store before the change: one more follows it.
+        m_reloadAgain = true;
+        return;
+    }
+    m_reloadRunning = true;
+    const std::weak_ptr<char> alive = m_alive;
+    QThreadPool::globalInstance()->start([this, alive] {
+        BuiltRows built = buildRows();
+        MainThread::post([this, alive, built = std::move(built)] {
+            if (alive.expired())
+                return;
+            applyRows(built);
+            m_reloadRunning = false;
+            if (std::exchange(m_reloadAgain, false)) {
+                reloadInBackground();
+                return;
+            }
+            const QList<std::function<void()>> after = std::exchange(m_afterReload, {});
+            for (const std::function<void()> &work : after)
+                work();
+        });
+    });
+}
+
+bool HeaderDataSource::isReloading() const
+{
+    return m_reloadRunning;
 }
 
 void HeaderDataSource::restoreWithDeleteAfterRestore(bool deleteAfterRestore)
@@ -531,7 +579,7 @@ void HeaderDataSource::startDelete(int threadId, DeleteDone done)
 {
     const std::weak_ptr<char> alive = m_alive;
     const DeleteRequester requester = m_deleteRequester;
-    QThreadPool::globalInstance()->start([alive, threadId, requester, done] {
+    QThreadPool::globalInstance()->start([this, alive, threadId, requester, done] {
         std::optional<StoreError> failure;
         {
             // SQLite's own write lock (BEGIN IMMEDIATE) serialises the delete with the engine's
@@ -544,12 +592,25 @@ void HeaderDataSource::startDelete(int threadId, DeleteDone done)
                      !deleted)
                 failure = deleted.error();
         }
-        MainThread::post([alive, failure, requester, done] {
+        MainThread::post([this, alive, threadId, failure, requester, done] {
             if (failure)
                 report(*failure);
             else if (requester)
                 requester();
-            if (done && !alive.expired())
+            if (alive.expired())
+                return;
+            if (!failure) {
+                // A rebuild that read the store before the commit may have brought the row back.
+                HeaderItemPtr item;
+                IndexPath path;
+                {
+                    std::lock_guard lock(m_loadLock);
+                    std::tie(item, path) = removeThreadLocked(threadId);
+                }
+                if (item && path.isValid())
+                    didDeleteObject(item, path);
+            }
+            if (done)
                 done(!failure);
         });
     });
@@ -659,9 +720,12 @@ void HeaderDataSource::senderMessageAdded(const std::shared_ptr<KolvoMessage> &m
         std::lock_guard lock(m_loadLock);
         removeThreadLocked(message->threadId());
         m_allItems.prepend(item);
+        if (m_filteredItems)
+            m_filteredItems->prepend(item);
     }
-    loadFromDb();
+    // The row shows at the top at once; the rebuild brings the store's counts and names.
     refreshDelegates();
+    reloadInBackground([this] { refreshDelegates(); });
 }
 
 void HeaderDataSource::senderMessageStatusChanged(int clientMessageId, int newStatus)
@@ -775,8 +839,7 @@ void HeaderDataSource::messagesDeleted(const QList<int> &clientMessageIds)
         newestDeleted = newestDeleted || ids.contains(item->clientMessageId());
     if (!newestDeleted)
         return;
-    loadFromDb();
-    refreshDelegates();
+    reloadInBackground([this] { refreshDelegates(); });
 }
 
 // ---- Data source

@@ -2,6 +2,7 @@
 
 #include "HeaderItem.h"
 
+#include "Classes/engine/StoreStatement.h"
 #include "platform/ui/tables/TableDataSource.h"
 
 #include <QList>
@@ -63,8 +64,13 @@ public:
     // Launch: the rows of the previous run, and with `deleteAfterRestore` the archive removed. An
     // archive that is missing, damaged or made for another database file gives no rows.
     void restoreWithDeleteAfterRestore(bool deleteAfterRestore);
-    // Builds every row from the store again.
+    // Builds every row from the store again, on this thread (the launch).
     void loadFromDb();
+    // The same with the store read on a worker and the rows put in place on the main thread
+    // (the notifications' rebuilds); `then` runs after the rows are in place. A request made
+    // while one runs is folded into one more rebuild after it.
+    void reloadInBackground(std::function<void()> then = {});
+    bool isReloading() const;
     // Writes the rows to the archive, replacing it whole.
     void save();
     // Forgets every row and closes the search; does nothing while a receive into an empty inbox
@@ -131,7 +137,7 @@ public:
     void senderMessageStatusChanged(int clientMessageId, int newStatus);
     void retrieverDidStartLoad();
     void retrieverDidFinishLoad();
-    void retrieverGotMessages() { loadFromDb(); }
+    void retrieverGotMessages() { reloadInBackground(); }
     void recipientsInfoChanged(const QList<std::shared_ptr<Recipient>> &recipients);
     void messagesDeleted(const QList<int> &clientMessageIds);
 
@@ -140,6 +146,16 @@ public:
 
 private:
     HeaderDataSource();
+
+    // Rows built from the store off the main thread, or the failure that kept them from it.
+    struct BuiltRows
+    {
+        QList<HeaderItemPtr> items;
+        std::optional<StoreError> failure;
+    };
+    static BuiltRows buildRows();
+    // Puts built rows in place and tells the delegates (main thread).
+    void applyRows(const BuiltRows &built);
 
     void observe();
     // Runs `work` now on the main thread, else posts it there without waiting; dropped when the
@@ -175,6 +191,10 @@ private:
     std::unique_ptr<HeaderStore> m_searchStore;
     // Address-book matching asked for while a receive was loading; queued once when it ends.
     bool m_matchingPending = false;
+    // The background rebuild (main thread).
+    bool m_reloadRunning = false;
+    bool m_reloadAgain = false;
+    QList<std::function<void()>> m_afterReload;
     DeleteRequester m_deleteRequester;
     MatchingRequester m_matchingRequester;
     // Lets work posted to the main thread see that this model is gone.

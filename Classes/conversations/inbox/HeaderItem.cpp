@@ -35,8 +35,6 @@ const QString kClientMessageIdKey = u"clientMessageId"_s;
 const QString kMessageStatusKey = u"messageStatus"_s;
 const QString kDogearUrlKey = u"dogearUrl"_s;
 
-[[maybe_unused]] const bool kArchiveClassRegistered = (HeaderItem::registerArchiveClass(), true);
-
 bool fitsInt(qint64 value)
 {
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();

@@ -34,7 +34,8 @@ public:
     // and picture computed on `db`, or on a connection of its own for null); the counts stay 0.
     static std::shared_ptr<HeaderItem> itemWithMessage(const KolvoMessage &message,
                                                        sqlite3 *db = nullptr);
-    // Adds the class to the keyed archives' table; also done when the program starts.
+    // Adds the class (and the recipients' and pictures' classes) to the keyed archives' table;
+    // the inbox model does it when it is made.
     static void registerArchiveClass();
 
     std::shared_ptr<HeaderItem> clone() const { return std::make_shared<HeaderItem>(*this); }
