@@ -4,6 +4,7 @@
 #include "MessageLinkOpener.h"
 #include "NotAvailableBars.h"
 #include "ThreadMessageStore.h"
+#include "inbox/HeaderDataSource.h"
 
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/KolvoMessage.h"
@@ -27,7 +28,6 @@
 #include <QShortcut>
 
 #include <algorithm>
-#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -35,14 +35,6 @@ const QString BubbleController::kSendBarTextKey = u"send_bar_text"_s;
 const QString BubbleController::kKeyboardVisibleKey = u"keyboard_visible"_s;
 
 namespace {
-
-std::mutex g_operationsMutex;
-
-BubbleController::ThreadOperations &operations()
-{
-    static auto *ops = new BubbleController::ThreadOperations;
-    return *ops;
-}
 
 void placeView(QWidget *view, const QRect &frame, bool animated)
 {
@@ -61,18 +53,6 @@ void setShown(QWidget *view, bool shown)
 }
 
 } // namespace
-
-void BubbleController::setThreadOperations(ThreadOperations ops)
-{
-    std::lock_guard lock(g_operationsMutex);
-    operations() = std::move(ops);
-}
-
-BubbleController::ThreadOperations BubbleController::threadOperations()
-{
-    std::lock_guard lock(g_operationsMutex);
-    return operations();
-}
 
 BubbleController::BubbleController(int threadId, QObject *parent)
     : AppTableViewController(TableView::Style::Plain, parent), m_threadId(threadId)
@@ -143,9 +123,8 @@ void BubbleController::loadView()
     m_model->load(false);
 
     observe();
-    if (const auto reset = threadOperations().resetUnreadCount)
-        reset(m_threadId);
-    setTitle(threadTitle());
+    HeaderDataSource::sharedInstance().resetUnreadMessageCountForThreadId(m_threadId, nullptr);
+    updateTitle();
 
     TableView *table = tableView();
     table->setSeparatorsVisible(false);
@@ -209,19 +188,17 @@ void BubbleController::observe()
                        [this](const Notification &) { chatServiceRosterChanged(); });
 }
 
-QString BubbleController::threadTitle() const
+void BubbleController::updateTitle()
 {
-    if (const auto name = threadOperations().displayName)
-        return name(m_threadId);
-    QStringList names;
-    for (const auto &recipient : m_recipients)
-        names << recipient->compositeNameWithDb(nullptr);
-    return names.join(u',');
+    // A store that cannot be read leaves the title as it was.
+    const QString name = HeaderDataSource::sharedInstance().displayNameForThreadId(m_threadId);
+    if (!name.isNull())
+        setTitle(name);
 }
 
 void BubbleController::reverseLookupDictionaryInfoChanged()
 {
-    setTitle(threadTitle());
+    updateTitle();
     buildHeaderButtonBar();
 }
 

@@ -48,17 +48,6 @@ public:
     static const QString kSendBarTextKey;
     static const QString kKeyboardVisibleKey;
 
-    // What the screen asks of the inbox's model; the owner sets them (the application's URL map
-    // binds them to the inbox). Unset operations do nothing.
-    struct ThreadOperations
-    {
-        std::function<void(int threadId)> resetUnreadCount;
-        std::function<QString(int threadId)> displayName;
-        std::function<void(int threadId)> deleteThread;
-    };
-    static void setThreadOperations(ThreadOperations operations);
-    static ThreadOperations threadOperations();
-
     explicit BubbleController(int threadId, QObject *parent = nullptr);
     // The URL map's initializer: the thread id as decimal text.
     static BubbleController *initWithThreadIdString(const QString &threadId);
@@ -178,7 +167,7 @@ private:
     void reverseLookupDictionaryInfoChanged();
     void chatServiceRosterChanged();
     void skinDidChange();
-    QString threadTitle() const;
+    void updateTitle();
 
     int m_threadId = 0;
     QList<std::shared_ptr<Recipient>> m_recipients;

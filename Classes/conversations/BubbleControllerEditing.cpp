@@ -5,6 +5,7 @@
 
 #include "BubbleDataSource.h"
 #include "BubbleLayout.h"
+#include "inbox/HeaderDataSource.h"
 
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/ReversePhoneLookup.h"
@@ -165,8 +166,7 @@ void BubbleController::deleteSelected()
     model->deleteSelectedItems([self, model](bool) {
         if (!self || self->m_model != model || model->bubbleCount() > 0)
             return;
-        if (const auto deleteThread = threadOperations().deleteThread)
-            deleteThread(self->m_threadId);
+        HeaderDataSource::sharedInstance().deleteThread(self->m_threadId);
         if (NavigationController *navigation = self->navigationController()) {
             if (navigation->viewControllers().size() > 1)
                 navigation->popViewControllerAnimated(true);

@@ -104,9 +104,10 @@ TEST_F(ThreadEditModeTest, DeletingEveryBubbleDeletesTheThreadAndGoesBack)
     UserInput::click(screen->selectAllButton());
     UserInput::click(screen->deleteButton());
     EXPECT_EQ(screen->selectedCount(), 0);
-    ASSERT_TRUE(waitUntil([&] { return operations.contains(u"delete %1"_s.arg(threadId)); }));
+    ASSERT_TRUE(waitUntil([&] { return !threadExists(threadId); }));
     EXPECT_EQ(messagesLeft(), 0);
     EXPECT_EQ(navigation->viewControllers().size(), 1);
+    EXPECT_EQ(HeaderDataSource::sharedInstance().itemForThreadId(threadId), nullptr);
 }
 
 TEST_F(ThreadEditModeTest, MenuDeleteRemovesOneBubbleAndTheLastOneTheThread)
@@ -117,12 +118,12 @@ TEST_F(ThreadEditModeTest, MenuDeleteRemovesOneBubbleAndTheLastOneTheThread)
     screen->bubbleCellDoAction(nullptr, all.at(1), BubbleCellDelegate::Delete);
     ASSERT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 2; }));
     EXPECT_EQ(messagesLeft(), 2);
-    EXPECT_FALSE(operations.contains(u"delete %1"_s.arg(threadId)));
+    EXPECT_TRUE(threadExists(threadId));
 
     screen->bubbleCellDoAction(nullptr, bubbles(screen).at(0), BubbleCellDelegate::Delete);
     ASSERT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 1; }));
     screen->bubbleCellDoAction(nullptr, bubbles(screen).at(0), BubbleCellDelegate::Delete);
-    ASSERT_TRUE(waitUntil([&] { return operations.contains(u"delete %1"_s.arg(threadId)); }));
+    ASSERT_TRUE(waitUntil([&] { return !threadExists(threadId); }));
     EXPECT_EQ(messagesLeft(), 0);
     EXPECT_EQ(navigation->viewControllers().size(), 1);
 }

@@ -7,6 +7,7 @@
 #include "Classes/conversations/Emotifier.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/SendBar.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/Themer.h"
@@ -26,8 +27,8 @@ public:
 };
 
 // The thread screen over a real store: the texting service (0, ready, everyone reachable) and a
-// chat service (3, ready) whose roster has Alice available and bob without presence. The
-// window is empty and animations are off; the thread model's inbox operations are recorded.
+// chat service (3, ready) whose roster has Alice available and bob without presence, and the
+// inbox model. The window is empty and animations are off; server deletes are counted.
 class ThreadScreenFixture : public ThreadFixture
 {
 protected:
@@ -58,18 +59,14 @@ protected:
         texting->setIsReady(true);
         chat->setIsReady(true);
 
-        BubbleController::setThreadOperations(
-            {[this](int id) { operations << u"reset %1"_s.arg(id); },
-             [](int id) { return u"Thread %1"_s.arg(id); },
-             [this](int id) {
-                 operations << u"delete %1"_s.arg(id);
-             }});
+        HeaderDataSource::resetSharedInstanceForTesting();
+        HeaderDataSource::sharedInstance().setDeleteRequester([this] { ++serverDeletes; });
     }
 
     void TearDown() override
     {
-        BubbleController::setThreadOperations({});
         resetScreens();
+        HeaderDataSource::resetSharedInstanceForTesting();
         NetworkOperation::resetQueueForTesting();
         StyleSheet::resetForTesting();
         Themer::resetSharedInstanceForTesting();
@@ -77,24 +74,26 @@ protected:
         ThreadFixture::TearDown();
     }
 
-    // A thread of these parties, in this order.
+    // A thread of these parties, in this order, with 3 unread messages.
     static int makeThread(const QList<qint64> &recipientIds)
     {
         QStringList ids;
         for (const qint64 id : recipientIds)
             ids << QString::number(id);
         const int thread =
-            int(exec(u"INSERT INTO threads (recipient_ids) VALUES (?)"_s, {ids.join(u',')}));
+            int(exec(u"INSERT INTO threads (recipient_ids, unread_message_count) VALUES (?, 3)"_s,
+                     {ids.join(u',')}));
         for (const qint64 id : recipientIds)
             exec(u"INSERT INTO thread_recipients (thread_id, recipient_id) VALUES (?,?)"_s,
                  {thread, id});
         return thread;
     }
 
-    // The screen of the thread on top of the window; with `underneath`, a plain screen lies
-    // below it on the navigation stack (as the inbox does).
+    // The screen of the thread on top of the window, the inbox loaded as at launch; with
+    // `underneath`, a plain screen lies below it on the navigation stack (as the inbox does).
     BubbleController *showThread(int thread, bool underneath = false)
     {
+        HeaderDataSource::sharedInstance().loadFromDb();
         ApplicationWindow &window = Application::sharedInstance().window();
         window.makeKeyAndVisible();
         auto *screen = new BubbleController(thread);
@@ -131,5 +130,17 @@ protected:
         UserInput::click(table, at);
     }
 
-    QStringList operations;
+    static int unreadCount(int thread)
+    {
+        return rows(u"SELECT unread_message_count FROM threads WHERE thread_id = ?"_s, {thread})
+            .value(0)
+            .value(0)
+            .toInt();
+    }
+    static bool threadExists(int thread)
+    {
+        return !rows(u"SELECT 1 FROM threads WHERE thread_id = ?"_s, {thread}).isEmpty();
+    }
+
+    int serverDeletes = 0;
 };

@@ -91,8 +91,11 @@ TEST_F(ThreadScreenTest, PartiesDecideTheFlagsTheBarAndTheHeader)
         EXPECT_EQ(screen->allRecipientsAreAvailable(), c.recipientsAvailable);
         EXPECT_EQ(screen->allChatServicesAreAvailable(), c.chatServicesAvailable);
         EXPECT_EQ(visibleBar(screen), c.bar);
-        EXPECT_EQ(screen->title(), u"Thread %1"_s.arg(thread));
-        EXPECT_TRUE(operations.contains(u"reset %1"_s.arg(thread)));
+        // The inbox's name for the thread; a thread without parties keeps the first title.
+        const QString name = HeaderDataSource::sharedInstance().displayNameForThreadId(thread);
+        EXPECT_EQ(screen->title(), c.parties.isEmpty() ? u"Bubbles"_s : name);
+        EXPECT_FALSE(screen->title().isEmpty());
+        EXPECT_EQ(unreadCount(thread), 0);
 
         QWidget *header = screen->tableView()->tableHeaderView();
         QStringList titles;
@@ -242,4 +245,42 @@ TEST_F(ThreadScreenTest, RosterChangesSwapTheBottomBar)
     EXPECT_EQ(screen->tableView()->geometry().bottom(), bottom - 49 - 1);
     setPresence(u"offline"_s);
     EXPECT_EQ(visibleBar(screen), u"recipients"_s);
+}
+
+TEST_F(ThreadScreenTest, GrowingSendBarPushesTheTableUp)
+{
+    BubbleController *screen = showThread(threadId);
+    SendBar *bar = screen->sendBar();
+    const int bottom = screen->view()->height();
+    UserInput::type(bar->textEditor(), u"a text long enough to need a second line in the bar"_s);
+    ASSERT_GT(bar->textEditor()->numberOfLines(), 1);
+    EXPECT_GT(bar->height(), BubbleController::kBarHeight);
+    EXPECT_EQ(bar->geometry().bottom(), bottom - 1);
+    EXPECT_EQ(screen->tableView()->geometry().bottom(), bar->geometry().top() - 1);
+}
+
+TEST_F(ThreadScreenTest, ClosingAPersonCardRefreshesTitleAndHeader)
+{
+    AddressBookPerson person;
+    person.firstName = u"Anna"_s;
+    person.lastName = u"Berg"_s;
+    person.phones.append({u"mobile"_s, u"+15550007777"_s});
+    const int recordId = AddressBook::sharedInstance().addPerson(person);
+    ASSERT_GT(recordId, 0);
+    const qint64 anna = insertRecipient(u"+15550007777"_s, 0);
+    BubbleController *screen = showThread(makeThread({anna}));
+    ASSERT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
+              u"Add to Contacts"_s);
+
+    // Matching links the party to the person behind the screen's back; the card tells it.
+    exec(u"UPDATE recipients SET ab_record_id = ? WHERE recipient_id = ?"_s, {recordId, anna});
+    screen->recipients().first()->loadWithDb(nullptr);
+    screen->contactInfo();
+    AlertView *card = AlertView::visibleAlert();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), u"Anna Berg"_s);
+    card->pressButton(0);
+    EXPECT_TRUE(waitUntil([&] { return screen->title() == u"Anna Berg"_s; }));
+    EXPECT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
+              u"Contact Info"_s);
 }
