@@ -1,7 +1,6 @@
 #include "BubbleController.h"
 
 #include "BubbleDataSource.h"
-#include "MessageLinkOpener.h"
 #include "NotAvailableBars.h"
 #include "ThreadMessageStore.h"
 #include "inbox/HeaderDataSource.h"
@@ -17,7 +16,6 @@
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
-#include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/Animation.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/navigation/Toolbar.h"
@@ -425,33 +423,6 @@ bool BubbleController::sendBarShouldResizeBy(SendBar *sendBar, int height)
         layoutViewsAnimated(true, true);
     }
     return true;
-}
-
-void BubbleController::call()
-{
-    if (Device::current().model() != u"iPhone"_s || m_recipients.size() != 1)
-        return;
-    const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
-    if (!destination.isEmpty())
-        MessageLinkOpener::dial(destination);
-}
-
-void BubbleController::contactInfoOrAddToContacts()
-{
-    if (m_recipients.size() > 1) {
-        auto *alert = new AlertView(
-            Localizer::localizedString(
-                u"Contact info for conversations with multiple contacts not yet implemented"_s),
-            QString(), nullptr, Localizer::localizedString(u"OK"_s));
-        alert->show();
-        return;
-    }
-    if (m_recipients.size() != 1)
-        return;
-    if (m_recipients.first()->abRecordIdWithDb(nullptr) != 0)
-        contactInfo();
-    else
-        addToContacts();
 }
 
 void BubbleController::willDisplayCell(TableView *, TableViewCell *cell, const IndexPath &)

@@ -5,11 +5,13 @@
 
 #include "BubbleDataSource.h"
 #include "BubbleLayout.h"
+#include "MessageLinkOpener.h"
 #include "inbox/HeaderDataSource.h"
 
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/ReversePhoneLookup.h"
 #include "Classes/shell/text/KolvoAdditions.h"
+#include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AddressBook.h"
@@ -305,6 +307,33 @@ void BubbleController::bubbleCellDoAction(BubbleCell *, const BubbleItemPtr &ite
     default:
         break;
     }
+}
+
+void BubbleController::call()
+{
+    if (Device::current().model() != u"iPhone"_s || m_recipients.size() != 1)
+        return;
+    const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
+    if (!destination.isEmpty())
+        MessageLinkOpener::dial(destination);
+}
+
+void BubbleController::contactInfoOrAddToContacts()
+{
+    if (m_recipients.size() > 1) {
+        auto *alert = new AlertView(
+            Localizer::localizedString(
+                u"Contact info for conversations with multiple contacts not yet implemented"_s),
+            QString(), nullptr, Localizer::localizedString(u"OK"_s));
+        alert->show();
+        return;
+    }
+    if (m_recipients.size() != 1)
+        return;
+    if (m_recipients.first()->abRecordIdWithDb(nullptr) != 0)
+        contactInfo();
+    else
+        addToContacts();
 }
 
 void BubbleController::contactInfo()
