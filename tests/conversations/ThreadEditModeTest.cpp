@@ -110,6 +110,24 @@ TEST_F(ThreadEditModeTest, DeletingEveryBubbleDeletesTheThreadAndGoesBack)
     EXPECT_EQ(HeaderDataSource::sharedInstance().itemForThreadId(threadId), nullptr);
 }
 
+TEST_F(ThreadEditModeTest, AFailedDeleteKeepsTheThread)
+{
+    BubbleController *screen = showThreeBubbles(true);
+    NavigationController *navigation = screen->navigationController();
+    exec(u"CREATE TRIGGER keep_messages BEFORE DELETE ON messages "
+         "BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+    screen->editBarButton()->trigger();
+    UserInput::click(screen->selectAllButton());
+    UserInput::click(screen->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return !engineHooks->errors().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->bubbleDataSource()->isDeleting(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->bubbleDataSource()->bubbleCount(), 3);
+    EXPECT_EQ(messagesLeft(), 3);
+    EXPECT_TRUE(threadExists(threadId));
+    EXPECT_EQ(navigation->viewControllers().size(), 2);
+}
+
 TEST_F(ThreadEditModeTest, MenuDeleteRemovesOneBubbleAndTheLastOneTheThread)
 {
     BubbleController *screen = showThreeBubbles(true);
