@@ -284,3 +284,27 @@ TEST_F(ThreadScreenTest, ClosingAPersonCardRefreshesTitleAndHeader)
     EXPECT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
               u"Contact Info"_s);
 }
+
+TEST_F(ThreadScreenTest, ASentMessageIsScrolledIntoView)
+{
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    const int thread = makeThread({texter});
+    for (int i = 0; i < 20; ++i)
+        addMessage(stamp(i * 60), u"message %1"_s.arg(i), i % 2, {}, 0, thread);
+    BubbleController *screen = showThread(thread);
+    TableView *table = screen->tableView();
+    ASSERT_GT(table->contentSize().height(), table->height());
+    table->setContentOffset(QPoint(0, 0));
+
+    SendBar *bar = screen->sendBar();
+    ASSERT_TRUE(bar->textEditor()->replaceRange({0, 0}, u"the newest"_s));
+    UserInput::click(bar->sendButton());
+    const auto lastRowShows = [&] {
+        const auto last =
+            std::dynamic_pointer_cast<BubbleItem>(screen->bubbleDataSource()->allItems().last());
+        const IndexPath path{0, table->numberOfRowsInSection(0) - 1};
+        return last && last->message().text == u"the newest"_s &&
+               table->indexPathsForVisibleRows().contains(path);
+    };
+    EXPECT_TRUE(waitUntil(lastRowShows));
+}
