@@ -1,7 +1,11 @@
 #include "ApplicationHooks.h"
 
 #include "AppDelegate.h"
+#include "CustomUrlMap.h"
 
+#include "Classes/conversations/BubbleController.h"
+#include "Classes/conversations/MessageLinkOpener.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/EngineHooks.h"
@@ -130,6 +134,16 @@ class DelegateRetrieverHooks : public RetrieverHooks
 {
 public:
     explicit DelegateRetrieverHooks(AppDelegate *delegate) : m_delegate(delegate) {}
+    // The inbox model, made on the main thread by the launch before any receive.
+    void unloadInbox() override { HeaderDataSource::sharedInstance().unload(); }
+    int threadForServerMessageId(qint64 serverMessageId) override
+    {
+        return HeaderDataSource::sharedInstance().threadForServerMessageId(serverMessageId);
+    }
+    void updateMessageCountsForItemWithThreadId(int threadId, sqlite3 *withDb) override
+    {
+        HeaderDataSource::sharedInstance().updateMessageCountsForItemWithThreadId(threadId, withDb);
+    }
     void closeModalBeforeOpeningWelcome() override
     {
         if (m_delegate)
@@ -169,6 +183,16 @@ public:
     }
 };
 
+// Message links of the application's own scheme open only what the outside-link table allows.
+class ApplicationConversationHooks : public ConversationHooks
+{
+public:
+    QString mapApplicationLink(const QString &url) const override
+    {
+        return CustomUrlMap::mapCustomUrl(url);
+    }
+};
+
 } // namespace
 
 void bindLaunchHooks(AppDelegate *delegate)
@@ -180,7 +204,11 @@ void bindLaunchHooks(AppDelegate *delegate)
 
 void bindApplicationHooks(const ScreenClasses &classes)
 {
-    ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
+    ScreenClasses bound = classes;
+    if (bound.threadScreen().isEmpty())
+        bound.withThreadScreen<BubbleController>();
+    ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(bound));
+    ConversationHooks::setShared(std::make_shared<ApplicationConversationHooks>());
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
     SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
     // The welcome screen sends the number as the built-in texting service writes it.

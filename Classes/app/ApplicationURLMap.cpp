@@ -1,5 +1,6 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/conversations/BubbleController.h"
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
@@ -15,6 +16,11 @@ void mapApplicationScreens(const void *owner)
         owner, QStringLiteral("tt://termsAndConditions"),
         [](const QString &, const QVariantMap &) { return new TermsAndConditionsController(); },
         {ScreenKind::Modal, {}});
+    registerScreen<BubbleController>(owner, QStringLiteral("tt://thread/(initWithThreadIdString:)"),
+                                     [](const QString &threadId, const QVariantMap &) {
+                                         return BubbleController::initWithThreadIdString(threadId);
+                                     },
+                                     {ScreenKind::Shared, QStringLiteral("tt://header")});
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }

@@ -1,6 +1,7 @@
 #include "BubbleCell.h"
 
 #include "BubbleMarkup.h"
+#include "MessageLinkOpener.h"
 #include "OutboundStatusView.h"
 
 #include "Classes/shell/screens/AppActionSheetController.h"
@@ -50,7 +51,10 @@ BubbleTextView::BubbleTextView(QWidget *parent) : StyledTextLabel(parent)
 
 void BubbleTextView::linkTapped(const StyledTextNode &link)
 {
-    StyledTextLabel::linkTapped(link);
+    // A message's links come from its sender: they open only as MessageLinkOpener allows, never
+    // through the navigator's own handling.
+    Q_EMIT linkActivated(link.URL);
+    MessageLinkOpener::open(link.URL);
     for (QWidget *up = parentWidget(); up; up = up->parentWidget()) {
         if (auto *cell = qobject_cast<TableViewCell *>(up)) {
             cell->setHighlighted(false);

@@ -28,8 +28,8 @@ public:
     virtual void bubbleCellDoAction(BubbleCell *cell, const BubbleItemPtr &item, int action) = 0;
 };
 
-// A bubble's text: styled markup with links and emoticons. A tapped link opens through the
-// navigator, and the row under it stops looking pressed.
+// A bubble's text: styled markup with links and emoticons. A tapped link opens as
+// MessageLinkOpener decides, and the row under it stops looking pressed.
 class BubbleTextView : public StyledTextLabel
 {
     Q_OBJECT

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "BubbleCell.h"
+#include "BubbleItems.h"
+#include "NotAvailableBars.h"
+#include "SendBar.h"
+
+#include "Classes/shell/screens/AppTableViewController.h"
+#include "platform/ui/navigation/Toolbar.h"
+#include "platform/ui/styles/StyledButton.h"
+
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+
+class BubbleDataSource;
+class Recipient;
+
+// The screen of one conversation thread ("tt://thread/<id>"): the thread's messages as bubbles,
+// the send bar at the bottom (or a bar saying why nothing can be sent now), a header with Call
+// and contact buttons for texting threads, and edit mode with its toolbar for deleting several
+// messages at once. A tap zooms one bubble; Ctrl+Shift+Z (the desktop's stand-in for shaking
+// the phone) zooms them all with a cross-fade. While it is on top, its thread's new messages are
+// not counted as unread.
+//
+// Send is refused while the thread has no parties (thread 0, or parties that could not be read):
+// such a message would make a thread without recipients.
+//
+// Threading: main thread only. The screen owns its bars, its toolbar and the thread model; the
+// model and the cells hold the screen only as a delegate that cannot dangle.
+class BubbleController : public AppTableViewController,
+                         public SendBarDelegate,
+                         public BubbleCellDelegate
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kBarHeight = 49;
+    static constexpr int kToolbarHeight = 44;
+    static constexpr int kHeaderHeight = 40;
+    static constexpr double kSendDelay = 0.25;
+    static constexpr double kLayoutDuration = 0.25;
+    static constexpr double kZoomFadeDuration = 0.5;
+    static const QString kSendBarTextKey;
+    static const QString kKeyboardVisibleKey;
+
+    explicit BubbleController(int threadId, QObject *parent = nullptr);
+    // The URL map's initializer: the thread id as decimal text.
+    static BubbleController *initWithThreadIdString(const QString &threadId);
+    ~BubbleController() override;
+
+    int threadId() const { return m_threadId; }
+    void setThreadId(int threadId);
+
+    QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
+    std::shared_ptr<BubbleDataSource> bubbleDataSource() const { return m_model; }
+    SendBar *sendBar() const { return m_sendBar; }
+    RecipientsNotAvailableBar *recipientsNotAvailableBar() const
+    {
+        return m_recipientsNotAvailableBar;
+    }
+    ChatServicesNotAvailableBar *chatServicesNotAvailableBar() const
+    {
+        return m_chatServicesNotAvailableBar;
+    }
+    // The bar shown at the bottom outside edit mode.
+    QWidget *bottomBar() const;
+    Toolbar *actionToolbar() const { return m_actionToolbar; }
+    StyledButton *deleteButton() const { return m_deleteButton; }
+    StyledButton *selectAllButton() const { return m_selectAllButton; }
+    StyledButton *deselectAllButton() const { return m_deselectAllButton; }
+    StyledButton *callHeaderButton() const { return m_callHeaderButton; }
+    StyledButton *contactInfoHeaderButton() const { return m_contactInfoHeaderButton; }
+
+    bool allRecipientsAreKolvoSms() const { return m_allRecipientsAreKolvoSms; }
+    bool allRecipientsAreAvailable() const { return m_allRecipientsAreAvailable; }
+    void setAllRecipientsAreAvailable(bool available);
+    bool allChatServicesAreAvailable() const { return m_allChatServicesAreAvailable; }
+    void setAllChatServicesAreAvailable(bool available);
+    bool keyboardVisible() const { return m_keyboardVisible; }
+    bool viewIsLoaded() const { return m_viewIsLoaded; }
+
+    void layoutViewsAnimated(bool animated, bool scrollToBottom);
+    void buildHeaderButtonBar();
+
+    // Contacts.
+    void call();
+    void contactInfoOrAddToContacts();
+    void contactInfo();
+    void addToContacts();
+
+    // Edit mode, selection and zoom.
+    void onEditButton() override;
+    void onDoneButton() override;
+    void selectAll();
+    void deselectAll();
+    void deleteSelected();
+    int selectedCount() const { return m_selectedCount; }
+    void setSelectedCount(int count);
+    void didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath) override;
+    BubbleItemPtr zoomedBubbleItem() const { return m_zoomedBubbleItem; }
+    bool allZoomed() const { return m_allZoomed; }
+    void unZoom();
+    void toggleAllZoom();
+    QImage snapshotImage();
+    void fadeFromImage(const QImage &from, const QImage &to);
+    // The cross-fade's two picture views while it runs (null once it has ended).
+    QLabel *fadeFromView() const { return m_imageView1; }
+    QLabel *fadeToView() const { return m_imageView2; }
+    bool motionEnded(Motion motion) override;
+
+    // SendBarDelegate
+    bool sendBarRecipientsAreValid(SendBar *sendBar) override;
+    void sendBarSend(SendBar *sendBar) override;
+    bool sendBarShouldResizeBy(SendBar *sendBar, int height) override;
+
+    // BubbleCellDelegate
+    void bubbleCellDoAction(BubbleCell *cell, const BubbleItemPtr &item, int action) override;
+
+    // TableViewDelegate
+    void willDisplayCell(TableView *tableView, TableViewCell *cell,
+                         const IndexPath &indexPath) override;
+    // Bubbles take their own selection mark in edit mode, not the table's delete control.
+    TableViewDataSource::EditingStyle editingStyleForRowAtIndexPath(TableView *tableView,
+                                                                    const IndexPath &) override;
+
+    // ModelDelegate
+    void modelDidFinishLoad(Model *model) override;
+    void modelDidUpdateObject(Model *model, const TableItemPtr &object,
+                              const IndexPath &atIndexPath) override;
+    void modelDidDeleteObject(Model *model, const TableItemPtr &object,
+                              const IndexPath &atIndexPath) override;
+    void modelDidEndUpdates(Model *model) override;
+
+    void keyboardWillAppear(bool animated, const QRect &withBounds) override;
+    void keyboardDidAppear(bool animated, const QRect &withBounds) override;
+    void keyboardWillDisappear(bool animated, const QRect &withBounds) override;
+    void keyboardDidDisappear(bool animated, const QRect &withBounds) override;
+    void willAnimateRotationToInterfaceOrientation(Orientation orientation,
+                                                   double duration) override;
+    void didRotateFromInterfaceOrientation(Orientation fromOrientation) override;
+
+    bool persistView(QVariantMap &state) override;
+    void restoreView(const QVariantMap &state) override;
+    QVariantMap snapshotFields() const override;
+
+protected:
+    void loadView() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void layoutTable() override;
+
+private:
+    void loadRecipients();
+    void observe();
+    void buildActionToolbar();
+    void layoutHeaderButtons();
+    void showBottomBar();
+    void scrollToLastRow(bool animated);
+    void keepOffsetWithinContent();
+    void hideKeyboard();
+    void setBubbleCellsEditing(bool editing, bool animated);
+    void reverseLookupDictionaryInfoChanged();
+    void chatServiceRosterChanged();
+    void skinDidChange();
+    void updateTitle();
+
+    int m_threadId = 0;
+    QList<std::shared_ptr<Recipient>> m_recipients;
+    std::shared_ptr<BubbleDataSource> m_model;
+    QPointer<SendBar> m_sendBar;
+    QPointer<RecipientsNotAvailableBar> m_recipientsNotAvailableBar;
+    QPointer<ChatServicesNotAvailableBar> m_chatServicesNotAvailableBar;
+    QPointer<Toolbar> m_actionToolbar;
+    QPointer<StyledButton> m_deleteButton;
+    QPointer<StyledButton> m_selectAllButton;
+    QPointer<StyledButton> m_deselectAllButton;
+    QPointer<StyledButton> m_callHeaderButton;
+    QPointer<StyledButton> m_contactInfoHeaderButton;
+    QPointer<QLabel> m_imageView1;
+    QPointer<QLabel> m_imageView2;
+    bool m_allRecipientsAreKolvoSms = true;
+    bool m_allRecipientsAreAvailable = true;
+    bool m_allChatServicesAreAvailable = true;
+    bool m_keyboardVisible = false;
+    QSize m_keyboardSize;
+    bool m_viewIsLoaded = false;
+    bool m_focusEditorOnAppear = false;
+    BubbleItemPtr m_zoomedBubbleItem;
+    bool m_allZoomed = false;
+    int m_selectedCount = 0;
+};

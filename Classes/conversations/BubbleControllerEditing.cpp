@@ -1,0 +1,383 @@
+// The thread screen's gestures on its bubbles: edit mode with its toolbar, zooming one bubble or
+// all of them, the bubble menu's actions and the contact actions.
+
+#include "BubbleController.h"
+
+#include "BubbleDataSource.h"
+#include "BubbleLayout.h"
+#include "MessageLinkOpener.h"
+#include "inbox/HeaderDataSource.h"
+
+#include "Classes/engine/Recipient.h"
+#include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/services/AddressBook.h"
+#include "platform/ui/app/AlertView.h"
+#include "platform/ui/app/Animation.h"
+#include "platform/ui/app/Pasteboard.h"
+#include "platform/ui/navigation/BarButtonItem.h"
+#include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/navigation/Navigator.h"
+#include "platform/ui/navigation/Toolbar.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/text/TextEditor.h"
+
+#include <QLabel>
+#include <QPixmap>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+StyledButton *toolbarButton(const QString &selector, const QString &titleKey)
+{
+    auto *button = new StyledButton;
+    button->setStylesWithSelector(selector);
+    QFont font = button->font();
+    font.setBold(true);
+    font.setPixelSize(10);
+    button->setFont(font);
+    button->setTitleForState(Localizer::localizedString(titleKey), ControlState::Normal);
+    button->sizeToFit();
+    return button;
+}
+
+// Runs the action when the user picks the alert's second button; lives as long as the alert.
+class AlertAction : public AlertViewDelegate
+{
+public:
+    AlertAction(std::function<void()> onConfirm, std::function<void()> onDismiss)
+        : m_onConfirm(std::move(onConfirm)), m_onDismiss(std::move(onDismiss))
+    {}
+    void alertViewClickedButtonAtIndex(AlertView *, int buttonIndex) override
+    {
+        if (buttonIndex == 1 && m_onConfirm)
+            m_onConfirm();
+    }
+    void alertViewDidDismissWithButtonIndex(AlertView *, int) override
+    {
+        if (m_onDismiss)
+            m_onDismiss();
+    }
+
+private:
+    std::function<void()> m_onConfirm;
+    std::function<void()> m_onDismiss;
+};
+
+void showAlert(const QString &title, const QString &message, const QStringList &buttons,
+               std::function<void()> onConfirm, std::function<void()> onDismiss = {})
+{
+    auto delegate = std::make_shared<AlertAction>(std::move(onConfirm), std::move(onDismiss));
+    auto *alert = new AlertView(title, message, delegate.get(), buttons.value(0), buttons.mid(1));
+    QObject::connect(alert, &QObject::destroyed, [delegate] {});
+    alert->show();
+}
+
+} // namespace
+
+void BubbleController::buildActionToolbar()
+{
+    QWidget *container = view();
+    m_actionToolbar = new Toolbar(container);
+    m_actionToolbar->setGeometry(0, container->height(), container->width(), kToolbarHeight);
+    m_deleteButton = toolbarButton(u"redToolbarButton:"_s, u"Delete"_s);
+    m_selectAllButton = toolbarButton(u"toolbarButton:"_s, u"Select All"_s);
+    m_deselectAllButton = toolbarButton(u"toolbarButton:"_s, u"Select None"_s);
+    connect(m_deleteButton, &QAbstractButton::clicked, this, &BubbleController::deleteSelected);
+    connect(m_selectAllButton, &QAbstractButton::clicked, this, &BubbleController::selectAll);
+    connect(m_deselectAllButton, &QAbstractButton::clicked, this, &BubbleController::deselectAll);
+    // The items belong to the screen: the toolbar watches them and must not outlive them.
+    m_actionToolbar->setItems({new BarButtonItem(m_deleteButton, this),
+                               new BarButtonItem(m_selectAllButton, this),
+                               new BarButtonItem(m_deselectAllButton, this)});
+    m_actionToolbar->hide();
+    setSelectedCount(0);
+}
+
+void BubbleController::setBubbleCellsEditing(bool editing, bool animated)
+{
+    for (TableViewCell *cell : tableView()->visibleCells()) {
+        if (auto *bubbleCell = qobject_cast<BubbleCell *>(cell))
+            bubbleCell->setEditing(editing, animated);
+    }
+}
+
+void BubbleController::onEditButton()
+{
+    navigationItem()->setRightBarButtonItem(doneBarButton());
+    if (m_zoomedBubbleItem)
+        unZoom();
+    else if (m_allZoomed)
+        toggleAllZoom();
+    setEditing(true, true);
+    setBubbleCellsEditing(true, true);
+    hideKeyboard();
+    layoutViewsAnimated(true, false);
+}
+
+void BubbleController::onDoneButton()
+{
+    navigationItem()->setRightBarButtonItem(editBarButton());
+    setEditing(false, true);
+    setBubbleCellsEditing(false, true);
+    layoutViewsAnimated(true, false);
+    deselectAll();
+}
+
+void BubbleController::selectAll()
+{
+    int count = 0;
+    for (const TableItemPtr &item : m_model->allItems()) {
+        if (auto bubble = std::dynamic_pointer_cast<BubbleItem>(item)) {
+            bubble->setSelected(true);
+            ++count;
+        }
+    }
+    setSelectedCount(count);
+    tableView()->reloadData();
+}
+
+void BubbleController::deselectAll()
+{
+    for (const TableItemPtr &item : m_model->allItems()) {
+        if (auto bubble = std::dynamic_pointer_cast<BubbleItem>(item))
+            bubble->setSelected(false);
+    }
+    setSelectedCount(0);
+    tableView()->reloadData();
+}
+
+void BubbleController::setSelectedCount(int count)
+{
+    m_selectedCount = count;
+    if (m_deleteButton)
+        m_deleteButton->setEnabled(count > 0);
+}
+
+void BubbleController::deleteSelected()
+{
+    QPointer<BubbleController> self(this);
+    const std::shared_ptr<BubbleDataSource> model = m_model;
+    // The rows go once their deletion has committed; a failed pass leaves its bubbles, so only
+    // a thread really emptied is deleted.
+    model->deleteSelectedItems([self, model](bool) {
+        if (!self || self->m_model != model || model->bubbleCount() > 0)
+            return;
+        HeaderDataSource::sharedInstance().deleteThread(self->m_threadId);
+        if (NavigationController *navigation = self->navigationController()) {
+            if (navigation->viewControllers().size() > 1)
+                navigation->popViewControllerAnimated(true);
+        }
+    });
+    setSelectedCount(0);
+}
+
+void BubbleController::didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath)
+{
+    hideKeyboard();
+    const auto bubble = std::dynamic_pointer_cast<BubbleItem>(object);
+    if (!bubble)
+        return;
+    TableView *table = tableView();
+    if (isEditing()) {
+        bubble->setSelected(!bubble->selected());
+        setSelectedCount(m_selectedCount + (bubble->selected() ? 1 : -1));
+        table->deselectRowAtIndexPath(atIndexPath, false);
+        if (TableViewCell *cell = table->cellForRowAtIndexPath(atIndexPath))
+            cell->setObject(object);
+        return;
+    }
+    if (m_allZoomed) {
+        toggleAllZoom();
+        return;
+    }
+    QList<IndexPath> rows{atIndexPath};
+    if (m_zoomedBubbleItem && m_zoomedBubbleItem != bubble) {
+        m_zoomedBubbleItem->setZoomed(false);
+        const IndexPath other = m_model->indexPathForObject(m_zoomedBubbleItem);
+        if (other.isValid())
+            rows << other;
+    }
+    m_zoomedBubbleItem.reset();
+    bubble->setZoomed(!bubble->zoomed());
+    table->reloadRowsAtIndexPaths(rows, TableView::RowAnimation::Fade);
+    if (bubble->zoomed()) {
+        table->scrollToRowAtIndexPath(atIndexPath, TableView::ScrollPosition::Top, true);
+        m_zoomedBubbleItem = bubble;
+    }
+}
+
+void BubbleController::unZoom()
+{
+    if (!m_zoomedBubbleItem)
+        return;
+    m_zoomedBubbleItem->setZoomed(false);
+    const IndexPath path = m_model->indexPathForObject(m_zoomedBubbleItem);
+    if (path.isValid())
+        tableView()->reloadRowsAtIndexPaths({path}, TableView::RowAnimation::Fade);
+    m_zoomedBubbleItem.reset();
+}
+
+void BubbleController::toggleAllZoom()
+{
+    const QImage before = snapshotImage();
+    unZoom();
+    m_allZoomed = !m_allZoomed;
+    for (const TableItemPtr &item : m_model->allItems()) {
+        if (auto bubble = std::dynamic_pointer_cast<BubbleItem>(item))
+            bubble->setZoomed(m_allZoomed);
+    }
+    BubbleHeightCache::sharedInstance().clear();
+    tableView()->reloadData();
+    layoutViewsAnimated(true, true);
+    fadeFromImage(before, snapshotImage());
+}
+
+QImage BubbleController::snapshotImage()
+{
+    return view()->grab().toImage();
+}
+
+void BubbleController::fadeFromImage(const QImage &from, const QImage &to)
+{
+    delete m_imageView1;
+    delete m_imageView2;
+    QWidget *container = view();
+    auto makeView = [container](const QImage &image, qreal alpha) {
+        auto *imageView = new QLabel(container);
+        imageView->setGeometry(container->rect());
+        imageView->setPixmap(QPixmap::fromImage(image));
+        imageView->setAttribute(Qt::WA_TransparentForMouseEvents);
+        Animation::setAlpha(imageView, alpha);
+        imageView->raise();
+        return imageView;
+    };
+    m_imageView1 = makeView(from, 1);
+    m_imageView2 = makeView(to, 0);
+    QPointer<QLabel> first = m_imageView1;
+    QPointer<QLabel> second = m_imageView2;
+    Animation::fade(first, 0, kZoomFadeDuration);
+    Animation::fade(second, 1, kZoomFadeDuration, [first, second] {
+        delete first;
+        delete second;
+    });
+}
+
+bool BubbleController::motionEnded(Motion motion)
+{
+    if (motion == Motion::Shake && isViewLoaded() && !isEditing() && !m_keyboardVisible) {
+        toggleAllZoom();
+        return true;
+    }
+    return AppTableViewController::motionEnded(motion);
+}
+
+void BubbleController::bubbleCellDoAction(BubbleCell *, const BubbleItemPtr &item, int action)
+{
+    if (!item)
+        return;
+    switch (action) {
+    case Copy:
+        Pasteboard::setString(item->message().text);
+        break;
+    case Forward:
+        Navigator::sharedInstance().openURL(
+            u"tt://compose/forward?message_text=%1&initial_thread_id=%2"_s.arg(
+                KolvoAdditions::stringWithPercentEscapes(item->message().text),
+                QString::number(m_threadId)));
+        break;
+    case Delete:
+        item->setSelected(true);
+        deleteSelected();
+        break;
+    case AddToContacts:
+        addToContacts();
+        break;
+    case ContactInfo:
+        contactInfo();
+        break;
+    case Call:
+        call();
+        break;
+    default:
+        break;
+    }
+}
+
+void BubbleController::call()
+{
+    if (Device::current().model() != u"iPhone"_s || m_recipients.size() != 1)
+        return;
+    const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
+    if (!destination.isEmpty())
+        MessageLinkOpener::dial(destination);
+}
+
+void BubbleController::contactInfoOrAddToContacts()
+{
+    if (m_recipients.size() > 1) {
+        auto *alert = new AlertView(
+            Localizer::localizedString(
+                u"Contact info for conversations with multiple contacts not yet implemented"_s),
+            QString(), nullptr, Localizer::localizedString(u"OK"_s));
+        alert->show();
+        return;
+    }
+    if (m_recipients.size() != 1)
+        return;
+    if (m_recipients.first()->abRecordIdWithDb(nullptr) != 0)
+        contactInfo();
+    else
+        addToContacts();
+}
+
+void BubbleController::contactInfo()
+{
+    if (m_recipients.size() != 1)
+        return;
+    const std::shared_ptr<Recipient> recipient = m_recipients.first();
+    const auto person =
+        AddressBook::sharedInstance().personWithRecordId(recipient->abRecordIdWithDb(nullptr));
+    if (!person)
+        return;
+    recipient->invalidate();
+    QStringList phones;
+    for (const AddressBookStringValue &phone : person->phones)
+        phones << KolvoAdditions::stringAsPhoneNumber(phone.value);
+    // The person's card; once it closes, every screen showing the party reads it again.
+    showAlert(
+        person->compositeName(), phones.join(u'\n'), {Localizer::localizedString(u"OK"_s)}, {},
+        [recipient] {
+            NotificationCenter::defaultCenter().postOnMainThread(
+                Recipient::kInfoChangedNotification, nullptr,
+                {{Recipient::kRecipientsKey, QVariant::fromValue(Recipient::List{recipient})}},
+                false);
+        });
+}
+
+void BubbleController::addToContacts()
+{
+    if (m_recipients.size() != 1)
+        return;
+    const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
+    if (destination.isEmpty())
+        return;
+    const QString number = KolvoAdditions::stringAsPhoneNumber(destination);
+    showAlert(
+        Localizer::localizedString(u"Add to Contacts"_s), number,
+        {Localizer::localizedString(u"Cancel"_s), Localizer::localizedString(u"Add to Contacts"_s)},
+        [number] {
+            AddressBookPerson person;
+            person.phones.append({u"mobile"_s, number});
+            AddressBook &book = AddressBook::sharedInstance();
+            if (book.addPerson(person) > 0) {
+                book.save();
+                ReversePhoneLookup::reversePhoneLookup()->addToQueue();
+            }
+        });
+}

@@ -1,0 +1,264 @@
+#include "ThreadScreenFixture.h"
+
+#include "platform/ui/navigation/Toolbar.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/text/TextEditor.h"
+
+#include <QLabel>
+
+namespace {
+
+// Stands in for the compose screen: keeps the URL and query it was opened with.
+class ForwardStandIn : public ViewController
+{
+    Q_OBJECT
+};
+
+QList<BubbleItemPtr> bubbles(BubbleController *screen)
+{
+    QList<BubbleItemPtr> result;
+    for (const TableItemPtr &item : screen->bubbleDataSource()->allItems()) {
+        if (auto bubble = std::dynamic_pointer_cast<BubbleItem>(item))
+            result << bubble;
+    }
+    return result;
+}
+
+// "z" for a zoomed bubble, "-" for one that is not, in row order.
+QString zoomState(BubbleController *screen)
+{
+    QString state;
+    for (const BubbleItemPtr &bubble : bubbles(screen))
+        state += bubble->zoomed() ? u'z' : u'-';
+    return state;
+}
+
+} // namespace
+
+class ThreadEditModeTest : public ThreadScreenFixture
+{
+protected:
+    // Three bubbles and two separators: D B B D B.
+    BubbleController *showThreeBubbles(bool underneath = false)
+    {
+        addMessage(stamp(0), u"one"_s);
+        addMessage(stamp(10), u"two"_s, 0);
+        addMessage(stamp(5000), u"three"_s);
+        BubbleController *screen = showThread(threadId, underneath);
+        EXPECT_EQ(shape(*screen->bubbleDataSource()), u"DBBDB"_s);
+        return screen;
+    }
+
+    int messagesLeft() const
+    {
+        return rows(u"SELECT count(*) FROM messages WHERE thread_id = ?"_s, {threadId})
+            .value(0)
+            .value(0)
+            .toInt();
+    }
+};
+
+TEST_F(ThreadEditModeTest, SelectionCountsBubblesOnlyAndEnablesDelete)
+{
+    BubbleController *screen = showThreeBubbles();
+    screen->editBarButton()->trigger();
+    EXPECT_TRUE(screen->isEditing());
+    EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->doneBarButton());
+    EXPECT_TRUE(screen->actionToolbar()->isVisible());
+    EXPECT_EQ(visibleBar(screen), u"none"_s);
+    EXPECT_EQ(screen->actionToolbar()->geometry().bottom(), screen->view()->height() - 1);
+    for (TableViewCell *cell : screen->tableView()->visibleCells()) {
+        if (auto *bubbleCell = qobject_cast<BubbleCell *>(cell))
+            EXPECT_TRUE(bubbleCell->isMultiEditing());
+    }
+    EXPECT_FALSE(screen->deleteButton()->isEnabled());
+
+    UserInput::click(screen->selectAllButton());
+    EXPECT_EQ(screen->selectedCount(), 3);
+    EXPECT_TRUE(screen->deleteButton()->isEnabled());
+
+    tapRow(screen, 0); // a separator
+    EXPECT_EQ(screen->selectedCount(), 3);
+    const QList<QPair<int, int>> taps = {{1, 2}, {2, 1}, {4, 0}};
+    for (const auto &[row, count] : taps) {
+        tapRow(screen, row);
+        EXPECT_EQ(screen->selectedCount(), count) << row;
+        EXPECT_EQ(screen->deleteButton()->isEnabled(), count > 0) << row;
+    }
+    tapRow(screen, 2);
+    EXPECT_TRUE(bubbles(screen).at(1)->selected());
+
+    screen->doneBarButton()->trigger();
+    EXPECT_FALSE(screen->isEditing());
+    EXPECT_EQ(screen->selectedCount(), 0);
+    EXPECT_FALSE(bubbles(screen).at(1)->selected());
+    EXPECT_EQ(visibleBar(screen), u"send"_s);
+    EXPECT_FALSE(screen->actionToolbar()->isVisible());
+}
+
+TEST_F(ThreadEditModeTest, DeletingEveryBubbleDeletesTheThreadAndGoesBack)
+{
+    BubbleController *screen = showThreeBubbles(true);
+    NavigationController *navigation = screen->navigationController();
+    screen->editBarButton()->trigger();
+    UserInput::click(screen->selectAllButton());
+    UserInput::click(screen->deleteButton());
+    EXPECT_EQ(screen->selectedCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !threadExists(threadId); }));
+    EXPECT_EQ(messagesLeft(), 0);
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+    EXPECT_EQ(HeaderDataSource::sharedInstance().itemForThreadId(threadId), nullptr);
+}
+
+TEST_F(ThreadEditModeTest, AFailedDeleteKeepsTheThread)
+{
+    BubbleController *screen = showThreeBubbles(true);
+    NavigationController *navigation = screen->navigationController();
+    exec(u"CREATE TRIGGER keep_messages BEFORE DELETE ON messages "
+         "BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+    screen->editBarButton()->trigger();
+    UserInput::click(screen->selectAllButton());
+    UserInput::click(screen->deleteButton());
+    ASSERT_TRUE(waitUntil([&] { return !engineHooks->errors().empty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !screen->bubbleDataSource()->isDeleting(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->bubbleDataSource()->bubbleCount(), 3);
+    EXPECT_EQ(messagesLeft(), 3);
+    EXPECT_TRUE(threadExists(threadId));
+    EXPECT_EQ(navigation->viewControllers().size(), 2);
+}
+
+TEST_F(ThreadEditModeTest, MenuDeleteRemovesOneBubbleAndTheLastOneTheThread)
+{
+    BubbleController *screen = showThreeBubbles(true);
+    NavigationController *navigation = screen->navigationController();
+    const QList<BubbleItemPtr> all = bubbles(screen);
+    screen->bubbleCellDoAction(nullptr, all.at(1), BubbleCellDelegate::Delete);
+    ASSERT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 2; }));
+    EXPECT_EQ(messagesLeft(), 2);
+    EXPECT_TRUE(threadExists(threadId));
+
+    screen->bubbleCellDoAction(nullptr, bubbles(screen).at(0), BubbleCellDelegate::Delete);
+    ASSERT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 1; }));
+    screen->bubbleCellDoAction(nullptr, bubbles(screen).at(0), BubbleCellDelegate::Delete);
+    ASSERT_TRUE(waitUntil([&] { return !threadExists(threadId); }));
+    EXPECT_EQ(messagesLeft(), 0);
+    EXPECT_EQ(navigation->viewControllers().size(), 1);
+}
+
+TEST_F(ThreadEditModeTest, TapZoomsOneBubbleAtATime)
+{
+    BubbleController *screen = showThreeBubbles();
+    const int before = screen->tableView()->rectForRowAtIndexPath({0, 1}).height();
+    tapRow(screen, 1);
+    EXPECT_EQ(zoomState(screen), u"z--"_s);
+    EXPECT_EQ(screen->zoomedBubbleItem(), bubbles(screen).at(0));
+    EXPECT_GT(screen->tableView()->rectForRowAtIndexPath({0, 1}).height(), before);
+    tapRow(screen, 2);
+    EXPECT_EQ(zoomState(screen), u"-z-"_s);
+    EXPECT_EQ(screen->zoomedBubbleItem(), bubbles(screen).at(1));
+    tapRow(screen, 2);
+    EXPECT_EQ(zoomState(screen), u"---"_s);
+    EXPECT_EQ(screen->zoomedBubbleItem(), nullptr);
+
+    // Edit mode starts with nothing zoomed.
+    tapRow(screen, 4);
+    EXPECT_EQ(zoomState(screen), u"--z"_s);
+    screen->editBarButton()->trigger();
+    EXPECT_EQ(zoomState(screen), u"---"_s);
+}
+
+TEST_F(ThreadEditModeTest, ShakeZoomsEveryBubbleUnlessEditingOrTyping)
+{
+    BubbleController *screen = showThreeBubbles();
+    Application &application = Application::sharedInstance();
+    EXPECT_TRUE(application.sendShakeMotion());
+    EXPECT_TRUE(screen->allZoomed());
+    EXPECT_EQ(zoomState(screen), u"zzz"_s);
+    // The cross-fade has ended and taken its two pictures away.
+    EXPECT_EQ(screen->fadeFromView(), nullptr);
+    EXPECT_EQ(screen->fadeToView(), nullptr);
+    // A tap while all are zoomed un-zooms them all.
+    tapRow(screen, 1);
+    EXPECT_FALSE(screen->allZoomed());
+    EXPECT_EQ(zoomState(screen), u"---"_s);
+
+    screen->editBarButton()->trigger();
+    application.sendShakeMotion();
+    EXPECT_EQ(zoomState(screen), u"---"_s);
+    screen->doneBarButton()->trigger();
+
+    screen->sendBar()->textEditor()->becomeFirstResponder();
+    ASSERT_TRUE(waitUntil([&] { return screen->keyboardVisible(); }));
+    application.sendShakeMotion();
+    EXPECT_EQ(zoomState(screen), u"---"_s);
+}
+
+TEST_F(ThreadEditModeTest, MenuActionsByCode)
+{
+    QVariantMap forwardQuery;
+    registerScreen<ForwardStandIn>(this, u"tt://compose/forward"_s,
+                                   [&](const QString &, const QVariantMap &query) {
+                                       forwardQuery = query;
+                                       return new ForwardStandIn;
+                                   },
+                                   {ScreenKind::Modal, {}});
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    const int thread = makeThread({texter});
+    addMessage(stamp(0), u"lunch & a walk?"_s, 1, {}, 0, thread);
+    BubbleController *screen = showThread(thread);
+    const BubbleItemPtr bubble = bubbles(screen).value(0);
+    ASSERT_TRUE(bubble);
+
+    Pasteboard::setString(u"before"_s);
+    for (const int code : {0, 7, -1}) {
+        screen->bubbleCellDoAction(nullptr, bubble, code);
+        EXPECT_EQ(Pasteboard::string(), u"before"_s) << code;
+        EXPECT_TRUE(AlertView::visibleAlerts().isEmpty()) << code;
+        EXPECT_TRUE(forwardQuery.isEmpty()) << code;
+    }
+
+    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::Copy);
+    EXPECT_EQ(Pasteboard::string(), u"lunch & a walk?"_s);
+
+    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::Forward);
+    EXPECT_EQ(forwardQuery.value(u"message_text"_s), u"lunch & a walk?"_s);
+    EXPECT_EQ(forwardQuery.value(u"initial_thread_id"_s), QString::number(thread));
+    ViewController *compose = Navigator::sharedInstance().topViewController();
+    ASSERT_TRUE(compose && compose->isKindOfClass("ForwardStandIn"));
+    EXPECT_TRUE(compose->navigatorURL().startsWith(
+        u"tt://compose/forward?message_text=lunch%20%26%20a%20walk%3F&initial_thread_id="_s))
+        << compose->navigatorURL().toStdString();
+    compose->dismissModalViewControllerAnimated(false);
+
+    // The contact actions: an unlinked party is offered to the address book, Call asks first.
+    struct ContactCase
+    {
+        int code;
+        QString alertTitle; // empty: none
+    };
+    const QList<ContactCase> contactCases = {
+        {BubbleCellDelegate::ContactInfo, QString()},
+        {BubbleCellDelegate::Call, u"Call"_s},
+        {BubbleCellDelegate::AddToContacts, u"Add to Contacts"_s},
+    };
+    for (const ContactCase &c : contactCases) {
+        SCOPED_TRACE(c.code);
+        screen->bubbleCellDoAction(nullptr, bubble, c.code);
+        AlertView *alert = AlertView::visibleAlert();
+        EXPECT_EQ(alert ? alert->title() : QString(), c.alertTitle);
+        if (alert)
+            alert->dismissWithClickedButtonIndex(0, false);
+    }
+    EXPECT_TRUE(AddressBook::sharedInstance().allPeople().isEmpty());
+    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::AddToContacts);
+    ASSERT_TRUE(AlertView::visibleAlert());
+    AlertView::visibleAlert()->pressButton(1);
+    const QList<AddressBookPerson> people = AddressBook::sharedInstance().allPeople();
+    ASSERT_EQ(people.size(), 1);
+    ASSERT_EQ(people.first().phones.size(), 1);
+    EXPECT_EQ(people.first().phones.first().label, u"mobile"_s);
+    EXPECT_EQ(KolvoAdditions::digitsOnly(people.first().phones.first().value), u"15550003333"_s);
+}
+
+#include "ThreadEditModeTest.moc"

@@ -1,0 +1,310 @@
+#include "ThreadScreenFixture.h"
+
+#include "Classes/conversations/NotAvailableBars.h"
+#include "Classes/engine/Sender.h"
+#include "platform/foundation/ManualScheduler.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/text/TextEditor.h"
+
+#include <QLabel>
+
+class ThreadScreenTest : public ThreadScreenFixture
+{
+};
+
+TEST_F(ThreadScreenTest, PartiesDecideTheFlagsTheBarAndTheHeader)
+{
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    const qint64 linked = insertRecipient(u"+15550004444"_s, 0);
+    exec(u"UPDATE recipients SET ab_record_id = 7 WHERE recipient_id = ?"_s, {linked});
+    const qint64 noCall = insertRecipient(u"+15550005555"_s, 0);
+    exec(u"UPDATE recipients SET cannot_call = 1 WHERE recipient_id = ?"_s, {noCall});
+    const qint64 alice = insertRecipient(u"Alice@Example"_s, 3);
+    const qint64 bob = insertRecipient(u"bob"_s, 3);
+    const qint64 nowhere = insertRecipient(u"someone"_s, 42);
+
+    struct Case
+    {
+        const char *name;
+        QList<qint64> parties;
+        bool chatNotReady;
+        bool kolvoSms;
+        bool recipientsAvailable;
+        bool chatServicesAvailable;
+        QString bar;
+        QStringList headerButtons; // empty: no header
+    };
+    const QList<Case> cases = {
+        {"one texting party",
+         {texter},
+         false,
+         true,
+         true,
+         true,
+         u"send"_s,
+         {u"Call"_s, u"Add to Contacts"_s}},
+        {"a party in the address book",
+         {linked},
+         false,
+         true,
+         true,
+         true,
+         u"send"_s,
+         {u"Call"_s, u"Contact Info"_s}},
+        {"a party that cannot be called",
+         {noCall},
+         false,
+         true,
+         true,
+         true,
+         u"send"_s,
+         {u"Add to Contacts"_s}},
+        {"a texting group",
+         {texter, linked},
+         false,
+         true,
+         true,
+         true,
+         u"send"_s,
+         {u"Contact Info"_s}},
+        {"an available chat party", {alice}, false, false, true, true, u"send"_s, {}},
+        {"an offline chat party", {bob}, false, false, false, true, u"recipients"_s, {}},
+        {"a chat service not ready", {alice}, true, false, true, false, u"send"_s, {}},
+        {"a texting party and an offline chat party",
+         {texter, bob},
+         false,
+         false,
+         false,
+         true,
+         u"recipients"_s,
+         {}},
+        {"a party without a service", {nowhere}, false, false, true, false, u"send"_s, {}},
+        {"no parties", {}, false, true, true, true, u"send"_s, {u"Contact Info"_s}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        chat->setIsReady(!c.chatNotReady);
+        const int thread = makeThread(c.parties);
+        BubbleController *screen = showThread(thread);
+        EXPECT_EQ(screen->recipients().size(), c.parties.size());
+        EXPECT_EQ(screen->allRecipientsAreKolvoSms(), c.kolvoSms);
+        EXPECT_EQ(screen->allRecipientsAreAvailable(), c.recipientsAvailable);
+        EXPECT_EQ(screen->allChatServicesAreAvailable(), c.chatServicesAvailable);
+        EXPECT_EQ(visibleBar(screen), c.bar);
+        // The inbox's name for the thread; a thread without parties keeps the first title.
+        const QString name = HeaderDataSource::sharedInstance().displayNameForThreadId(thread);
+        EXPECT_EQ(screen->title(), c.parties.isEmpty() ? u"Bubbles"_s : name);
+        EXPECT_FALSE(screen->title().isEmpty());
+        EXPECT_EQ(unreadCount(thread), 0);
+
+        QWidget *header = screen->tableView()->tableHeaderView();
+        QStringList titles;
+        if (header) {
+            for (auto *button : header->findChildren<StyledButton *>())
+                titles << button->titleForState(ControlState::Normal);
+        }
+        EXPECT_EQ(titles, c.headerButtons);
+        if (header) {
+            // Buttons share the width with 5 points around and between them.
+            const int n = int(titles.size());
+            const int width = (header->width() - (5 * n + 5)) / n;
+            int x = 5;
+            for (auto *button : header->findChildren<StyledButton *>()) {
+                EXPECT_EQ(button->geometry(), QRect(x, 5, width, 30));
+                x += width + 5;
+            }
+        }
+    }
+}
+
+TEST_F(ThreadScreenTest, CallNeedsAPhone)
+{
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    Device::Facts desktop = Device::phoneFacts();
+    desktop.model = u"Linux"_s;
+    Device::current().setFacts(desktop);
+    BubbleController *screen = showThread(makeThread({texter}));
+    EXPECT_EQ(screen->callHeaderButton(), nullptr);
+    screen->call();
+    EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
+}
+
+TEST_F(ThreadScreenTest, GroupContactInfoIsNotAvailableYet)
+{
+    BubbleController *screen = showThread(threadId);
+    ASSERT_TRUE(screen->contactInfoHeaderButton());
+    UserInput::click(screen->contactInfoHeaderButton());
+    ASSERT_EQ(AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(AlertView::visibleAlert()->title(),
+              u"Contact info for conversations with multiple contacts not yet implemented"_s);
+}
+
+TEST_F(ThreadScreenTest, SendStoresTheTrimmedTextAndQueuesTheSendLater)
+{
+    auto scheduler = std::make_shared<ManualScheduler>();
+    Scheduler::setShared(scheduler);
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    const int thread = makeThread({texter});
+    BubbleController *screen = showThread(thread);
+    SendBar *bar = screen->sendBar();
+    EXPECT_FALSE(bar->sendButton()->isEnabled());
+    ASSERT_TRUE(bar->textEditor()->replaceRange({0, 0}, u"  hi\n"_s));
+    ASSERT_TRUE(bar->sendButton()->isEnabled());
+    UserInput::click(bar->sendButton());
+
+    EXPECT_EQ(
+        rows(u"SELECT text, status, is_inbound FROM messages WHERE thread_id = ?"_s, {thread}),
+        (QList<QStringList>{{u"hi"_s, u"3"_s, u"0"_s}}));
+    EXPECT_TRUE(bar->textEditor()->text().isEmpty());
+    EXPECT_FALSE(bar->sendButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 1; }));
+
+    const auto sendersQueued = [] {
+        int count = 0;
+        for (const auto &operation : NetworkOperation::queue().operations())
+            count += dynamic_cast<Sender *>(operation.get()) != nullptr;
+        return count;
+    };
+    scheduler->advance(0.2);
+    EXPECT_EQ(sendersQueued(), 0);
+    scheduler->advance(0.05);
+    EXPECT_EQ(sendersQueued(), 1);
+}
+
+TEST_F(ThreadScreenTest, SendWithoutPartiesIsRefused)
+{
+    for (const int thread : {0, otherThreadId}) {
+        SCOPED_TRACE(thread);
+        BubbleController *screen = showThread(thread);
+        SendBar *bar = screen->sendBar();
+        EXPECT_TRUE(screen->recipients().isEmpty());
+        ASSERT_TRUE(bar->textEditor()->replaceRange({0, 0}, u"hello"_s));
+        EXPECT_FALSE(bar->sendButton()->isEnabled());
+        screen->sendBarSend(bar);
+        EXPECT_EQ(countRows(u"messages"_s), 0);
+        EXPECT_EQ(bar->textEditor()->text(), u"hello"_s);
+    }
+}
+
+TEST_F(ThreadScreenTest, TypedTextAndKeyboardSurviveARelaunch)
+{
+    QVariantMap state;
+    {
+        BubbleController *screen = showThread(threadId);
+        TextEditor *editor = screen->sendBar()->textEditor();
+        UserInput::type(editor, u"half a thought"_s);
+        editor->becomeFirstResponder();
+        ASSERT_TRUE(waitUntil([&] { return screen->keyboardVisible(); }));
+        EXPECT_TRUE(screen->persistView(state));
+    }
+    EXPECT_EQ(state.value(BubbleController::kSendBarTextKey), u"half a thought"_s);
+    EXPECT_EQ(state.value(BubbleController::kKeyboardVisibleKey), true);
+
+    resetScreens();
+    auto *restored = new BubbleController(threadId);
+    restored->restoreView(state);
+    ApplicationWindow &window = Application::sharedInstance().window();
+    window.makeKeyAndVisible();
+    window.setRootViewController(new NavigationController(restored));
+    ASSERT_TRUE(waitUntil([&] { return restored->isViewVisible(); }));
+    EXPECT_EQ(restored->sendBar()->textEditor()->text(), u"half a thought"_s);
+    EXPECT_TRUE(restored->sendBar()->sendButton()->isEnabled());
+    EXPECT_TRUE(waitUntil([&] { return restored->sendBar()->textEditor()->hasFocus(); }));
+
+    // A screen whose view was never loaded saves an empty draft.
+    QVariantMap empty;
+    auto *fresh = new BubbleController(threadId);
+    fresh->persistView(empty);
+    EXPECT_EQ(empty.value(BubbleController::kSendBarTextKey), QString());
+    EXPECT_EQ(empty.value(BubbleController::kKeyboardVisibleKey), false);
+    delete fresh;
+}
+
+TEST_F(ThreadScreenTest, RosterChangesSwapTheBottomBar)
+{
+    const qint64 bob = insertRecipient(u"bob"_s, 3);
+    BubbleController *screen = showThread(makeThread({bob}));
+    EXPECT_EQ(visibleBar(screen), u"recipients"_s);
+    EXPECT_EQ(screen->recipientsNotAvailableBar()->label()->text(), u"Contact is unavailable"_s);
+    const int bottom = screen->view()->height();
+    EXPECT_EQ(screen->recipientsNotAvailableBar()->geometry(),
+              QRect(0, bottom - 49, screen->view()->width(), 49));
+
+    auto setPresence = [&](const QString &presence) {
+        QVariantList items{QVariantMap{
+            {u"id"_s, u"bob"_s},
+            {u"presence"_s, presence},
+            {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}};
+        chat->setRosterObjects(std::make_shared<const QVariantList>(items));
+        NotificationCenter::defaultCenter().post(ChatService::kRosterChangedNotification);
+    };
+    setPresence(u"available"_s);
+    EXPECT_TRUE(screen->allRecipientsAreAvailable());
+    EXPECT_EQ(visibleBar(screen), u"send"_s);
+    EXPECT_EQ(screen->sendBar()->geometry().bottom(), bottom - 1);
+    EXPECT_EQ(screen->tableView()->geometry().bottom(), bottom - 49 - 1);
+    setPresence(u"offline"_s);
+    EXPECT_EQ(visibleBar(screen), u"recipients"_s);
+}
+
+TEST_F(ThreadScreenTest, GrowingSendBarPushesTheTableUp)
+{
+    BubbleController *screen = showThread(threadId);
+    SendBar *bar = screen->sendBar();
+    const int bottom = screen->view()->height();
+    UserInput::type(bar->textEditor(), u"a text long enough to need a second line in the bar"_s);
+    ASSERT_GT(bar->textEditor()->numberOfLines(), 1);
+    EXPECT_GT(bar->height(), BubbleController::kBarHeight);
+    EXPECT_EQ(bar->geometry().bottom(), bottom - 1);
+    EXPECT_EQ(screen->tableView()->geometry().bottom(), bar->geometry().top() - 1);
+}
+
+TEST_F(ThreadScreenTest, ClosingAPersonCardRefreshesTitleAndHeader)
+{
+    AddressBookPerson person;
+    person.firstName = u"Anna"_s;
+    person.lastName = u"Berg"_s;
+    person.phones.append({u"mobile"_s, u"+15550007777"_s});
+    const int recordId = AddressBook::sharedInstance().addPerson(person);
+    ASSERT_GT(recordId, 0);
+    const qint64 anna = insertRecipient(u"+15550007777"_s, 0);
+    BubbleController *screen = showThread(makeThread({anna}));
+    ASSERT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
+              u"Add to Contacts"_s);
+
+    // Matching links the party to the person behind the screen's back; the card tells it.
+    exec(u"UPDATE recipients SET ab_record_id = ? WHERE recipient_id = ?"_s, {recordId, anna});
+    screen->recipients().first()->loadWithDb(nullptr);
+    screen->contactInfo();
+    AlertView *card = AlertView::visibleAlert();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->title(), u"Anna Berg"_s);
+    card->pressButton(0);
+    EXPECT_TRUE(waitUntil([&] { return screen->title() == u"Anna Berg"_s; }));
+    EXPECT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
+              u"Contact Info"_s);
+}
+
+TEST_F(ThreadScreenTest, ASentMessageIsScrolledIntoView)
+{
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    const int thread = makeThread({texter});
+    for (int i = 0; i < 20; ++i)
+        addMessage(stamp(i * 60), u"message %1"_s.arg(i), i % 2, {}, 0, thread);
+    BubbleController *screen = showThread(thread);
+    TableView *table = screen->tableView();
+    ASSERT_GT(table->contentSize().height(), table->height());
+    table->setContentOffset(QPoint(0, 0));
+
+    SendBar *bar = screen->sendBar();
+    ASSERT_TRUE(bar->textEditor()->replaceRange({0, 0}, u"the newest"_s));
+    UserInput::click(bar->sendButton());
+    const auto lastRowShows = [&] {
+        const auto last =
+            std::dynamic_pointer_cast<BubbleItem>(screen->bubbleDataSource()->allItems().last());
+        const IndexPath path{0, table->numberOfRowsInSection(0) - 1};
+        return last && last->message().text == u"the newest"_s &&
+               table->indexPathsForVisibleRows().contains(path);
+    };
+    EXPECT_TRUE(waitUntil(lastRowShows));
+}
