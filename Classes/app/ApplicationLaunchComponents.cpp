@@ -1,5 +1,6 @@
 #include "ApplicationLaunchComponents.h"
 
+#include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/shell/location/QZLocationMgr.h"
@@ -51,6 +52,11 @@ void ApplicationLaunchComponents::queueSettingsInitializer()
 QString ApplicationLaunchComponents::welcomeScreenClass() const
 {
     return screenClassName<WelcomeViewController>();
+}
+
+QString ApplicationLaunchComponents::threadScreenClass() const
+{
+    return screenClassName<BubbleController>();
 }
 
 QString ApplicationLaunchComponents::termsScreenClass() const
