@@ -271,13 +271,15 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
     QHash<int, qsizetype> rowOfThread;
     QList<QList<std::shared_ptr<Recipient>>> recipients;
     QList<QSet<int>> recipientIds;
+    QHash<int, std::shared_ptr<Recipient>> recipientOfId;
     for (const HeaderStore::InboxRow &row : *rows) {
         qsizetype index = rowOfThread.value(row.threadId, -1);
         if (index < 0) {
             auto item = std::make_shared<HeaderItem>();
             item->setTitle(u"..."_s);
             item->setText(row.text);
-            item->setTimestamp(row.timeStamp);
+            if (!row.timeStamp.isNull())
+                item->setTimestamp(KolvoAdditions::dateFromKolvoTimestamp(row.timeStamp));
             item->setURL(HeaderItem::urlForThreadId(row.threadId));
             item->setMessageCount(row.messageCount, row.unreadMessageCount);
             item->setThreadId(row.threadId);
@@ -291,7 +293,11 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
         }
         if (!recipientIds[index].contains(row.recipientId)) {
             recipientIds[index].insert(row.recipientId);
-            recipients[index].append(Recipient::recipientWithId(row.recipientId));
+            // One object per recipient, read once however many threads it is in.
+            std::shared_ptr<Recipient> &recipient = recipientOfId[row.recipientId];
+            if (!recipient)
+                recipient = Recipient::recipientWithId(row.recipientId);
+            recipients[index].append(recipient);
         }
     }
     for (qsizetype i = 0; i < items.size(); ++i)
