@@ -29,6 +29,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -65,11 +66,32 @@ bool isBlank(const QString &text)
     return text.trimmed().isEmpty();
 }
 
+// The order of HeaderItem::isNewerThan, on keys read once per row rather than per comparison.
 void sortNewestFirst(QList<HeaderItemPtr> &items)
 {
-    std::stable_sort(
-        items.begin(), items.end(),
-        [](const HeaderItemPtr &a, const HeaderItemPtr &b) { return a->isNewerThan(*b); });
+    struct Key
+    {
+        bool readable;
+        qint64 msecs;
+        int threadId;
+        HeaderItemPtr item;
+    };
+    std::vector<Key> keys;
+    keys.reserve(size_t(items.size()));
+    for (const HeaderItemPtr &item : std::as_const(items)) {
+        const QDateTime time = item->timestamp();
+        keys.push_back({time.isValid(), time.isValid() ? time.toMSecsSinceEpoch() : 0,
+                        item->threadId(), item});
+    }
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+        if (a.readable != b.readable)
+            return a.readable;
+        if (a.msecs != b.msecs)
+            return a.msecs > b.msecs;
+        return a.threadId > b.threadId;
+    });
+    for (qsizetype i = 0; i < items.size(); ++i)
+        items[i] = std::move(keys[size_t(i)].item);
 }
 
 int indexOfThread(const QList<HeaderItemPtr> &items, int threadId)
