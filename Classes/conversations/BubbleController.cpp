@@ -287,9 +287,9 @@ void BubbleController::buildHeaderButtonBar()
     auto *contactButton = new StyledButton(header);
     contactButton->setStylesWithSelector(u"embossedButton:"_s);
     const bool unlinked = single && m_recipients.first()->abRecordIdWithDb(nullptr) == 0;
-    contactButton->setTitleForState(
-        Localizer::localizedString(unlinked ? u"Add to Contacts"_s : u"Contact Info"_s),
-        ControlState::Normal);
+    contactButton->setTitleForState(unlinked ? Localizer::localizedString(u"Add to Contacts"_s)
+                                             : Localizer::localizedString(u"Contact Info"_s),
+                                    ControlState::Normal);
     connect(contactButton, &QAbstractButton::clicked, this,
             &BubbleController::contactInfoOrAddToContacts);
     m_contactInfoHeaderButton = contactButton;

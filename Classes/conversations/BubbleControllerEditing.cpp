@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-StyledButton *toolbarButton(const QString &selector, const QString &titleKey)
+StyledButton *toolbarButton(const QString &selector, const QString &title)
 {
     auto *button = new StyledButton;
     button->setStylesWithSelector(selector);
@@ -41,7 +41,7 @@ StyledButton *toolbarButton(const QString &selector, const QString &titleKey)
     font.setBold(true);
     font.setPixelSize(10);
     button->setFont(font);
-    button->setTitleForState(Localizer::localizedString(titleKey), ControlState::Normal);
+    button->setTitleForState(title, ControlState::Normal);
     button->sizeToFit();
     return button;
 }
@@ -85,9 +85,11 @@ void BubbleController::buildActionToolbar()
     QWidget *container = view();
     m_actionToolbar = new Toolbar(container);
     m_actionToolbar->setGeometry(0, container->height(), container->width(), kToolbarHeight);
-    m_deleteButton = toolbarButton(u"redToolbarButton:"_s, u"Delete"_s);
-    m_selectAllButton = toolbarButton(u"toolbarButton:"_s, u"Select All"_s);
-    m_deselectAllButton = toolbarButton(u"toolbarButton:"_s, u"Select None"_s);
+    m_deleteButton = toolbarButton(u"redToolbarButton:"_s, Localizer::localizedString(u"Delete"_s));
+    m_selectAllButton =
+        toolbarButton(u"toolbarButton:"_s, Localizer::localizedString(u"Select All"_s));
+    m_deselectAllButton =
+        toolbarButton(u"toolbarButton:"_s, Localizer::localizedString(u"Select None"_s));
     connect(m_deleteButton, &QAbstractButton::clicked, this, &BubbleController::deleteSelected);
     connect(m_selectAllButton, &QAbstractButton::clicked, this, &BubbleController::selectAll);
     connect(m_deselectAllButton, &QAbstractButton::clicked, this, &BubbleController::deselectAll);
