@@ -1,5 +1,7 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/screens/MessageViewController.h"
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
@@ -15,6 +17,12 @@ void mapApplicationScreens(const void *owner)
         owner, QStringLiteral("tt://termsAndConditions"),
         [](const QString &, const QVariantMap &) { return new TermsAndConditionsController(); },
         {ScreenKind::Modal, {}});
+    registerScreen<FeatureViewController>(
+        owner, QStringLiteral("tt://features"),
+        [](const QString &, const QVariantMap &) { return new FeatureViewController(); });
+    registerScreen<MessageViewController>(
+        owner, QStringLiteral("tt://message/(initWithName:)"),
+        [](const QString &name, const QVariantMap &) { return new MessageViewController(name); });
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }

@@ -1,0 +1,26 @@
+#include "tests/shell/ScreenFixture.h"
+
+#include "Classes/app/ApplicationURLMap.h"
+#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/screens/MessageViewController.h"
+
+// The conversation screens that the navigation map names open as their own classes.
+class ConversationScreensURLMapTest : public ScreenFixture
+{
+};
+
+TEST_F(ConversationScreensURLMapTest, TheLauncherAndThePagerOpenByTheirURLs)
+{
+    shownWindow();
+    mapApplicationScreens(this);
+    Navigator &navigator = Navigator::sharedInstance();
+
+    auto *features = qobject_cast<FeatureViewController *>(navigator.openURL(u"tt://features"_s));
+    ASSERT_NE(features, nullptr);
+    EXPECT_EQ(navigator.topViewController(), features);
+
+    auto *pager = qobject_cast<MessageViewController *>(navigator.openURL(u"tt://message/ann"_s));
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(navigator.topViewController(), pager);
+    navigator.urlMap().removeAllURLs(this);
+}
