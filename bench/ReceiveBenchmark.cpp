@@ -8,7 +8,8 @@
 // alike; each prints its minimum and median, and the pass is compared by median. Not run by the
 // tests:
 //   cmake --build build-rel --target kolvo_bench && build-rel/kolvo_bench
-// and then times reply parsing (ParseBenchmark.h).
+// and then times reply parsing (ParseBenchmark.h) and the inbox model (InboxBenchmark.h).
+#include "InboxBenchmark.h"
 #include "ParseBenchmark.h"
 
 #include "Classes/engine/ChatServiceManager.h"
@@ -303,6 +304,8 @@ int main(int argc, char *argv[])
     const bool receiveOk = receiveBenchmark(out);
     out << "\n";
     runParseBenchmark(out);
+    out << "\n";
+    const bool inboxOk = runInboxBenchmark(out);
     out.flush();
-    return receiveOk ? 0 : 1;
+    return receiveOk && inboxOk ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/EngineHooks.h"
@@ -130,6 +131,16 @@ class DelegateRetrieverHooks : public RetrieverHooks
 {
 public:
     explicit DelegateRetrieverHooks(AppDelegate *delegate) : m_delegate(delegate) {}
+    // The inbox model, made on the main thread by the launch before any receive.
+    void unloadInbox() override { HeaderDataSource::sharedInstance().unload(); }
+    int threadForServerMessageId(qint64 serverMessageId) override
+    {
+        return HeaderDataSource::sharedInstance().threadForServerMessageId(serverMessageId);
+    }
+    void updateMessageCountsForItemWithThreadId(int threadId, sqlite3 *withDb) override
+    {
+        HeaderDataSource::sharedInstance().updateMessageCountsForItemWithThreadId(threadId, withDb);
+    }
     void closeModalBeforeOpeningWelcome() override
     {
         if (m_delegate)

@@ -1,11 +1,37 @@
 #include "ApplicationLaunchComponents.h"
 
 #include "Classes/conversations/MessageLinkParser.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/shell/location/QZLocationMgr.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
+
+void ApplicationLaunchComponents::restoreInbox(bool deleteAfterRestore)
+{
+    HeaderDataSource::sharedInstance().restoreWithDeleteAfterRestore(deleteAfterRestore);
+}
+
+int ApplicationLaunchComponents::inboxItemCount() const
+{
+    return HeaderDataSource::sharedInstance().unfilteredCount();
+}
+
+void ApplicationLaunchComponents::loadInboxFromDb()
+{
+    HeaderDataSource::sharedInstance().loadFromDb();
+}
+
+int ApplicationLaunchComponents::inboxUnfilteredCount() const
+{
+    return HeaderDataSource::sharedInstance().unfilteredCount();
+}
+
+void ApplicationLaunchComponents::saveInbox()
+{
+    HeaderDataSource::sharedInstance().save();
+}
 
 void ApplicationLaunchComponents::trackLocation(bool shareMyLocation)
 {

@@ -2,14 +2,21 @@
 
 #include "LaunchComponents.h"
 
-// The launch components of the program as built today: link detection, location tracking and
-// the settings initialisation, the welcome and terms screens are real; the inbox model, the screens named by class and the ad
-// manager keep LaunchComponents' "nothing there" until they exist.
+// The launch components of the program as built today: link detection, location tracking, the
+// settings initialisation, the inbox model, the welcome and terms screens are real; the screens
+// named by class and the ad manager keep LaunchComponents' "nothing there" until they exist.
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents
 {
 public:
+    // The inbox model (HeaderDataSource).
+    void restoreInbox(bool deleteAfterRestore) override;
+    int inboxItemCount() const override;
+    void loadInboxFromDb() override;
+    int inboxUnfilteredCount() const override;
+    void saveInbox() override;
+
     void trackLocation(bool shareMyLocation) override;
     void installLinkDetection() override;
     void queueSettingsInitializer() override;

@@ -1,0 +1,208 @@
+#include "HeaderItem.h"
+
+#include "Classes/engine/ChatService.h"
+#include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/styles/ImageCoding.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "platform/foundation/ArchiveCoder.h"
+#include "platform/foundation/KeyedArchive.h"
+
+#include <algorithm>
+#include <limits>
+
+using namespace Qt::StringLiterals;
+
+const QString HeaderItem::kArchiveClassName = u"HeaderItem"_s;
+
+namespace {
+
+// The message item's own fields.
+const QString kUrlKey = u"URL"_s;
+const QString kTextKey = u"text"_s;
+const QString kTitleKey = u"title"_s;
+const QString kCaptionKey = u"caption"_s;
+const QString kTimestampKey = u"timestamp"_s;
+const QString kImageUrlKey = u"imageURL"_s;
+// The row's fields.
+const QString kRecipientsKey = u"_recipients"_s;
+const QString kImageKey = u"image"_s;
+const QString kThreadIdKey = u"threadId"_s;
+const QString kMessageCountKey = u"messageCount"_s;
+const QString kUnreadMessageCountKey = u"unreadMessageCount"_s;
+const QString kClientMessageIdKey = u"clientMessageId"_s;
+const QString kMessageStatusKey = u"messageStatus"_s;
+const QString kDogearUrlKey = u"dogearUrl"_s;
+
+bool fitsInt(qint64 value)
+{
+    return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+}
+
+int serviceIdOf(const std::shared_ptr<ChatService> &service)
+{
+    return service ? service->serviceId() : -1;
+}
+
+} // namespace
+
+QString HeaderItem::urlForThreadId(int threadId)
+{
+    return u"tt://thread/%1"_s.arg(threadId);
+}
+
+std::shared_ptr<HeaderItem> HeaderItem::itemWithMessage(const KolvoMessage &message, sqlite3 *db)
+{
+    auto item = std::make_shared<HeaderItem>();
+    item->setText(message.text());
+    item->setTimestamp(message.timeStamp());
+    item->setThreadId(message.threadId());
+    item->setURL(urlForThreadId(message.threadId()));
+    item->setClientMessageId(message.clientMessageId());
+    item->setMessageStatus(message.status());
+    item->setRecipients(message.recipients(), db);
+    return item;
+}
+
+void HeaderItem::setRecipients(const QList<std::shared_ptr<Recipient>> &recipients, sqlite3 *db)
+{
+    m_recipients = recipients;
+    m_recipients.removeAll(nullptr);
+    updateWithDb(db);
+}
+
+void HeaderItem::updateWithDb(sqlite3 *db)
+{
+    // One connection for every recipient rather than one per getter.
+    SqliteConnection connection =
+        m_recipients.isEmpty() ? SqliteConnection() : SqliteConnection::borrowOrOpen(db);
+    sqlite3 *handle = connection.handle();
+
+    QStringList names;
+    for (const std::shared_ptr<Recipient> &recipient : std::as_const(m_recipients)) {
+        QString name = recipient->compositeNameWithDb(handle);
+        if (name.trimmed().isEmpty())
+            name = KolvoAdditions::stringAsPhoneNumber(recipient->phoneNumberWithDb(handle));
+        names.append(name);
+    }
+    std::sort(names.begin(), names.end(),
+              [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+    QString title;
+    for (const QString &name : std::as_const(names)) {
+        if (!title.trimmed().isEmpty())
+            title += u", "_s;
+        title += name;
+    }
+    setTitle(title);
+
+    m_image = QImage();
+    setImageURL(QString());
+    if (m_recipients.size() == 1) {
+        const std::shared_ptr<Recipient> &recipient = m_recipients.constFirst();
+        m_image = recipient->imageWithDb(handle);
+        if (m_image.isNull())
+            setImageURL(recipient->imageUrlWithDb(handle));
+    }
+
+    // The mark shows only when every recipient is on the same service.
+    m_dogearUrl.clear();
+    std::shared_ptr<ChatService> previous;
+    bool mixed = false;
+    for (const std::shared_ptr<Recipient> &recipient : std::as_const(m_recipients)) {
+        std::shared_ptr<ChatService> service = recipient->getChatService();
+        if (!service)
+            service = recipient->chatServiceWithDb(handle);
+        if (previous && serviceIdOf(service) != serviceIdOf(previous))
+            mixed = true;
+        previous = service;
+    }
+    if (!mixed && previous)
+        m_dogearUrl = previous->dogearUrl();
+}
+
+void HeaderItem::setMessageCount(int messageCount, int unreadMessageCount)
+{
+    m_messageCount = messageCount;
+    m_unreadMessageCount = unreadMessageCount;
+    setCaption(QString());
+}
+
+bool HeaderItem::isNewerThan(const HeaderItem &other) const
+{
+    const QDateTime mine = timestamp();
+    const QDateTime theirs = other.timestamp();
+    if (mine.isValid() != theirs.isValid())
+        return mine.isValid();
+    if (mine.isValid() && mine != theirs)
+        return mine > theirs;
+    return m_threadId > other.m_threadId;
+}
+
+QString HeaderItem::archiveClassName() const
+{
+    return kArchiveClassName;
+}
+
+void HeaderItem::encodeWithCoder(ArchiveCoder &coder) const
+{
+    coder.encodeString(URL(), kUrlKey);
+    coder.encodeString(text(), kTextKey);
+    coder.encodeString(title(), kTitleKey);
+    coder.encodeString(caption(), kCaptionKey);
+    coder.encodeDate(timestamp(), kTimestampKey);
+    coder.encodeString(imageURL(), kImageUrlKey);
+    QVariantList recipients;
+    for (const std::shared_ptr<Recipient> &recipient : m_recipients)
+        recipients.append(QVariant::fromValue(ArchivablePtr(recipient)));
+    coder.encodeVariant(recipients, kRecipientsKey);
+    coder.encodeObject(ImageCoding::archivable(m_image), kImageKey);
+    coder.encodeInt64(m_threadId, kThreadIdKey);
+    coder.encodeInt64(m_messageCount, kMessageCountKey);
+    coder.encodeInt64(m_unreadMessageCount, kUnreadMessageCountKey);
+    coder.encodeInt64(m_clientMessageId, kClientMessageIdKey);
+    coder.encodeInt64(m_messageStatus, kMessageStatusKey);
+    coder.encodeString(m_dogearUrl, kDogearUrlKey);
+}
+
+void HeaderItem::registerArchiveClass()
+{
+    Recipient::registerArchiveClass();
+    KeyedArchive::registerClass(kArchiveClassName, [](const ArchiveCoder &coder) -> ArchivablePtr {
+        auto item = std::make_shared<HeaderItem>();
+        const qint64 threadId = coder.decodeInt64ForKey(kThreadIdKey);
+        const qint64 messageCount = coder.decodeInt64ForKey(kMessageCountKey);
+        const qint64 unreadCount = coder.decodeInt64ForKey(kUnreadMessageCountKey);
+        const qint64 clientMessageId = coder.decodeInt64ForKey(kClientMessageIdKey);
+        const qint64 status = coder.decodeInt64ForKey(kMessageStatusKey);
+        // A row that names no thread, or numbers that were never ints, is not one we wrote.
+        if (threadId <= 0 || !fitsInt(threadId) || !fitsInt(messageCount) ||
+            !fitsInt(unreadCount) || !fitsInt(clientMessageId) || !fitsInt(status))
+            return nullptr;
+        QList<std::shared_ptr<Recipient>> recipients;
+        const QVariant stored = coder.decodeVariantForKey(kRecipientsKey);
+        if (stored.isValid() && stored.typeId() != QMetaType::QVariantList)
+            return nullptr;
+        for (const QVariant &entry : stored.toList()) {
+            auto recipient = std::dynamic_pointer_cast<Recipient>(entry.value<ArchivablePtr>());
+            if (!recipient)
+                return nullptr;
+            recipients.append(recipient);
+        }
+        item->setURL(urlForThreadId(int(threadId)));
+        item->setText(coder.decodeStringForKey(kTextKey));
+        item->setTitle(coder.decodeStringForKey(kTitleKey));
+        item->setCaption(coder.decodeStringForKey(kCaptionKey));
+        item->setTimestamp(coder.decodeDateForKey(kTimestampKey));
+        item->setImageURL(coder.decodeStringForKey(kImageUrlKey));
+        item->m_recipients = recipients;
+        item->setImage(ImageCoding::imageOf(coder.decodeObjectForKey(kImageKey)));
+        item->setThreadId(int(threadId));
+        item->m_messageCount = int(messageCount);
+        item->m_unreadMessageCount = int(unreadCount);
+        item->setClientMessageId(int(clientMessageId));
+        item->setMessageStatus(int(status));
+        item->setDogearUrl(coder.decodeStringForKey(kDogearUrlKey));
+        return item;
+    });
+}

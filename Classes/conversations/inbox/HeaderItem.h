@@ -1,0 +1,87 @@
+#pragma once
+
+#include "platform/foundation/Archivable.h"
+#include "platform/ui/tables/TableMessageItem.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class KolvoMessage;
+class Recipient;
+struct sqlite3;
+
+// One inbox row: a conversation thread as plain values. Besides the message item's title, text,
+// time, URL and picture URL it holds the thread's recipients, the picture of a single recipient,
+// the counts, the newest message's local id and status, and the chat service's corner mark. The
+// title, picture and mark are computed when the row is built (updateWithDb), so drawing a row
+// never reads the database.
+//
+// Threading: a row is built on one thread and not changed once the inbox model has published
+// it; the model replaces a published row by a changed copy (clone()), so a cell may keep and draw
+// the row it was given while another thread builds the next one. The recipients are shared
+// objects with their own lock.
+class HeaderItem : public TableMessageItem, public Archivable
+{
+public:
+    static const QString kArchiveClassName;
+    // The thread screen's URL.
+    static QString urlForThreadId(int threadId);
+
+    // A row for a newly stored message: its text, time, local id, status and recipients (title
+    // and picture computed on `db`, or on a connection of its own for null); the counts stay 0.
+    static std::shared_ptr<HeaderItem> itemWithMessage(const KolvoMessage &message,
+                                                       sqlite3 *db = nullptr);
+    // Adds the class (and the recipients' and pictures' classes) to the keyed archives' table;
+    // the inbox model does it when it is made.
+    static void registerArchiveClass();
+
+    std::shared_ptr<HeaderItem> clone() const { return std::make_shared<HeaderItem>(*this); }
+
+    QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
+    // Takes the list and recomputes the title, picture and mark on `db` (null: its own).
+    void setRecipients(const QList<std::shared_ptr<Recipient>> &recipients, sqlite3 *db);
+    // Recomputes the title (the sorted names, a missing name replaced by the formatted number),
+    // the single recipient's picture or picture URL, and the chat service's corner mark.
+    void updateWithDb(sqlite3 *db);
+
+    QImage image() const { return m_image; }
+    void setImage(const QImage &image) { m_image = image; }
+    // The corner mark of the chat service shared by every recipient; empty for none.
+    QString dogearUrl() const { return m_dogearUrl; }
+    void setDogearUrl(const QString &url) { m_dogearUrl = url; }
+
+    int threadId() const { return m_threadId; }
+    void setThreadId(int threadId) { m_threadId = threadId; }
+    int messageCount() const { return m_messageCount; }
+    int unreadMessageCount() const { return m_unreadMessageCount; }
+    // Stores both counts; the row shows no count text, so the caption is cleared.
+    void setMessageCount(int messageCount, int unreadMessageCount);
+    int clientMessageId() const { return m_clientMessageId; }
+    void setClientMessageId(int clientMessageId) { m_clientMessageId = clientMessageId; }
+    int messageStatus() const { return m_messageStatus; }
+    void setMessageStatus(int status) { m_messageStatus = status; }
+
+    // True when this row sorts before `other`: the newer time first, a time that could not be
+    // read after every readable one, and the higher thread id first among equal times, so that
+    // the order never depends on the order the rows came in.
+    bool isNewerThan(const HeaderItem &other) const;
+
+    // Archivable
+    QString archiveClassName() const override;
+    void encodeWithCoder(ArchiveCoder &coder) const override;
+
+private:
+    QList<std::shared_ptr<Recipient>> m_recipients;
+    QImage m_image;
+    QString m_dogearUrl;
+    int m_threadId = 0;
+    int m_messageCount = 0;
+    int m_unreadMessageCount = 0;
+    int m_clientMessageId = 0;
+    int m_messageStatus = 0;
+};
+
+using HeaderItemPtr = std::shared_ptr<HeaderItem>;

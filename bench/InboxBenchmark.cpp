@@ -1,0 +1,158 @@
+#include "InboxBenchmark.h"
+
+#include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/shell/store/Database.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/store/SqliteStatement.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kThreads = 10000;
+constexpr int kMessagesPerThread = 10;
+constexpr int kRuns = 5;
+
+// The inbox statement as first written, without the order's tie-breaks.
+constexpr const char *kPlainInboxSql =
+    "select m.thread_id, m.time_stamp, m.text, tr.recipient_id, (select count(*) from messages "
+    "where thread_id=t.thread_id), t.unread_message_count, m.status, m.client_message_id from "
+    "messages m, threads t, thread_recipients tr, recipients r where m.thread_id=t.thread_id and "
+    "tr.thread_id=t.thread_id and r.recipient_id=tr.recipient_id and m.time_stamp=(select "
+    "max(time_stamp) from messages m1 where m1.thread_id=m.thread_id) order by m.time_stamp "
+    "desc;";
+
+bool fillStore()
+{
+    Database::sharedInstance().createIfNecessaryWithForce(true);
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen())
+        return false;
+    connection.exec(u"BEGIN"_s);
+    SqliteStatement recipient(connection, u"INSERT INTO recipients (destination, "
+                                          "chat_service_id, display_name) VALUES (?,0,?)"_s);
+    SqliteStatement thread(connection, u"INSERT INTO threads (recipient_ids, "
+                                       "unread_message_count) VALUES (?,?)"_s);
+    SqliteStatement member(
+        connection, u"INSERT INTO thread_recipients (thread_id, recipient_id) VALUES (?,?)"_s);
+    SqliteStatement message(connection, u"INSERT INTO messages (thread_id, time_stamp, text, "
+                                        "is_inbound, server_message_id, status) VALUES "
+                                        "(?,?,?,1,?,2)"_s);
+    int stamp = 0;
+    for (int t = 1; t <= kThreads; ++t) {
+        recipient.bind(1, u"+1555%1"_s.arg(t, 7, 10, QChar(u'0')));
+        recipient.bind(2, u"Person %1"_s.arg(t));
+        if (recipient.step() != SQLITE_DONE)
+            return false;
+        recipient.reset();
+        thread.bind(1, QString::number(t));
+        thread.bind(2, t % 3);
+        if (thread.step() != SQLITE_DONE)
+            return false;
+        thread.reset();
+        // Every tenth thread is a group of two.
+        for (const int r : t % 10 == 0 && t > 1 ? QList<int>{t, t - 1} : QList<int>{t}) {
+            member.bind(1, t);
+            member.bind(2, r);
+            if (member.step() != SQLITE_DONE)
+                return false;
+            member.reset();
+        }
+    }
+    for (int m = 0; m < kThreads * kMessagesPerThread; ++m) {
+        const int t = 1 + (m * 7919) % kThreads;
+        ++stamp;
+        message.bind(1, t);
+        message.bind(2, u"2011-03-04 %1:%2:%3.000"_s.arg(stamp / 3600 % 24, 2, 10, QChar(u'0'))
+                            .arg(stamp / 60 % 60, 2, 10, QChar(u'0'))
+                            .arg(stamp % 60, 2, 10, QChar(u'0')));
+        message.bind(3, u"Benchmark message %1 of thread %2"_s.arg(m).arg(t));
+        message.bind(4, qint64(1000000 + m));
+        if (message.step() != SQLITE_DONE)
+            return false;
+        message.reset();
+    }
+    return connection.exec(u"COMMIT"_s) == SQLITE_OK;
+}
+
+// Minimum and median in milliseconds.
+std::pair<double, double> timed(const std::function<void()> &run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+void print(QTextStream &out, const char *label, std::pair<double, double> figures)
+{
+    out << "  " << label << ": min " << QString::number(figures.first, 'f', 1) << " ms, median "
+        << QString::number(figures.second, 'f', 1) << " ms\n";
+}
+
+} // namespace
+
+bool runInboxBenchmark(QTextStream &out)
+{
+    out << "Inbox: " << kThreads * kMessagesPerThread << " messages in " << kThreads
+        << " threads\n";
+    if (!fillStore()) {
+        out << "  the store could not be filled\n";
+        return false;
+    }
+    bool ok = true;
+    const auto raw = timed([&] {
+        SqliteConnection connection = SqliteConnection::open();
+        SqliteStatement statement(connection, QString::fromLatin1(kPlainInboxSql));
+        int rows = 0;
+        qint64 sum = 0;
+        while (statement.step() == SQLITE_ROW) {
+            ++rows;
+            sum += statement.columnInt(0) + statement.columnInt(3) + statement.columnInt(4) +
+                   statement.columnInt(5) + statement.columnInt(6) + statement.columnInt(7);
+            sum += statement.columnText(1).size() + statement.columnText(2).size();
+        }
+        ok = ok && rows >= kThreads && sum != 0;
+    });
+    HeaderDataSource &model = HeaderDataSource::sharedInstance();
+    model.setMatchingRequester({});
+    const auto load = timed([&] {
+        model.loadFromDb();
+        ok = ok && model.unfilteredCount() == kThreads;
+    });
+    print(out, "inbox statement alone (raw SQLite)", raw);
+    print(out, "loadFromDb", load);
+    out << "  loadFromDb / statement (medians): "
+        << QString::number(load.second / raw.second, 'f', 2) << "\n";
+
+    model.save();
+    const auto restore = timed([&] {
+        model.restoreWithDeleteAfterRestore(false);
+        ok = ok && model.unfilteredCount() == kThreads;
+    });
+    print(out, "restore from the archive", restore);
+
+    model.search(u"B"_s); // opens the search's connection, as the first keystroke does
+    const auto keystroke = timed([&] { model.search(u"message 4242 "_s); });
+    ok = ok && model.shownItems().size() == 1;
+    print(out, "one search keystroke", keystroke);
+    model.search(QString());
+    if (!ok)
+        out << "  a run did not give every thread\n";
+    out.flush();
+    return ok;
+}
