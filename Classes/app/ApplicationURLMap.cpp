@@ -1,6 +1,7 @@
 #include "ApplicationURLMap.h"
 
 #include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/conversations/screens/MessageViewController.h"
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
@@ -17,6 +18,10 @@ void mapApplicationScreens(const void *owner)
         owner, QStringLiteral("tt://termsAndConditions"),
         [](const QString &, const QVariantMap &) { return new TermsAndConditionsController(); },
         {ScreenKind::Modal, {}});
+    // The inbox, the root of the navigation stack.
+    registerScreen<HeaderControllerExt>(
+        owner, QStringLiteral("tt://header"),
+        [](const QString &, const QVariantMap &) { return new HeaderControllerExt(); });
     registerScreen<FeatureViewController>(
         owner, QStringLiteral("tt://features"),
         [](const QString &, const QVariantMap &) { return new FeatureViewController(); });

@@ -338,13 +338,16 @@ TEST_F(FeatureViewControllerTest, TheBarCarriesComposeAndTheBackgroundFollowsThe
     EXPECT_EQ(screen->navigationItem()->rightBarButtonItem(), screen->rightBarContainer());
     auto *toolbar = qobject_cast<UIToolbarExt *>(screen->rightBarContainer()->customView());
     ASSERT_NE(toolbar, nullptr);
-    EXPECT_EQ(toolbar->width(), 66);
+    // 66 points, or wider when the button needs it.
+    EXPECT_GE(toolbar->width(), 66);
     EXPECT_TRUE(toolbar->isTranslucent());
     const QList<BarButtonItem *> items = toolbar->items();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[0]->system(), BarButtonItem::SystemItem::FixedSpace);
     EXPECT_EQ(items[0]->width(), 12);
     EXPECT_EQ(items[1]->system(), BarButtonItem::SystemItem::Compose);
+    ASSERT_NE(toolbar->widgetForItem(items[1]), nullptr);
+    EXPECT_TRUE(toolbar->rect().contains(toolbar->widgetForItem(items[1])->geometry()));
     items[1]->trigger();
     EXPECT_EQ(opened, QStringList{u"tt://compose/new"_s});
     // Compose reports no usage event.

@@ -1,5 +1,7 @@
 #include "NavigationBarParts.h"
 
+#include "platform/ui/navigation/BarButtonItem.h"
+
 #include <QImage>
 #include <QLabel>
 #include <QPixmap>
@@ -19,4 +21,19 @@ BarToolbar::BarToolbar(int width, int height, const QColor &tint, QWidget *paren
     resize(m_size);
     setTintColor(tint);
     setTranslucent(true);
+}
+
+QSize BarToolbar::sizeHint() const
+{
+    // The toolbar's own spacing: a margin at both ends and between items.
+    constexpr int margin = 6;
+    const QList<BarButtonItem *> all = items();
+    int needed = 2 * margin + int(std::max<qsizetype>(0, all.size() - 1)) * margin;
+    for (BarButtonItem *item : all) {
+        if (item->system() == BarButtonItem::SystemItem::FixedSpace)
+            needed += item->width();
+        else if (const QWidget *widget = widgetForItem(item))
+            needed += widget->sizeHint().width();
+    }
+    return QSize(std::max(m_size.width(), needed), m_size.height());
 }

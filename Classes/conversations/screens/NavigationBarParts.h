@@ -14,13 +14,14 @@ class QObject;
 QLabel *makeTitleIconView(const QImage &image);
 
 // Several bar buttons in one slot of a navigation bar: a transparent, translucent toolbar of a
-// fixed width that asks the bar for exactly that size. Main thread only.
+// given width, wider only when its buttons need more room (a longer localized title), so that
+// no button is cut off. Main thread only.
 class BarToolbar : public UIToolbarExt
 {
 public:
     BarToolbar(int width, int height, const QColor &tint, QWidget *parent = nullptr);
 
-    QSize sizeHint() const override { return m_size; }
+    QSize sizeHint() const override;
 
     // A bar item showing a new toolbar with `items`, made by `makeItems` with the bar item as
     // their parent (they must outlive the toolbar, which the bar item destroys first).
