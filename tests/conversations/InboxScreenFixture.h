@@ -5,6 +5,7 @@
 
 #include "Classes/conversations/BubbleMarkup.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/ui/tables/TableViewCell.h"
 #include "tests/support/ScreenReset.h"
@@ -47,6 +48,9 @@ protected:
     {
         // The screens go before the model they watch.
         resetScreens();
+        NetworkOperation::queue().cancelAllOperations();
+        NetworkOperation::queue().setSuspended(false);
+        NetworkOperation::resetQueueForTesting();
         BubbleMarkup::setSearchText({});
         InAppTrackingController::resetSharedInstanceForTesting();
         Themer::resetSharedInstanceForTesting();

@@ -1,6 +1,9 @@
 #include "InboxScreenFixture.h"
 
+#include "Classes/engine/Retriever.h"
 #include "Classes/shell/screens/UIToolbarExt.h"
+#include "Classes/shell/sync/SettingsUpdater.h"
+#include "platform/foundation/ManualScheduler.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/TableStateView.h"
 
@@ -362,4 +365,37 @@ TEST_F(InboxScreenTest, ADeleteAfterTheRowsMovedTakesTheThreadTheUserChose)
     EXPECT_EQ(shownThreadIds(table), (QList<int>{threads[2], threads[0]}));
     EXPECT_TRUE(rows(u"SELECT thread_id FROM threads WHERE thread_id=?"_s, {threads[1]}).isEmpty());
     EXPECT_EQ(rows(u"SELECT thread_id FROM threads"_s).size(), 2);
+}
+
+TEST_F(InboxScreenTest, AnsweringYesTurnsAwayOffUploadsItAndFetchesASecondLater)
+{
+    // Queued operations stay in the queue and time moves only when the test says.
+    auto scheduler = std::make_shared<ManualScheduler>();
+    Scheduler::setShared(scheduler);
+    NetworkOperation::resetQueueForTesting();
+    NetworkOperation::queue().setSuspended(true);
+    const auto queued = [] {
+        QStringList kinds;
+        for (const auto &operation : NetworkOperation::queue().operations()) {
+            if (std::dynamic_pointer_cast<SettingsUpdater>(operation))
+                kinds << u"SettingsUpdater"_s;
+            else if (std::dynamic_pointer_cast<Retriever>(operation))
+                kinds << u"Retriever"_s;
+        }
+        return kinds;
+    };
+
+    Settings::sharedInstance().setAway(true);
+    model().loadFromDb();
+    HeaderControllerExt *inbox = showInbox();
+    ASSERT_NE(inbox, nullptr);
+    AlertView *alert = AlertView::visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    ASSERT_TRUE(alert->pressButtonWithTitle(u"Yes"_s));
+    EXPECT_FALSE(Settings::sharedInstance().away());
+    EXPECT_EQ(queued(), QStringList{u"SettingsUpdater"_s});
+    scheduler->advance(0.9);
+    EXPECT_EQ(queued(), QStringList{u"SettingsUpdater"_s});
+    scheduler->advance(0.2);
+    EXPECT_EQ(queued(), (QStringList{u"SettingsUpdater"_s, u"Retriever"_s}));
 }
