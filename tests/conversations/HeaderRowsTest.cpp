@@ -201,6 +201,8 @@ TEST_F(HeaderRowsTest, CellsAreRefilledForTheSameRowAndKeepTheirHeight)
     cell.setObject(row);
     EXPECT_EQ(cell.markup(), u"waiting to go"_s);
     EXPECT_FALSE(cell.blueDotView()->isHidden());
+    // The file's name in the bundle, letter case included.
+    EXPECT_FALSE(cell.blueDotView()->pixmap().isNull());
     EXPECT_TRUE(cell.dogearView()->isHidden());
     EXPECT_EQ(cell.titleLabel()->text(), u"Ann"_s);
 

@@ -1,7 +1,5 @@
 #include "HeaderStore.h"
 
-#include "Classes/shell/text/KolvoAdditions.h"
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -48,8 +46,7 @@ StoreResult<QList<HeaderStore::InboxRow>> HeaderStore::inboxRows()
     return m_statements[Inbox].all(kNoValues, [](const SqliteStatement &row) {
         InboxRow result;
         result.threadId = row.columnInt(0);
-        if (!row.isNull(1))
-            result.timeStamp = KolvoAdditions::dateFromKolvoTimestamp(row.columnText(1));
+        result.timeStamp = row.columnText(1);
         result.text = row.columnText(2);
         result.recipientId = row.columnInt(3);
         result.messageCount = row.columnInt(4);

@@ -4,7 +4,6 @@
 #include "Classes/engine/MessageStore.h"
 #include "Classes/engine/StoreStatement.h"
 
-#include <QDateTime>
 #include <QList>
 #include <QString>
 
@@ -71,8 +70,8 @@ public:
     struct InboxRow
     {
         int threadId = 0;
-        // Invalid when the stored time stamp is missing or cannot be read.
-        QDateTime timeStamp;
+        // As stored; a null text for NULL. Read into a date only for a thread's first row.
+        QString timeStamp;
         QString text;
         int recipientId = 0;
         int messageCount = 0;

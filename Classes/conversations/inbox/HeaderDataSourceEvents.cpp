@@ -1,0 +1,439 @@
+#include "HeaderDataSource.h"
+
+#include "HeaderCell.h"
+#include "HeaderDataSourceSupport.h"
+#include "HeaderStore.h"
+
+#include "Classes/conversations/BubbleMarkup.h"
+#include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/Recipient.h"
+#include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "platform/foundation/Bundle.h"
+#include "platform/foundation/Localizer.h"
+#include "platform/foundation/MainThread.h"
+
+#include <QThreadPool>
+
+#include <sqlite3.h>
+
+// The inbox model's thread deletes, search, notification handlers and table data source; the
+// rows, loading, archive and counts are in HeaderDataSource.cpp.
+
+using namespace Qt::StringLiterals;
+using namespace HeaderDataSourceSupport;
+
+namespace {
+
+// The search runs on the main thread between keystrokes; this is where a long one could stop.
+int searchProgress(void *)
+{
+    return 0;
+}
+
+} // namespace
+
+// ---- Deleting
+
+void HeaderDataSource::deleteThread(int threadId, DeleteDone done)
+{
+    HeaderItemPtr item;
+    IndexPath path;
+    {
+        std::lock_guard lock(m_loadLock);
+        std::tie(item, path) = removeThreadLocked(threadId);
+    }
+    if (!item) {
+        if (done)
+            done(false);
+        return;
+    }
+    if (path.isValid())
+        didDeleteObject(item, path);
+    startDelete(threadId, std::move(done));
+}
+
+void HeaderDataSource::deleteItem(const HeaderItemPtr &item, const IndexPath &indexPath,
+                                  DeleteDone done)
+{
+    Q_UNUSED(indexPath)
+    if (!item) {
+        if (done)
+            done(false);
+        return;
+    }
+    deleteThread(item->threadId(), std::move(done));
+}
+
+void HeaderDataSource::startDelete(int threadId, DeleteDone done)
+{
+    const std::weak_ptr<char> alive = m_alive;
+    const DeleteRequester requester = m_deleteRequester;
+    QThreadPool::globalInstance()->start([this, alive, threadId, requester, done] {
+        std::optional<StoreError> failure;
+        {
+            // SQLite's own write lock (BEGIN IMMEDIATE) serialises the delete with the engine's
+            // writers; waiting for it happens here, off the main thread.
+            SqliteConnection connection = SqliteConnection::open();
+            if (!connection.isOpen())
+                failure = StoreError{
+                    connection.openResult(), connection.openResult(), connection.lastError(), {}};
+            else if (auto deleted = HeaderStore(connection.handle()).deleteThread(threadId);
+                     !deleted)
+                failure = deleted.error();
+        }
+        MainThread::post([this, alive, threadId, failure, requester, done] {
+            if (failure)
+                report(*failure);
+            else if (requester)
+                requester();
+            if (alive.expired())
+                return;
+            if (!failure) {
+                // A rebuild that read the store before the commit may have brought the row back.
+                HeaderItemPtr item;
+                IndexPath path;
+                {
+                    std::lock_guard lock(m_loadLock);
+                    std::tie(item, path) = removeThreadLocked(threadId);
+                }
+                if (item && path.isValid())
+                    didDeleteObject(item, path);
+            }
+            if (done)
+                done(!failure);
+        });
+    });
+}
+
+// ---- Search
+
+QString HeaderDataSource::searchText() const
+{
+    std::lock_guard lock(m_loadLock);
+    return m_searchText;
+}
+
+bool HeaderDataSource::hasSearchConnection() const
+{
+    return m_searchConnection != nullptr;
+}
+
+void HeaderDataSource::search(const QString &text)
+{
+    {
+        std::lock_guard lock(m_loadLock);
+        m_searchText = text;
+        if (isBlank(text))
+            m_filteredItems.reset();
+    }
+    // The thread screen's bubbles highlight what the inbox searched for.
+    BubbleMarkup::setSearchText(isBlank(text) ? QString() : text);
+    if (isBlank(text)) {
+        didChange();
+        return;
+    }
+    didStartLoad();
+    if (auto matches = matchingItems(text)) {
+        std::lock_guard lock(m_loadLock);
+        m_filteredItems = *matches;
+    }
+    didFinishLoad();
+}
+
+bool HeaderDataSource::openSearchDb()
+{
+    auto connection = std::make_unique<SqliteConnection>(SqliteConnection::open());
+    if (!connection->isOpen()) {
+        reportOpenFailure(*connection);
+        return false;
+    }
+    auto store = std::make_unique<HeaderStore>(connection->handle());
+    if (auto prepared = store->prepareSearch(); !prepared) {
+        report(prepared.error());
+        return false;
+    }
+    sqlite3_progress_handler(connection->handle(), 50, searchProgress, nullptr);
+    m_searchConnection = std::move(connection);
+    m_searchStore = std::move(store);
+    return true;
+}
+
+void HeaderDataSource::closeSearchDb()
+{
+    // The statements go before their connection.
+    m_searchStore.reset();
+    m_searchConnection.reset();
+}
+
+std::optional<QList<HeaderItemPtr>> HeaderDataSource::matchingItems(const QString &text)
+{
+    const QList<HeaderItemPtr> all = allItems();
+    QList<HeaderItemPtr> result;
+    QSet<int> taken;
+    if (m_searchStore || openSearchDb()) {
+        auto threads = m_searchStore->threadsWithText(text);
+        if (!threads) {
+            report(threads.error());
+            closeSearchDb();
+            return std::nullopt;
+        }
+        const QSet<int> matching(threads->cbegin(), threads->cend());
+        for (const HeaderItemPtr &item : all) {
+            if (matching.contains(item->threadId())) {
+                result.append(item);
+                taken.insert(item->threadId());
+            }
+        }
+    }
+    for (const HeaderItemPtr &item : all) {
+        if (!taken.contains(item->threadId()) && item->title().contains(text, Qt::CaseInsensitive))
+            result.append(item);
+    }
+    sortNewestFirst(result);
+    return result;
+}
+
+// ---- Handlers
+
+void HeaderDataSource::senderMessageAdded(const std::shared_ptr<KolvoMessage> &message,
+                                          bool isRetriever)
+{
+    if (m_isLoading || isRetriever || !message)
+        return;
+    HeaderItemPtr item = itemForThreadId(message->threadId());
+    if (!item) {
+        item = HeaderItem::itemWithMessage(*message);
+        item->setMessageCount(1, 0);
+    }
+    {
+        std::lock_guard lock(m_loadLock);
+        removeThreadLocked(message->threadId());
+        m_allItems.prepend(item);
+        if (m_filteredItems)
+            m_filteredItems->prepend(item);
+    }
+    // The row shows at the top at once; the rebuild brings the store's counts and names.
+    refreshDelegates();
+    reloadInBackground([this] { refreshDelegates(); });
+}
+
+void HeaderDataSource::senderMessageStatusChanged(int clientMessageId, int newStatus)
+{
+    QList<std::pair<HeaderItemPtr, IndexPath>> changed;
+    {
+        std::lock_guard lock(m_loadLock);
+        const QList<HeaderItemPtr> rows = m_allItems;
+        for (const HeaderItemPtr &row : rows) {
+            if (row->clientMessageId() != clientMessageId || clientMessageId == 0)
+                continue;
+            HeaderItemPtr updated = row->clone();
+            updated->setMessageStatus(newStatus);
+            changed.append({updated, replaceLocked(row, updated)});
+        }
+    }
+    for (const auto &[item, path] : std::as_const(changed)) {
+        if (path.isValid())
+            didUpdateObject(item, path);
+    }
+}
+
+void HeaderDataSource::retrieverDidStartLoad()
+{
+    m_isLoading = unfilteredCount() == 0;
+    didStartLoad();
+}
+
+void HeaderDataSource::retrieverDidFinishLoad()
+{
+    m_isLoading = false;
+    m_isLoaded = true;
+    didFinishLoad();
+    // Matching asked for during the receive runs once now, and only when there is a row to
+    // match: matching itself announces changes, which must not ask for it again and again.
+    if (std::exchange(m_matchingPending, false) && unfilteredCount() > 0)
+        queueMatching();
+}
+
+void HeaderDataSource::recipientsInfoChanged(const QList<std::shared_ptr<Recipient>> &recipients)
+{
+    if (m_isLoading) {
+        m_matchingPending = true;
+        return;
+    }
+    QSet<int> ids;
+    for (const std::shared_ptr<Recipient> &recipient : recipients) {
+        if (recipient && recipient->recipientId() != 0)
+            ids.insert(recipient->recipientId());
+    }
+    if (ids.isEmpty())
+        return;
+    QList<HeaderItemPtr> affected;
+    for (const HeaderItemPtr &item : allItems()) {
+        for (const std::shared_ptr<Recipient> &recipient : item->recipients()) {
+            if (ids.contains(recipient->recipientId())) {
+                affected.append(item);
+                break;
+            }
+        }
+    }
+    if (!affected.isEmpty())
+        updateRowsOfRecipients(affected, ids);
+}
+
+void HeaderDataSource::updateRowsOfRecipients(const QList<HeaderItemPtr> &rows,
+                                              const QSet<int> &recipientIds)
+{
+    const std::weak_ptr<char> alive = m_alive;
+    // Names and pictures are read again from the store and the address book: off the main
+    // thread, on one connection, into copies of the rows.
+    QThreadPool::globalInstance()->start([this, alive, rows, recipientIds] {
+        QList<std::pair<HeaderItemPtr, HeaderItemPtr>> updates;
+        {
+            SqliteConnection connection = SqliteConnection::open();
+            for (const HeaderItemPtr &row : rows) {
+                for (const std::shared_ptr<Recipient> &recipient : row->recipients()) {
+                    if (recipientIds.contains(recipient->recipientId()))
+                        recipient->invalidate();
+                }
+                HeaderItemPtr updated = row->clone();
+                updated->updateWithDb(connection.handle());
+                updates.append({row, updated});
+            }
+        }
+        MainThread::post([this, alive, updates] {
+            if (alive.expired())
+                return;
+            QList<std::pair<HeaderItemPtr, IndexPath>> changed;
+            {
+                std::lock_guard lock(m_loadLock);
+                for (const auto &[row, updated] : updates) {
+                    // A row replaced meanwhile (a rebuild) already has the new names.
+                    if (m_allItems.contains(row))
+                        changed.append({updated, replaceLocked(row, updated)});
+                }
+            }
+            for (const auto &[item, path] : std::as_const(changed)) {
+                if (path.isValid())
+                    didUpdateObject(item, path);
+            }
+        });
+    });
+}
+
+void HeaderDataSource::messagesDeleted(const QList<int> &clientMessageIds)
+{
+    const QSet<int> ids(clientMessageIds.cbegin(), clientMessageIds.cend());
+    bool newestDeleted = false;
+    for (const HeaderItemPtr &item : allItems())
+        newestDeleted = newestDeleted || ids.contains(item->clientMessageId());
+    if (!newestDeleted)
+        return;
+    reloadInBackground([this] { refreshDelegates(); });
+}
+
+// ---- Data source
+
+int HeaderDataSource::numberOfRowsInSection(TableView *tableView, int section)
+{
+    Q_UNUSED(tableView)
+    return section == 0 ? int(shownItems().size()) : 0;
+}
+
+TableItemPtr HeaderDataSource::objectForRowAtIndexPath(TableView *tableView,
+                                                       const IndexPath &indexPath)
+{
+    Q_UNUSED(tableView)
+    const QList<HeaderItemPtr> shown = shownItems();
+    if (indexPath.section != 0 || indexPath.row < 0 || indexPath.row >= shown.size())
+        return nullptr;
+    return shown.at(indexPath.row);
+}
+
+IndexPath HeaderDataSource::indexPathForObject(const TableItemPtr &object)
+{
+    const auto item = std::dynamic_pointer_cast<HeaderItem>(object);
+    if (!item)
+        return {};
+    const qsizetype index = shownItems().indexOf(item);
+    return index < 0 ? IndexPath() : IndexPath::indexPathForRow(int(index), 0);
+}
+
+TableCellClass HeaderDataSource::cellClassForObject(TableView *tableView,
+                                                    const TableItemPtr &object)
+{
+    if (std::dynamic_pointer_cast<HeaderItem>(object))
+        return TableCellClass::of<HeaderCell>();
+    return TableDataSource::cellClassForObject(tableView, object);
+}
+
+void HeaderDataSource::tableViewCellWillAppearAtIndexPath(TableView *tableView, TableViewCell *cell,
+                                                          const IndexPath &indexPath)
+{
+    if (auto *header = qobject_cast<HeaderCell *>(cell)) {
+        header->setBackgroundWithRow(indexPath.row, numberOfRowsInSection(tableView, 0));
+        header->refreshCellStyleWithEmotify(false);
+    }
+    TableDataSource::tableViewCellWillAppearAtIndexPath(tableView, cell, indexPath);
+}
+
+bool HeaderDataSource::canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
+{
+    return objectForRowAtIndexPath(tableView, indexPath) != nullptr;
+}
+
+void HeaderDataSource::commitEditingStyle(TableView *tableView, EditingStyle style,
+                                          const IndexPath &indexPath)
+{
+    Q_UNUSED(style)
+    const auto item =
+        std::dynamic_pointer_cast<HeaderItem>(objectForRowAtIndexPath(tableView, indexPath));
+    if (item)
+        deleteItem(item, indexPath);
+}
+
+IndexPath HeaderDataSource::tableViewWillUpdateObject(TableView *tableView,
+                                                      const TableItemPtr &object,
+                                                      const IndexPath &atIndexPath)
+{
+    Q_UNUSED(tableView)
+    Q_UNUSED(object)
+    return atIndexPath;
+}
+
+IndexPath HeaderDataSource::tableViewWillRemoveObject(TableView *tableView,
+                                                      const TableItemPtr &object,
+                                                      const IndexPath &atIndexPath)
+{
+    Q_UNUSED(tableView)
+    Q_UNUSED(object)
+    return atIndexPath;
+}
+
+QString HeaderDataSource::titleForEmpty()
+{
+    if (!isBlank(searchText()))
+        return {};
+    return Localizer::localizedString(u"no_messages_in_header_view"_s);
+}
+
+QString HeaderDataSource::subtitleForEmpty()
+{
+    if (!isBlank(searchText()))
+        return {};
+    const Settings &settings = Settings::sharedInstance();
+    const QString number = settings.teravoxPhoneNumber();
+    if (number.isEmpty())
+        return Localizer::localizedString(u"acquiring_account_information"_s);
+    return Localizer::localizedFormat(
+        u"no_messages_in_header_view_subtitle"_s,
+        {settings.clientName(), KolvoAdditions::stringAsFormattedPhoneNumber(number)});
+}
+
+QImage HeaderDataSource::imageForEmpty()
+{
+    if (!isBlank(searchText()))
+        return {};
+    return QImage(Bundle::pathForResource(u"logo-250x75.png"_s));
+}
