@@ -1,6 +1,9 @@
 #include "ApplicationURLMap.h"
 
 #include "Classes/conversations/BubbleController.h"
+#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/conversations/screens/MessageViewController.h"
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
@@ -21,6 +24,16 @@ void mapApplicationScreens(const void *owner)
                                          return BubbleController::initWithThreadIdString(threadId);
                                      },
                                      {ScreenKind::Shared, QStringLiteral("tt://header")});
+    // The inbox, the root of the navigation stack.
+    registerScreen<HeaderControllerExt>(
+        owner, QStringLiteral("tt://header"),
+        [](const QString &, const QVariantMap &) { return new HeaderControllerExt(); });
+    registerScreen<FeatureViewController>(
+        owner, QStringLiteral("tt://features"),
+        [](const QString &, const QVariantMap &) { return new FeatureViewController(); });
+    registerScreen<MessageViewController>(
+        owner, QStringLiteral("tt://message/(initWithName:)"),
+        [](const QString &name, const QVariantMap &) { return new MessageViewController(name); });
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }

@@ -27,12 +27,16 @@ void PositionSource::reportPosition(const GeoPosition &position)
 {
     const GeoPosition previous = m_lastPosition;
     m_lastPosition = position;
+    m_authorization = Authorization::Authorized;
     if (m_delegate)
         m_delegate->positionSourceDidUpdate(this, position, previous);
 }
 
 void PositionSource::reportError(const PositionError &error)
 {
+    // A position not known yet says nothing about access.
+    if (error.isDenied())
+        m_authorization = Authorization::Denied;
     if (m_delegate)
         m_delegate->positionSourceDidFail(this, error);
 }
@@ -54,6 +58,8 @@ public:
     void startUpdates() override { reportError(deniedError(m_reason)); }
     void stopUpdates() override {}
     bool isUpdating() const override { return false; }
+    // Refused before any start: there is nothing to ask.
+    Authorization authorization() const override { return Authorization::Denied; }
 
 private:
     const QString m_reason;

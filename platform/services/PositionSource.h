@@ -62,6 +62,10 @@ public:
     // The environment setting that names an NMEA log to replay as a simulated walk.
     static const char *const kNmeaLogVariable;
 
+    // Whether the source may learn the position, as far as it knows: not determined until its
+    // first fix or refusal, then authorized or denied (a later fix or refusal changes it again).
+    enum class Authorization { NotDetermined, Denied, Authorized };
+
     virtual ~PositionSource() = default;
 
     // The source for this machine: the NMEA log named by KOLVO_NMEA_LOG when set (a log that
@@ -82,6 +86,7 @@ public:
 
     // The last fix reported; not valid before the first.
     GeoPosition lastPosition() const { return m_lastPosition; }
+    virtual Authorization authorization() const { return m_authorization; }
 
 protected:
     // Reports a fix to the delegate, with the fix before it, and remembers it.
@@ -91,4 +96,5 @@ protected:
 private:
     PositionSourceDelegate *m_delegate = nullptr;
     GeoPosition m_lastPosition;
+    Authorization m_authorization = Authorization::NotDetermined;
 };

@@ -73,7 +73,7 @@ TEST_F(AppDelegateLaunchTest, PlainLaunchOpensTheInboxAndAsksForAToken)
 {
     EXPECT_TRUE(delegate->didFinishLaunchingWithOptions());
     drainEvents();
-    EXPECT_EQ(topClass(), u"TestInboxScreen"_s);
+    EXPECT_EQ(topClass(), u"HeaderControllerExt"_s);
     EXPECT_EQ(push.registrations, QList<int>{0xFF});
     EXPECT_EQ(components->calls.mid(0, 2), (QStringList{u"restore+delete"_s, u"loadFromDb"_s}));
     EXPECT_TRUE(QFile::exists(Database::sharedInstance().databasePath()));
@@ -104,7 +104,7 @@ TEST_F(AppDelegateLaunchTest, SavedScreensAreRestoredUnlessAMessagePushStartedTh
     delegate->didFinishLaunchingWithOptions(
         launchWith({{u"svr_msg_id"_s, u"9007199254740993"_s}}));
     drainEvents();
-    EXPECT_EQ(topClass(), u"TestInboxScreen"_s);
+    EXPECT_EQ(topClass(), u"HeaderControllerExt"_s);
     EXPECT_EQ(delegate->initialServerMessageId(), 9007199254740993LL);
     EXPECT_EQ(Retriever::initialServerMessageId(), 9007199254740993LL);
     EXPECT_FALSE(Navigator::sharedInstance().restoreViewControllers());
@@ -192,7 +192,7 @@ TEST_F(AppDelegateLaunchTest, ADamagedDatabaseIsReplacedAndTheLaunchGoesOn)
     }
     EXPECT_TRUE(delegate->didFinishLaunchingWithOptions());
     drainEvents();
-    EXPECT_EQ(topClass(), u"TestInboxScreen"_s);
+    EXPECT_EQ(topClass(), u"HeaderControllerExt"_s);
     EXPECT_EQ(execute(u"SELECT version FROM database_info"_s), SQLITE_OK);
 }
 

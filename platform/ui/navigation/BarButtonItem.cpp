@@ -142,7 +142,8 @@ QWidget *BarButtonItem::makeWidget(QWidget *parent)
     button->setObjectName(QStringLiteral("BarButton"));
     if (!m_image.isNull()) {
         button->setIcon(QIcon(QPixmap::fromImage(m_image)));
-        button->setIconSize(m_image.size());
+        // Points, not pixels: a double-density picture keeps its size on the bar.
+        button->setIconSize(m_image.deviceIndependentSize().toSize());
     }
     button->setText(m_title);
     button->setToolButtonStyle(m_image.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);

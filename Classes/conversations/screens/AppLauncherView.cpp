@@ -1,0 +1,4 @@
+#include "AppLauncherView.h"
+
+AppLauncherView::AppLauncherView(QWidget *parent) : LauncherView(parent)
+{}

@@ -1,0 +1,193 @@
+#include "HeaderControllerExt.h"
+
+#include "AppSearchDisplayController.h"
+
+#include "Classes/conversations/BubbleMarkup.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "Classes/shell/styles/Themer.h"
+#include "Classes/shell/sync/SettingsUpdater.h"
+
+#include "platform/foundation/Localizer.h"
+#include "platform/foundation/Scheduler.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/styles/StyleSheet.h"
+#include "platform/ui/tables/SearchBar.h"
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QImage inboxBackgroundImage()
+{
+    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
+        return sheet->headerControllerBackgroundImage();
+    return GlobalStyleSheet().headerControllerBackgroundImage();
+}
+
+} // namespace
+
+HeaderControllerExt::HeaderControllerExt(QObject *parent) : HeaderController(parent)
+{
+    setTitle(Settings::sharedInstance().clientName());
+    navigationItem()->setBackBarButtonItem(new BarButtonItem(Localizer::localizedString(u"Msgs"_s),
+                                                             BarButtonItem::Style::Plain, this));
+}
+
+HeaderControllerExt::~HeaderControllerExt()
+{
+    Scheduler::shared().cancelPreviousPerformRequests(this);
+}
+
+SearchDisplayController *HeaderControllerExt::makeSearchDisplayController(SearchBar *searchBar)
+{
+    return new AppSearchDisplayController(searchBar, this, this);
+}
+
+void HeaderControllerExt::loadView()
+{
+    HeaderController::loadView();
+    m_searchResults = new HeaderController(this);
+    setSearchViewController(m_searchResults);
+    if (SearchDisplayController *search = searchDisplayController()) {
+        SearchBar *bar = search->searchBar();
+        // The bar moves between this table and the results; no table may destroy it.
+        TableView::retainView(bar);
+        tableView()->setTableHeaderView(bar);
+    }
+    m_searchBarHiddenOnce = false;
+    updateUI();
+}
+
+void HeaderControllerExt::viewWillAppear(bool animated)
+{
+    HeaderController::viewWillAppear(animated);
+    // The list starts with the search bar scrolled out of sight.
+    if (!m_searchBarHiddenOnce && searchDisplayController()) {
+        m_searchBarHiddenOnce = true;
+        tableView()->setContentOffset(QPoint(0, searchDisplayController()->searchBar()->height()));
+    }
+}
+
+void HeaderControllerExt::viewDidAppear(bool animated)
+{
+    HeaderController::viewDidAppear(animated);
+    showAwayReminder();
+}
+
+void HeaderControllerExt::showAwayReminder()
+{
+    Settings &settings = Settings::sharedInstance();
+    if (!settings.away() || settings.teravoxPhoneNumber().isEmpty())
+        return;
+    if (settings.awayWarningIssued()) {
+        // The screen that just turned away mode on has said so already.
+        settings.setAwayWarningIssued(false);
+        return;
+    }
+    if (m_awayAlert)
+        return;
+    m_awayAlert =
+        new AlertView(Localizer::localizedString(u"Notice: Tarnel is ON"_s),
+                      Localizer::localizedString(u"Would you like to turn Tarnel off?"_s), this,
+                      Localizer::localizedString(u"No"_s), {Localizer::localizedString(u"Yes"_s)});
+    m_awayAlert->setTag(kAwayAlertTag);
+    m_awayAlert->show();
+}
+
+void HeaderControllerExt::alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex)
+{
+    if (alertView != m_awayAlert || alertView->tag() != kAwayAlertTag || buttonIndex <= 0)
+        return;
+    Settings::sharedInstance().setAway(false);
+    SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue();
+    QPointer<HeaderControllerExt> self(this);
+    Scheduler::shared().performAfterDelay(kGetMessagesDelay, this, [self] {
+        if (self)
+            self->getMessages();
+    });
+}
+
+void HeaderControllerExt::getMessages()
+{
+    Retriever::retriever()->addToQueue();
+}
+
+void HeaderControllerExt::reloadSearchResults()
+{
+    // The bubbles of the thread opened from a result mark what was searched.
+    BubbleMarkup::setSearchText(HeaderDataSource::sharedInstance().searchText());
+    SearchDisplayController *search = searchDisplayController();
+    if (search && search->isSearchResultsTableViewLoaded())
+        search->searchResultsTableView()->reloadData();
+}
+
+void HeaderControllerExt::modelDidFinishLoad(Model *model)
+{
+    HeaderController::modelDidFinishLoad(model);
+    reloadSearchResults();
+}
+
+void HeaderControllerExt::modelDidChange(Model *model)
+{
+    HeaderController::modelDidChange(model);
+    reloadSearchResults();
+}
+
+void HeaderControllerExt::searchDisplayControllerDidShowSearchResultsTableView(
+    SearchDisplayController *controller, TableView *tableView)
+{
+    QWidget *host = tableView->parentWidget();
+    if (!host)
+        return;
+    delete m_spoofBackgroundImageView.data();
+    m_spoofBackgroundImageView = new URLImageView(host);
+    m_spoofBackgroundImageView->setGeometry(
+        Themer::backgroundRectFromBounds(QRectF(host->rect())).toRect());
+    m_spoofBackgroundImageView->setImage(inboxBackgroundImage());
+    m_spoofBackgroundImageView->show();
+    m_spoofBackgroundImageView->lower();
+
+    tableView->setBackgroundColor(Qt::transparent);
+    tableView->setSeparatorsVisible(false);
+
+    TableView *inbox = this->tableView();
+    SearchBar *bar = controller->searchBar();
+    const QRect inboxFrame = inbox->geometry();
+    inbox->hide();
+    inbox->setTableHeaderView(nullptr);
+    if (bar) {
+        bar->setParent(host);
+        bar->setGeometry(inboxFrame.left(), inboxFrame.top(), inboxFrame.width(), bar->height());
+        bar->show();
+        bar->raise();
+        bar->becomeFirstResponder();
+    }
+}
+
+void HeaderControllerExt::searchDisplayControllerWillHideSearchResultsTableView(
+    SearchDisplayController *, TableView *)
+{
+    restoreSearchBarAsHeader();
+    delete m_spoofBackgroundImageView.data();
+    reloadSearchResults();
+}
+
+void HeaderControllerExt::searchDisplayControllerWillUnloadSearchResultsTableView(
+    SearchDisplayController *, TableView *)
+{
+    restoreSearchBarAsHeader();
+}
+
+void HeaderControllerExt::restoreSearchBarAsHeader()
+{
+    if (!isViewLoaded())
+        return;
+    TableView *inbox = tableView();
+    inbox->show();
+    if (SearchDisplayController *search = searchDisplayController())
+        if (SearchBar *bar = search->searchBar())
+            inbox->setTableHeaderView(bar);
+}
