@@ -153,9 +153,12 @@ TEST_F(SettingsTest, SkinChangesAreAnnouncedOnTheMainThread)
 TEST_F(SettingsTest, InitializationIsDueByAgeOrVersion)
 {
     markLaunchedBefore();
+    // A pinned clock: ages one second short of the limit must not drift past it.
+    auto clock = std::make_shared<ManualClock>();
+    Clock::setCurrent(clock);
     Settings &settings = Settings::sharedInstance();
     EXPECT_TRUE(settings.needInitializeSettingsRequest());
-    const double now = double(QDateTime::currentSecsSinceEpoch());
+    const double now = clock->secondsSinceEpoch();
     const struct
     {
         double age;
