@@ -10,9 +10,8 @@
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/screens/KolvoController.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
-#include "platform/net/URLRequest.h"
-#include "platform/net/URLRequestDelegate.h"
 #include "platform/services/WebSocketPushService.h"
+#include "tests/app/OtherDevice.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/TempEnvironment.h"
 #include "tools/localservice/LocalPush.h"
@@ -77,29 +76,9 @@ protected:
         EngineFixture::TearDown();
     }
 
-    // Another device of the service: a plain request to its API.
     QByteArray sendFromFriend(const QString &text)
     {
-        class Waiter : public URLRequestDelegate
-        {
-        public:
-            void requestDidFinishLoad(URLRequest *) override { done = true; }
-            void didFailLoadWithError(URLRequest *, const NetworkError &) override
-            {
-                done = failed = true;
-            }
-            bool done = false;
-            bool failed = false;
-        } waiter;
-        URLRequest request(service.baseUrl() + u"/RestWeb/send_message.xml"_s, &waiter);
-        request.parameters() = {{u"teravox_phone_number"_s, kFriend},
-                                {u"auth_token"_s, kFriendToken},
-                                {u"destinations"_s, u"0/"_s + kMe},
-                                {u"text"_s, text}};
-        EXPECT_TRUE(request.send());
-        EXPECT_TRUE(waitUntil([&] { return waiter.done; }));
-        EXPECT_FALSE(waiter.failed);
-        return request.responseData();
+        return sendFromOtherDevice(service, kFriend, kFriendToken, kMe, text);
     }
 
     const QString kMe = u"+15550001111"_s;

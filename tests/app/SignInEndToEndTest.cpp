@@ -5,6 +5,9 @@
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ScreenHooks.h"
+#include "Classes/conversations/inbox/HeaderCell.h"
+#include "Classes/conversations/inbox/HeaderItem.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/screens/KolvoController.h"
@@ -12,10 +15,14 @@
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "KolvoBuildConfig.h"
 #include "platform/services/WebSocketPushService.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/ApplicationWindow.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/tables/TableView.h"
 #include "platform/ui/text/TextField.h"
+#include "tests/app/OtherDevice.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempEnvironment.h"
@@ -25,6 +32,7 @@
 #include "tools/localservice/LocalService.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +41,9 @@ namespace {
 // The demo account that the README gives a newcomer, from the local service's own accounts file.
 const QString kDemoNumber = QStringLiteral("+15550000001");
 const QString kDemoPassword = QStringLiteral("demo-pass-1");
+// The other account of that file, on another device.
+const QString kFriendNumber = QStringLiteral("+15550000002");
+const QString kFriendToken = QStringLiteral("local-token-2");
 
 // A finger on the middle of a visible control.
 void tap(QWidget *widget)
@@ -94,6 +105,13 @@ protected:
         delegate = std::make_unique<AppDelegate>(push.get(),
                                                  std::make_shared<ApplicationLaunchComponents>());
         KolvoController::setApplicationDelegate(delegate.get());
+        // The window in front, as the user sees it: the application follows its state.
+        ApplicationWindow &window = Application::sharedInstance().window();
+        delegate->attachToApplication(qApp, &window);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(waitUntil([] { return qApp->applicationState() == Qt::ApplicationActive; }));
+        activeSince.start();
     }
 
     void TearDown() override
@@ -140,13 +158,43 @@ protected:
         EXPECT_TRUE(saveScreenshot(view->window()->grab().toImage(), QString::fromLatin1(name)));
     }
 
+    // What an inbox row shows: its title, its text and the unread count of its thread (the unread
+    // dot is shown exactly when that count is not 0).
+    struct ShownRow
+    {
+        QString title;
+        QString text;
+        int unread = 0;
+        bool operator==(const ShownRow &) const = default;
+    };
+    QList<ShownRow> shownRows(HeaderControllerExt *inbox) const
+    {
+        QList<ShownRow> rows;
+        TableView *table = inbox->tableView();
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            auto *cell = qobject_cast<HeaderCell *>(table->cellForRowAtIndexPath({0, row}));
+            if (!cell)
+                continue;
+            auto item = std::dynamic_pointer_cast<HeaderItem>(cell->object());
+            const int unread = item ? item->unreadMessageCount() : -1;
+            EXPECT_EQ(cell->blueDotView()->isVisible(), unread > 0) << row;
+            rows.append({cell->titleLabel()->text(), item ? item->text() : QString(), unread});
+        }
+        return rows;
+    }
+
     LocalService service;
+    QElapsedTimer activeSince;
     std::unique_ptr<WebSocketPushService> push;
     std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
 {
+    // The account already has a conversation on the service before this device signs in.
+    EXPECT_TRUE(sendFromOtherDevice(service, kFriendNumber, kFriendToken, kDemoNumber,
+                                    u"Welcome aboard"_s)
+                    .contains("delivered"));
     Settings &settings = Settings::sharedInstance();
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
 
@@ -192,14 +240,31 @@ TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
     EXPECT_EQ(settings.teravoxPhoneNumber(), kDemoNumber);
     EXPECT_EQ(delegate->evaluateStartupState(), 0);
     EXPECT_EQ(modalScreen<WelcomeViewController>(), nullptr);
-    ASSERT_TRUE(waitUntil([] {
-        ViewController *top = Navigator::sharedInstance().topViewController();
-        return top && top->navigatorURL() == u"tt://header"_s;
+    // The inbox is the screen on top, and the account's conversation is fetched into its row.
+    HeaderControllerExt *inbox = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        inbox = qobject_cast<HeaderControllerExt *>(Navigator::sharedInstance().topViewController());
+        return inbox && inbox->navigatorURL() == u"tt://header"_s;
     }));
     // The service now routes the account's pushes to this device.
     ASSERT_TRUE(waitUntil([&] {
         return service.push().accountOfToken(settings.encodedPushNotificationToken()) ==
                kDemoNumber;
     }));
-    screenshot(Navigator::sharedInstance().topViewController()->view(), "SignIn-3-Paired");
+    ASSERT_TRUE(waitUntil([&] { return shownRows(inbox).size() == 1; }));
+    EXPECT_EQ(shownRows(inbox).first(), (ShownRow{kFriendNumber, u"Welcome aboard"_s, 1}));
+    screenshot(inbox->view(), "SignIn-3-Inbox");
+
+    // A message pushed from the other account lands in the same row, with its unread count. (A
+    // push within a second of waking up opens its thread instead, as one the user just tapped.)
+    ASSERT_TRUE(waitUntil([&] { return activeSince.elapsed() > 1100; }));
+    EXPECT_TRUE(sendFromOtherDevice(service, kFriendNumber, kFriendToken, kDemoNumber,
+                                    u"Are you there?"_s)
+                    .contains("delivered"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<ShownRow> rows = shownRows(inbox);
+        return rows.size() == 1 && rows.first().unread == 2;
+    })) << shownRows(inbox).value(0).text.toStdString() << " " << shownRows(inbox).value(0).unread;
+    EXPECT_EQ(shownRows(inbox).first(), (ShownRow{kFriendNumber, u"Are you there?"_s, 2}));
+    screenshot(inbox->view(), "SignIn-4-InboxPushed");
 }

@@ -76,6 +76,12 @@ TEST_F(InboxScreenTest, AnEmptyInboxOffersComposeAloneAndSaysSo)
     EXPECT_TRUE(empty->subtitle().contains(Settings::sharedInstance().clientName()))
         << empty->subtitle().toStdString();
     snapshot(u"inbox-empty"_s);
+
+    // The first conversation arriving while the inbox is on screen brings Edit at once.
+    storeThreeThreads();
+    model().loadFromDb();
+    EXPECT_EQ(item->rightBarButtonItem(), inbox->editAndComposeContainer());
+    ASSERT_NE(inbox->editAndComposeContainer(), nullptr);
 }
 
 TEST_F(InboxScreenTest, RowsBringEditBesideComposeAndTheSearchBarStartsHidden)

@@ -128,12 +128,25 @@ void HeaderControllerExt::modelDidFinishLoad(Model *model)
 {
     HeaderController::modelDidFinishLoad(model);
     reloadSearchResults();
+    followRowsWithEditButton();
 }
 
 void HeaderControllerExt::modelDidChange(Model *model)
 {
     HeaderController::modelDidChange(model);
     reloadSearchResults();
+    followRowsWithEditButton();
+}
+
+void HeaderControllerExt::followRowsWithEditButton()
+{
+    // The first conversation that arrives while the inbox is on screen brings the Edit button at
+    // once, not only at the next appearance; an emptied list takes it away.
+    if (!isViewLoaded() || isEditing())
+        return;
+    const bool hasRows = !HeaderDataSource::sharedInstance().allItems().isEmpty();
+    if (hasRows != (editAndComposeContainer() != nullptr))
+        createRightNavigationItem();
 }
 
 void HeaderControllerExt::searchDisplayControllerDidShowSearchResultsTableView(

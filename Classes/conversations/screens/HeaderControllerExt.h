@@ -66,6 +66,7 @@ private:
     // The search bar back as this table's header, the table shown again.
     void restoreSearchBarAsHeader();
     void reloadSearchResults();
+    void followRowsWithEditButton();
 
     QPointer<HeaderController> m_searchResults;
     QPointer<URLImageView> m_spoofBackgroundImageView;
