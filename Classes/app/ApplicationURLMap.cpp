@@ -1,5 +1,6 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
@@ -21,6 +22,8 @@ void mapApplicationScreens(const void *owner)
                                          return BubbleController::initWithThreadIdString(threadId);
                                      },
                                      {ScreenKind::Shared, QStringLiteral("tt://header")});
+    registerScreen<ComposeController2>(owner, QStringLiteral("tt://compose/(initWithName:)"),
+                                       &ComposeController2::initWithName, {ScreenKind::Modal, {}});
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }
