@@ -219,7 +219,7 @@ void ComposeController2::viewWillAppear(bool animated)
         applyInitialText();
     else if (!m_initialState.isEmpty())
         applyInitialState();
-    else if (m_isQuipletRequest)
+    else if (m_isQuipletRequest && !m_quipletRecipientAdded)
         addQuipletRecipient();
     layoutViewsAnimated(false);
 }
@@ -299,6 +299,8 @@ void ComposeController2::addQuipletRecipient()
     recipient->setManualEntry(true);
     m_recipientPickerTextField->addCellWithObject(
         RecipientItem::itemWithRecipient(u"Twitter"_s, u"Twitter"_s, recipient));
+    // Once: a recipient the user took away stays away when the screen shows again.
+    m_quipletRecipientAdded = true;
 }
 
 void ComposeController2::viewDidAppear(bool animated)

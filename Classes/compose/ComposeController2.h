@@ -185,6 +185,7 @@ private:
     bool m_isVicinaComposeRequest = false;
     bool m_isOnlineBuddiesRequest = false;
     bool m_isQuipletRequest = false;
+    bool m_quipletRecipientAdded = false;
     QPointer<BarButtonItem> m_cancelContainer;
     QPointer<BarButtonItem> m_vicinaContainer;
     QPointer<QPushButton> m_contactAddButton;

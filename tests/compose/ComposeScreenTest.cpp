@@ -81,6 +81,19 @@ TEST_F(ComposeScreenTest, QuipletHasTheShortCodeAndTheCursorInTheMessage)
     ComposeController2 *compose = openCompose(u"tt://compose/quiplet"_s);
     EXPECT_EQ(tokens(compose), QStringList{u"+40404@0"_s});
     EXPECT_TRUE(compose->sendBar()->textEditor()->hasFocus());
+
+    // Taken away, the short code does not come back when the screen shows again.
+    AppPickerTextField *field = compose->recipientPickerTextField();
+    field->setFocus();
+    input::backspace(field);
+    input::backspace(field);
+    ASSERT_TRUE(tokens(compose).isEmpty());
+    compose->showRecipientPicker();
+    MultiServiceContactPicker *picker = compose->recipientPicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->isViewVisible(); }));
+    compose->multiServiceContactPickerDidCancel(picker);
+    ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
+    EXPECT_TRUE(tokens(compose).isEmpty());
 }
 
 // The forwarded text reaches the editor exactly as it was, whatever it holds, cut to the limit.

@@ -1,4 +1,7 @@
 #include "ComposeScreenFixture.h"
+#include "PickerFixture.h"
+
+#include "Classes/shell/location/QZLocationMgr.h"
 
 class ComposeSendTest : public ComposeScreenFixture
 {
@@ -267,6 +270,40 @@ TEST_F(ComposeSendTest, VicinaOfferOpensTheSettingsThatOutliveTheScreen)
     ASSERT_TRUE(closed(compose));
     EXPECT_TRUE(map.isMapped(ComposeController2::kVicinaSettingsURL));
     EXPECT_EQ(map.ownerCount(ComposeController2::kVicinaSettingsURL), 1);
+}
+
+// With sharing on, the button counts a use and opens the nearby tab, telling the user first when
+// the location is not allowed.
+TEST_F(ComposeSendTest, VicinaButtonWhileSharingOpensTheNearbyTab)
+{
+    Settings &settings = Settings::sharedInstance();
+    settings.setShareMyLocation(true);
+    settings.setEnableInAppTracking(true);
+    auto analytics = std::make_shared<RecordingAnalytics>();
+    InAppTrackingController::sharedInstance().setClientForTesting(analytics);
+    for (const bool allowed : {true, false}) {
+        SCOPED_TRACE(allowed);
+        analytics->events.clear();
+        QZLocationMgr::sharedInstance().setUserAllowedLocation(allowed);
+        openInbox();
+        ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+        compose->vicina();
+        EXPECT_EQ(analytics->events, QStringList{u"Vicina Message"_s});
+        AlertView *alert = AlertView::visibleAlert();
+        EXPECT_EQ(alert != nullptr, !allowed);
+        if (alert) {
+            EXPECT_EQ(alert->title(), u"Enable Location Services"_s);
+            EXPECT_TRUE(alert->message().contains(settings.clientName()));
+        }
+        MultiServiceContactPicker *picker = compose->recipientPicker();
+        ASSERT_NE(picker, nullptr);
+        EXPECT_TRUE(picker->displayVicinaPicker());
+        EXPECT_FALSE(compose->isVicinaComposeRequest());
+        resetScreens();
+        mapScreens();
+    }
+    QZLocationMgr::resetSharedInstanceForTesting();
+    InAppTrackingController::resetSharedInstanceForTesting();
 }
 
 TEST_F(ComposeSendTest, ScreenshotWithTokensAndSearchResults)
