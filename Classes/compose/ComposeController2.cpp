@@ -45,6 +45,33 @@ namespace {
 
 constexpr int kToLabelWidth = 36;
 constexpr int kContactAddWidth = 40;
+constexpr int kNavigationBarHeight = 44;
+// Room for the desktop's wider Cancel button.
+constexpr int kCancelItemWidth = 84;
+
+// A navigation item's holder of bar buttons, as wide as it was made (the navigation bar sizes
+// custom views by their size hint).
+class NavigationItemToolbar : public UIToolbarExt
+{
+public:
+    NavigationItemToolbar(int width, int height) : m_preferredSize(width, height)
+    {
+        resize(m_preferredSize);
+        setTranslucent(true);
+        setTintColor(GlobalStyleSheet().navigationBarTintColor());
+    }
+    QSize sizeHint() const override { return m_preferredSize; }
+
+private:
+    QSize m_preferredSize;
+};
+
+QImage vicinaButtonImage()
+{
+    const QImage image = HiResImage::imageNamed(u"vicina-btn.png"_s);
+    // Bundles without the button's own picture show the Vicina tab's.
+    return image.isNull() ? HiResImage::imageNamed(u"vicina-tabbar-icon.png"_s) : image;
+}
 
 void placeView(QWidget *view, const QRect &frame, bool animated)
 {
@@ -106,8 +133,7 @@ void ComposeController2::loadView()
     KolvoController::loadView();
     QWidget *root = view();
     // The screen uses the whole area, not the base's inset panel.
-    if (StyledView *container = roundedContainer())
-        container->deleteLater();
+    delete roundedContainer();
     const int width = root->width();
     const int height = root->height();
 
@@ -174,9 +200,7 @@ void ComposeController2::createLeftNavigationItem()
     // Later: the old item may be the one whose button is being pressed.
     if (m_cancelContainer)
         m_cancelContainer->deleteLater();
-    auto *toolbar = new UIToolbarExt;
-    toolbar->resize(66, 44);
-    toolbar->setTranslucent(true);
+    auto *toolbar = new NavigationItemToolbar(kCancelItemWidth, kNavigationBarHeight);
     // The container deletes the toolbar before the items the toolbar shows.
     m_cancelContainer = new BarButtonItem(toolbar, this);
     BarButtonItem *cancelItem =
@@ -192,13 +216,11 @@ void ComposeController2::createRightNavigationItem()
     // Later: the old item may be the one whose button is being pressed.
     if (m_vicinaContainer)
         m_vicinaContainer->deleteLater();
-    auto *toolbar = new UIToolbarExt;
-    toolbar->resize(52, 44);
-    toolbar->setTranslucent(true);
+    auto *toolbar = new NavigationItemToolbar(52, kNavigationBarHeight);
     m_vicinaContainer = new BarButtonItem(toolbar, this);
     m_vicinaContainer->setObjectName(u"vicinaContainer"_s);
-    auto *vicinaItem = new BarButtonItem(HiResImage::imageNamed(u"vicina-btn.png"_s),
-                                         BarButtonItem::Style::Bordered, m_vicinaContainer);
+    auto *vicinaItem =
+        new BarButtonItem(vicinaButtonImage(), BarButtonItem::Style::Bordered, m_vicinaContainer);
     vicinaItem->setObjectName(u"vicinaButton"_s);
     connect(vicinaItem, &BarButtonItem::triggered, this, &ComposeController2::vicina);
     toolbar->setItems(
