@@ -271,6 +271,8 @@ void ComposeController2::applyInitialText()
     m_sendBar->updateCharsRemaining();
     m_initialText.clear();
     m_hasInitialText = false;
+    // The text handed over wins: a saved state given to the same screen is dropped with it.
+    m_initialState.clear();
 }
 
 void ComposeController2::applyInitialState()

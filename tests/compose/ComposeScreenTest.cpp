@@ -128,6 +128,25 @@ TEST_F(ComposeScreenTest, ForwardedTextIsDecodedOnce)
     }
 }
 
+// A text handed over in the URL wins over a saved state given to the same new screen.
+TEST_F(ComposeScreenTest, InitialTextWinsOverRestoredState)
+{
+    openInbox();
+    auto *compose = qobject_cast<ComposeController2 *>(
+        navigator().viewControllerForURL(u"tt://compose/forward?message_text=fwd"_s));
+    ASSERT_NE(compose, nullptr);
+    compose->restoreView(
+        {{u"text"_s, u"saved"_s},
+         {u"cellDescrs"_s, QVariantList{QVariantMap{{u"phone_number"_s, u"5551234"_s},
+                                                    {u"chat_service_id"_s, u"0"_s},
+                                                    {u"text"_s, u"5551234"_s}}}}});
+    navigator().rootViewController()->presentModalViewController(new NavigationController(compose),
+                                                                 false);
+    ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
+    EXPECT_EQ(compose->sendBar()->textEditor()->text(), u"fwd"_s);
+    EXPECT_TRUE(tokens(compose).isEmpty());
+}
+
 // Every rule the To: line and the Send button follow, with two recipients at most.
 TEST_F(ComposeScreenTest, RecipientRules)
 {

@@ -95,23 +95,34 @@ TEST_F(ComposeSendTest, RecipientKeepsTheServiceItWasPickedOn)
     EXPECT_EQ(threadParties(threadId), QStringList{u"5551234@3"_s});
 }
 
-// Sent back into the thread it was forwarded from, the message opens no thread screen.
-TEST_F(ComposeSendTest, MessageBackIntoItsOwnThreadPushesNothing)
+// Sent back into the thread it was forwarded from, or with no inbox to show a thread on, the
+// message is stored and the screen closes without a thread screen.
+TEST_F(ComposeSendTest, MessageWithoutAThreadToOpenIsSentAllTheSame)
 {
     const qint64 bob = insertRecipient(u"5550300"_s, 0);
     auto recipient = Recipient::recipientWithId(int(bob));
     const int threadId = Sender::findOrCreateThread({recipient}, nullptr);
     ASSERT_NE(threadId, 0);
-    InboxStandIn *inbox = openInbox();
-    ComposeController2 *compose = openCompose(
-        u"tt://compose/forward?message_text=again&initial_thread_id=%1"_s.arg(threadId));
-    QPointer<ComposeController2> alive(compose);
-    typeRecipient(compose, u"5550300"_s);
-    UserInput::click(compose->sendBar()->sendButton());
-    EXPECT_EQ(rows(u"SELECT text, thread_id FROM messages"_s),
-              (QList<QStringList>{{u"again"_s, QString::number(threadId)}}));
-    EXPECT_TRUE(closed(alive));
-    EXPECT_EQ(inbox->navigationController()->topViewController(), inbox);
+    for (const bool inboxMapped : {true, false}) {
+        SCOPED_TRACE(inboxMapped);
+        exec(u"DELETE FROM messages"_s);
+        if (inboxMapped)
+            openInbox();
+        else
+            navigator().urlMap().removeURL(this, u"tt://header"_s);
+        const QString from = inboxMapped ? QString::number(threadId) : QString();
+        ComposeController2 *compose = openCompose(
+            u"tt://compose/forward?message_text=again&initial_thread_id=%1"_s.arg(from));
+        QPointer<ComposeController2> alive(compose);
+        typeRecipient(compose, u"5550300"_s);
+        UserInput::click(compose->sendBar()->sendButton());
+        EXPECT_EQ(rows(u"SELECT text, thread_id FROM messages"_s),
+                  (QList<QStringList>{{u"again"_s, QString::number(threadId)}}));
+        EXPECT_TRUE(closed(alive));
+        EXPECT_EQ(qobject_cast<BubbleController *>(navigator().topViewController()), nullptr);
+        resetScreens();
+        mapScreens();
+    }
 }
 
 // The screen saved by the navigator comes back with its text and tokens; a token whose chat
