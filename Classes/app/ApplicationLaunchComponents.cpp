@@ -1,5 +1,6 @@
 #include "ApplicationLaunchComponents.h"
 
+#include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
@@ -57,6 +58,11 @@ QString ApplicationLaunchComponents::welcomeScreenClass() const
 QString ApplicationLaunchComponents::threadScreenClass() const
 {
     return screenClassName<BubbleController>();
+}
+
+QString ApplicationLaunchComponents::composeScreenClass() const
+{
+    return screenClassName<ComposeController2>();
 }
 
 QString ApplicationLaunchComponents::termsScreenClass() const

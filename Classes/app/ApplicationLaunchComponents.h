@@ -3,9 +3,9 @@
 #include "LaunchComponents.h"
 
 // The launch components of the program as built today: link detection, location tracking, the
-// settings initialisation, the inbox model, the welcome, terms and thread screens are real; the
-// screens named by class and the ad manager keep LaunchComponents' "nothing there" until they
-// exist.
+// settings initialisation, the inbox model, the welcome, terms, thread and compose screens are
+// real; the screens named by class and the ad manager keep LaunchComponents' "nothing there"
+// until they exist.
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents
@@ -24,6 +24,7 @@ public:
 
     QString welcomeScreenClass() const override;
     QString threadScreenClass() const override;
+    QString composeScreenClass() const override;
     QString termsScreenClass() const override;
     void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
                                 const QString &publicToken) override;

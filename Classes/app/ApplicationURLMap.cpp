@@ -1,5 +1,6 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -34,6 +35,8 @@ void mapApplicationScreens(const void *owner)
     registerScreen<MessageViewController>(
         owner, QStringLiteral("tt://message/(initWithName:)"),
         [](const QString &name, const QVariantMap &) { return new MessageViewController(name); });
+    registerScreen<ComposeController2>(owner, QStringLiteral("tt://compose/(initWithName:)"),
+                                       &ComposeController2::initWithName, {ScreenKind::Modal, {}});
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }
