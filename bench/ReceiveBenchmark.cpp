@@ -8,9 +8,11 @@
 // alike; each prints its minimum and median, and the pass is compared by median. Not run by the
 // tests:
 //   cmake --build build-rel --target kolvo_bench && build-rel/kolvo_bench
-// and then times reply parsing (ParseBenchmark.h) and the inbox model (InboxBenchmark.h).
+// and then times reply parsing (ParseBenchmark.h), the inbox model (InboxBenchmark.h) and
+// opening a long thread (ThreadBenchmark.h).
 #include "InboxBenchmark.h"
 #include "ParseBenchmark.h"
+#include "ThreadBenchmark.h"
 
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Retriever.h"
@@ -306,6 +308,8 @@ int main(int argc, char *argv[])
     runParseBenchmark(out);
     out << "\n";
     const bool inboxOk = runInboxBenchmark(out);
+    out << "\n";
+    const bool threadOk = runThreadBenchmark(out);
     out.flush();
-    return receiveOk && inboxOk ? 0 : 1;
+    return receiveOk && inboxOk && threadOk ? 0 : 1;
 }
