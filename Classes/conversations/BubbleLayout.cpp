@@ -7,6 +7,9 @@
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/text/StyledText.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cmath>
 
 BubbleGeometry BubbleGeometry::forMessage(bool inbound, bool zoomed)
@@ -63,6 +66,20 @@ int BubbleGeometry::rowHeight(const BubbleItem &item, int tableWidth)
                                                                       textWidth(item, tableWidth));
     return qMin(height, kMaxTextHeight) + g.paddingTop + g.paddingBottom + g.bubbleInsetTop +
            g.bubbleInsetBottom;
+}
+
+int BubbleGeometry::estimatedRowHeight(const BubbleItem &item, int tableWidth)
+{
+    const BubbleGeometry g = forItem(item);
+    const QFontMetrics metrics(textFont(&item));
+    const double width = std::max(1, textWidth(item, tableWidth));
+    const double charWidth = std::max(1, metrics.averageCharWidth());
+    const QString text = item.text();
+    qsizetype lines = 0;
+    for (const QStringView paragraph : QStringView(text).split(u'\n'))
+        lines += std::max<qsizetype>(1, qsizetype(std::ceil(paragraph.size() * charWidth / width)));
+    const int height = int(std::min<qsizetype>(lines * metrics.lineSpacing(), kMaxTextHeight));
+    return height + g.paddingTop + g.paddingBottom + g.bubbleInsetTop + g.bubbleInsetBottom;
 }
 
 BubbleGeometry::Rects BubbleGeometry::rects(const QRect &contentFrame, bool editing,
