@@ -16,8 +16,8 @@
 
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Retriever.h"
-#include "Classes/shell/store/Database.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
 #include "platform/foundation/Bundle.h"
@@ -302,14 +302,27 @@ int main(int argc, char *argv[])
     Settings::resetSharedInstanceForTesting();
     Settings::sharedInstance().setTeravoxPhoneNumber(kOwnNumber);
 
+    // Names given on the command line (receive, parse, inbox, thread) run only those figures.
+    const QStringList chosen = app.arguments().mid(1);
+    const auto runs = [&](const QString &name) {
+        return chosen.isEmpty() || chosen.contains(name);
+    };
     QTextStream out(stdout);
-    const bool receiveOk = receiveBenchmark(out);
-    out << "\n";
-    runParseBenchmark(out);
-    out << "\n";
-    const bool inboxOk = runInboxBenchmark(out);
-    out << "\n";
-    const bool threadOk = runThreadBenchmark(out);
+    bool ok = true;
+    if (runs(u"receive"_s)) {
+        ok = receiveBenchmark(out) && ok;
+        out << "\n";
+    }
+    if (runs(u"parse"_s)) {
+        runParseBenchmark(out);
+        out << "\n";
+    }
+    if (runs(u"inbox"_s)) {
+        ok = runInboxBenchmark(out) && ok;
+        out << "\n";
+    }
+    if (runs(u"thread"_s))
+        ok = runThreadBenchmark(out) && ok;
     out.flush();
-    return receiveOk && inboxOk && threadOk ? 0 : 1;
+    return ok ? 0 : 1;
 }

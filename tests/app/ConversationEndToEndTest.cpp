@@ -197,9 +197,8 @@ TEST_F(ConversationEndToEndTest, AFriendsMessageIsReadInItsThreadAndAnsweredFrom
     sendFromFriend(u"Are you there?"_s);
     ASSERT_TRUE(waitUntil([&] { return countRows(u"messages"_s) == 1; }));
     const int thread = rows(u"SELECT thread_id FROM messages"_s).value(0).value(0).toInt();
-    ASSERT_TRUE(waitUntil([&] {
-        return HeaderDataSource::sharedInstance().itemForThreadId(thread) != nullptr;
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return HeaderDataSource::sharedInstance().itemForThreadId(thread) != nullptr; }));
     EXPECT_EQ(unreadCount(thread), 1);
 
     // A tap on the inbox's row opens the thread.
