@@ -8,14 +8,16 @@
 // alike; each prints its minimum and median, and the pass is compared by median. Not run by the
 // tests:
 //   cmake --build build-rel --target kolvo_bench && build-rel/kolvo_bench
-// and then times reply parsing (ParseBenchmark.h) and the inbox model (InboxBenchmark.h).
+// and then times reply parsing (ParseBenchmark.h), the inbox model (InboxBenchmark.h) and
+// opening a long thread (ThreadBenchmark.h).
 #include "InboxBenchmark.h"
 #include "ParseBenchmark.h"
+#include "ThreadBenchmark.h"
 
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Retriever.h"
-#include "Classes/shell/store/Database.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
 #include "platform/foundation/Bundle.h"
@@ -300,12 +302,27 @@ int main(int argc, char *argv[])
     Settings::resetSharedInstanceForTesting();
     Settings::sharedInstance().setTeravoxPhoneNumber(kOwnNumber);
 
+    // Names given on the command line (receive, parse, inbox, thread) run only those figures.
+    const QStringList chosen = app.arguments().mid(1);
+    const auto runs = [&](const QString &name) {
+        return chosen.isEmpty() || chosen.contains(name);
+    };
     QTextStream out(stdout);
-    const bool receiveOk = receiveBenchmark(out);
-    out << "\n";
-    runParseBenchmark(out);
-    out << "\n";
-    const bool inboxOk = runInboxBenchmark(out);
+    bool ok = true;
+    if (runs(u"receive"_s)) {
+        ok = receiveBenchmark(out) && ok;
+        out << "\n";
+    }
+    if (runs(u"parse"_s)) {
+        runParseBenchmark(out);
+        out << "\n";
+    }
+    if (runs(u"inbox"_s)) {
+        ok = runInboxBenchmark(out) && ok;
+        out << "\n";
+    }
+    if (runs(u"thread"_s))
+        ok = runThreadBenchmark(out) && ok;
     out.flush();
-    return receiveOk && inboxOk ? 0 : 1;
+    return ok ? 0 : 1;
 }

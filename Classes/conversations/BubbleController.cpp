@@ -425,14 +425,6 @@ bool BubbleController::sendBarShouldResizeBy(SendBar *sendBar, int height)
     return true;
 }
 
-void BubbleController::willDisplayCell(TableView *, TableViewCell *cell, const IndexPath &)
-{
-    if (auto *bubbleCell = qobject_cast<BubbleCell *>(cell)) {
-        bubbleCell->setDelegate(this);
-        bubbleCell->setEditing(isEditing(), false);
-    }
-}
-
 TableViewDataSource::EditingStyle BubbleController::editingStyleForRowAtIndexPath(TableView *,
                                                                                   const IndexPath &)
 {
@@ -581,6 +573,8 @@ void BubbleController::restoreView(const QVariantMap &state)
 void BubbleController::viewDidAppear(bool animated)
 {
     AppTableViewController::viewDidAppear(animated);
+    for (const IndexPath &shown : tableView()->indexPathsForVisibleRows())
+        measureRowsAround(shown.row);
     if (m_focusEditorOnAppear && m_sendBar) {
         m_focusEditorOnAppear = false;
         m_sendBar->textEditor()->becomeFirstResponder();

@@ -45,6 +45,8 @@ public:
     static constexpr double kSendDelay = 0.25;
     static constexpr double kLayoutDuration = 0.25;
     static constexpr double kZoomFadeDuration = 0.5;
+    // Rows measured at the bottom of the thread and on each side of a row coming on screen.
+    static constexpr int kMeasuredRows = 40;
     static const QString kSendBarTextKey;
     static const QString kKeyboardVisibleKey;
 
@@ -122,6 +124,9 @@ public:
     void bubbleCellDoAction(BubbleCell *cell, const BubbleItemPtr &item, int action) override;
 
     // TableViewDelegate
+    // Rows far from the bottom and from the rows on screen take a guessed height until they come
+    // near the screen (BubbleControllerRows.cpp).
+    int heightForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     void willDisplayCell(TableView *tableView, TableViewCell *cell,
                          const IndexPath &indexPath) override;
     // Bubbles take their own selection mark in edit mode, not the table's delete control.
@@ -168,6 +173,9 @@ private:
     void chatServiceRosterChanged();
     void skinDidChange();
     void updateTitle();
+    bool rowIsMeasured(int row) const;
+    void measureRowsAround(int row);
+    void relayoutMeasuredRows();
 
     int m_threadId = 0;
     QList<std::shared_ptr<Recipient>> m_recipients;
@@ -193,4 +201,8 @@ private:
     BubbleItemPtr m_zoomedBubbleItem;
     bool m_allZoomed = false;
     int m_selectedCount = 0;
+    // Rows measured besides the last kMeasuredRows: [from, to).
+    int m_measuredFrom = 0;
+    int m_measuredTo = 0;
+    bool m_remeasurePending = false;
 };

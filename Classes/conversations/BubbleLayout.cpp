@@ -7,6 +7,9 @@
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/text/StyledText.h"
 
+#include <QFontMetrics>
+
+#include <algorithm>
 #include <cmath>
 
 BubbleGeometry BubbleGeometry::forMessage(bool inbound, bool zoomed)
@@ -63,6 +66,38 @@ int BubbleGeometry::rowHeight(const BubbleItem &item, int tableWidth)
                                                                       textWidth(item, tableWidth));
     return qMin(height, kMaxTextHeight) + g.paddingTop + g.paddingBottom + g.bubbleInsetTop +
            g.bubbleInsetBottom;
+}
+
+int BubbleGeometry::estimatedRowHeight(const BubbleItem &item, int tableWidth)
+{
+    // Guessed for thousands of rows per layout: the two fonts' figures are read once.
+    struct Figures
+    {
+        double charWidth;
+        int lineSpacing;
+    };
+    const auto figuresOf = [](const QFont &font) {
+        const QFontMetrics metrics(font);
+        return Figures{double(std::max(1, metrics.averageCharWidth())), metrics.lineSpacing()};
+    };
+    static const Figures normal = figuresOf(SystemFont::systemFont(16));
+    static const Figures zoomed = figuresOf(SystemFont::systemFont(36));
+    const Figures &figures = item.zoomed() ? zoomed : normal;
+    const BubbleGeometry g = forItem(item);
+    const double width = std::max(1, textWidth(item, tableWidth));
+    const QString text = item.text();
+    qsizetype lines = 0;
+    qsizetype start = 0;
+    while (start <= text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        if (end < 0)
+            end = text.size();
+        const double length = double(end - start) * figures.charWidth;
+        lines += std::max<qsizetype>(1, qsizetype(std::ceil(length / width)));
+        start = end + 1;
+    }
+    const int height = int(std::min<qsizetype>(lines * figures.lineSpacing, kMaxTextHeight));
+    return height + g.paddingTop + g.paddingBottom + g.bubbleInsetTop + g.bubbleInsetBottom;
 }
 
 BubbleGeometry::Rects BubbleGeometry::rects(const QRect &contentFrame, bool editing,

@@ -47,6 +47,9 @@ struct BubbleGeometry
     static int textWidth(const BubbleItem &item, int tableWidth);
     // The row's height in a table of `tableWidth` (measured through the shared cache).
     static int rowHeight(const BubbleItem &item, int tableWidth);
+    // A guess at rowHeight without laying the text out: lines from the text's length and the
+    // font's average character width.
+    static int estimatedRowHeight(const BubbleItem &item, int tableWidth);
 
     struct Rects
     {

@@ -1,0 +1,187 @@
+#include "ThreadBenchmark.h"
+
+#include "Classes/conversations/BubbleController.h"
+#include "Classes/conversations/BubbleDataSource.h"
+#include "Classes/conversations/BubbleLayout.h"
+#include "Classes/conversations/Emotifier.h"
+#include "Classes/conversations/MessageLinkParser.h"
+#include "Classes/conversations/ThreadMessageStore.h"
+#include "Classes/shell/store/Database.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/store/SqliteStatement.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/PlatformUi.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTextStream>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+constexpr int kMessages = 5000;
+constexpr int kRuns = 7;
+
+// One thread with one party; every fifth message is outgoing, every 50th comes after a long
+// gap (a date row), texts of one to a few lines.
+int fillStore()
+{
+    Database::sharedInstance().createIfNecessaryWithForce(true);
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen())
+        return 0;
+    connection.exec(u"BEGIN"_s);
+    SqliteStatement recipient(connection, u"INSERT INTO recipients (destination, "
+                                          "chat_service_id, display_name) VALUES "
+                                          "('+15550009999',0,'Bench Friend')"_s);
+    if (recipient.step() != SQLITE_DONE)
+        return 0;
+    const qint64 recipientId = connection.lastInsertRowId();
+    SqliteStatement thread(connection, u"INSERT INTO threads (recipient_ids, "
+                                       "unread_message_count) VALUES (?,0)"_s);
+    thread.bind(1, QString::number(recipientId));
+    if (thread.step() != SQLITE_DONE)
+        return 0;
+    const int threadId = int(connection.lastInsertRowId());
+    SqliteStatement member(
+        connection, u"INSERT INTO thread_recipients (thread_id, recipient_id) VALUES (?,?)"_s);
+    member.bind(1, threadId);
+    member.bind(2, recipientId);
+    if (member.step() != SQLITE_DONE)
+        return 0;
+    SqliteStatement message(connection, u"INSERT INTO messages (thread_id, time_stamp, text, "
+                                        "is_inbound, server_message_id, status) VALUES "
+                                        "(?,?,?,?,?,2)"_s);
+    QDateTime stamp(QDate(2011, 3, 4), QTime(8, 0), Qt::UTC);
+    for (int m = 0; m < kMessages; ++m) {
+        stamp = stamp.addSecs(m % 50 == 0 ? 7200 : 40);
+        QString text = u"Benchmark message %1 of the long thread"_s.arg(m);
+        for (int extra = 0; extra < m % 4; ++extra)
+            text += u" and a few more words to wrap onto another line"_s;
+        message.bind(1, threadId);
+        message.bind(2, stamp.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
+        message.bind(3, text);
+        message.bind(4, m % 5 == 0 ? 0 : 1);
+        message.bind(5, qint64(1000000 + m));
+        if (message.step() != SQLITE_DONE)
+            return 0;
+        message.reset();
+    }
+    return connection.exec(u"COMMIT"_s) == SQLITE_OK ? threadId : 0;
+}
+
+// Minimum and median in milliseconds.
+std::pair<double, double> timed(const std::function<void()> &before,
+                                const std::function<void()> &run)
+{
+    std::vector<double> times;
+    for (int i = 0; i < kRuns; ++i) {
+        if (before)
+            before();
+        QElapsedTimer timer;
+        timer.start();
+        run();
+        times.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    return {times.front(), times[times.size() / 2]};
+}
+
+void print(QTextStream &out, const char *label, std::pair<double, double> figures)
+{
+    out << "  " << label << ": min " << QString::number(figures.first, 'f', 1) << " ms, median "
+        << QString::number(figures.second, 'f', 1) << " ms\n";
+}
+
+// Forgets the window's screens so that the next run opens the thread afresh.
+void closeScreens()
+{
+    for (DialogView *dialog : DialogView::visibleDialogs())
+        dialog->dismissWithClickedButtonIndex(-1, false);
+    Navigator::resetForTesting();
+    ViewControllerRegistry::resetForTesting();
+    Application::resetForTesting();
+    Keyboard::resetForTesting();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Creates the thread screen on top of the window and renders its first frame; answers the
+// bubbles it shows.
+int openThread(int threadId)
+{
+    ApplicationWindow &window = Application::sharedInstance().window();
+    window.makeKeyAndVisible();
+    auto *screen = new BubbleController(threadId);
+    window.setRootViewController(new NavigationController(screen));
+    while (!screen->isViewVisible())
+        QCoreApplication::processEvents();
+    const QImage frame = window.grab().toImage();
+    if (frame.isNull())
+        return 0;
+    return screen->bubbleDataSource() ? screen->bubbleDataSource()->bubbleCount() : 0;
+}
+
+} // namespace
+
+bool runThreadBenchmark(QTextStream &out)
+{
+    out << "Thread: opening one thread of " << kMessages << " messages\n";
+    const int threadId = fillStore();
+    if (threadId == 0) {
+        out << "  the store could not be filled\n";
+        return false;
+    }
+    Animation::setDurationsDisabled(true);
+    Device::current().setFacts(Device::phoneFacts());
+    GlobalStyleSheet::install();
+    MessageLinkParser::install();
+    bool ok = true;
+
+    const auto raw = timed({}, [&] {
+        SqliteConnection connection = SqliteConnection::open();
+        SqliteStatement statement(
+            connection, QString::fromLatin1(ThreadMessageStore::kSelectThreadMessagesSql));
+        statement.bind(1, threadId);
+        int rows = 0;
+        qint64 sum = 0;
+        while (statement.step() == SQLITE_ROW) {
+            ++rows;
+            sum += statement.columnText(0).size() + statement.columnText(1).size() +
+                   statement.columnInt(2) + statement.columnInt64(3) + statement.columnInt(4) +
+                   statement.columnInt(5);
+        }
+        ok = ok && rows == kMessages && sum != 0;
+    });
+    const auto check = [&](int shown) {
+        ok = ok && shown == kMessages;
+    };
+    // Cold: no height measured yet, as at the first open after a launch.
+    const auto cold = timed(
+        [] {
+            closeScreens();
+            BubbleHeightCache::resetForTesting();
+        },
+        [&] { check(openThread(threadId)); });
+    // Warm: the same thread opened again in the same session.
+    const auto warm = timed(closeScreens, [&] { check(openThread(threadId)); });
+    closeScreens();
+
+    print(out, "thread statement alone (raw SQLite)", raw);
+    print(out, "open to first frame, cold heights", cold);
+    print(out, "open to first frame, warm heights", warm);
+    out << "  cold open / statement (medians): "
+        << QString::number(cold.second / raw.second, 'f', 2) << "\n";
+    if (!ok)
+        out << "  a run did not show every message\n";
+    out.flush();
+    return ok;
+}
