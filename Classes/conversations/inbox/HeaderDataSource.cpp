@@ -8,6 +8,7 @@
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"
 #include "Classes/engine/Recipient.h"
+#include "Classes/engine/RecipientStore.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/ReversePhoneLookup.h"
 #include "Classes/engine/Sender.h"
@@ -285,6 +286,14 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
         built.failure = rows.error();
         return built;
     }
+    // Every recipient's row in one statement rather than one statement per recipient. One the
+    // statement did not give (it failed, or the row came after it) loads on its own later.
+    QHash<int, RecipientStore::Row> rowOfRecipient;
+    if (auto read = RecipientStore(connection.handle()).recipientsInThreads()) {
+        rowOfRecipient.reserve(read->size());
+        for (const RecipientStore::Row &row : *read)
+            rowOfRecipient.insert(int(row.recipientId), row);
+    }
     // One row per thread and one recipient per id, wherever the result rows put them.
     QList<HeaderItemPtr> &items = built.items;
     QHash<int, qsizetype> rowOfThread;
@@ -314,8 +323,12 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
             recipientIds[index].insert(row.recipientId);
             // One object per recipient, read once however many threads it is in.
             std::shared_ptr<Recipient> &recipient = recipientOfId[row.recipientId];
-            if (!recipient)
-                recipient = Recipient::recipientWithId(row.recipientId);
+            if (!recipient) {
+                const auto found = rowOfRecipient.constFind(row.recipientId);
+                recipient = found != rowOfRecipient.cend()
+                                ? Recipient::recipientWithRow(*found)
+                                : Recipient::recipientWithId(row.recipientId);
+            }
             recipients[index].append(recipient);
         }
     }
