@@ -291,6 +291,18 @@ QString Recipient::phoneNumber() const
     return m_phoneNumber;
 }
 
+QString Recipient::compositeName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_compositeName;
+}
+
+QImage Recipient::image() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_image;
+}
+
 bool Recipient::isLoaded() const
 {
     std::lock_guard lock(m_mutex);

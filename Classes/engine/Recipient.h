@@ -75,6 +75,8 @@ public:
     // The fields as held, without loading.
     int recipientId() const;
     QString phoneNumber() const;
+    QString compositeName() const;
+    QImage image() const;
     bool isLoaded() const;
 
     // Setting a destination or an id drops the cached fields first.

@@ -156,7 +156,9 @@ TEST_F(RecipientRowsTest, RecipientFromItsRowMatchesOneLoadedById)
     }
     EXPECT_TRUE(engineHooks->errors().empty());
     // A few values spelled out, so that both sides cannot be wrong together.
-    const auto valueOf = [&](int index) { return fromRows.at(index); };
+    const auto valueOf = [&](int index) {
+        return fromRows.at(index);
+    };
     EXPECT_EQ(valueOf(0)->compositeNameWithDb(nullptr), u"Ann"_s);
     EXPECT_TRUE(valueOf(1)->cannotCallWithDb(nullptr));
     EXPECT_EQ(valueOf(2)->compositeNameWithDb(nullptr), u"Alice A."_s);

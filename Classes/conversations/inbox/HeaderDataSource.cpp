@@ -34,6 +34,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The archive's root: the rows and the creation time of the database file they were read from.
+// The rows are plain lists (HeaderItem::plainValues) under "rows"; archives of earlier versions
+// hold keyed row objects under "items".
+const QString kArchiveRowsKey = u"rows"_s;
 const QString kArchiveItemsKey = u"items"_s;
 const QString kArchiveDatabaseKey = u"dbCreationUnixTime"_s;
 
@@ -410,8 +413,14 @@ void HeaderDataSource::restoreWithDeleteAfterRestore(bool deleteAfterRestore)
     const qint64 savedFor = root.value(kArchiveDatabaseKey).toLongLong();
     const int current = Settings::sharedInstance().dbCreationUnixTime();
     if (current != 0 && savedFor == current) {
-        for (const QVariant &entry : root.value(kArchiveItemsKey).toList()) {
-            auto item = std::dynamic_pointer_cast<HeaderItem>(entry.value<ArchivablePtr>());
+        const bool plain = root.contains(kArchiveRowsKey);
+        const QVariantList stored = root.value(plain ? kArchiveRowsKey : kArchiveItemsKey).toList();
+        for (const QVariant &entry : stored) {
+            HeaderItemPtr item =
+                plain ? (entry.typeId() == QMetaType::QVariantList
+                             ? HeaderItem::itemWithPlainValues(entry.toList())
+                             : nullptr)
+                      : std::dynamic_pointer_cast<HeaderItem>(entry.value<ArchivablePtr>());
             if (!item) {
                 items.clear(); // not an archive we wrote
                 break;
@@ -441,12 +450,12 @@ void HeaderDataSource::restoreWithDeleteAfterRestore(bool deleteAfterRestore)
 
 void HeaderDataSource::save()
 {
-    QVariantList items;
+    QVariantList rows;
     for (const HeaderItemPtr &item : allItems())
-        items.append(QVariant::fromValue(ArchivablePtr(item)));
+        rows.append(QVariant(item->plainValues()));
     const QVariantMap root{
         {kArchiveDatabaseKey, qint64(Settings::sharedInstance().dbCreationUnixTime())},
-        {kArchiveItemsKey, items}};
+        {kArchiveRowsKey, rows}};
     if (!KeyedArchive::archiveRootValue(root, archivePath()))
         qWarning() << "HeaderDataSource: the inbox archive could not be written";
 }
