@@ -83,6 +83,11 @@ public:
     static constexpr const char *kSelectRecipientByIdSql =
         "SELECT recipient_id,destination,ab_record_id,cannot_call,chat_service_id,display_name,"
         "image_url FROM recipients WHERE recipient_id=?";
+    // Every recipient that belongs to a thread, read in one pass for a whole inbox.
+    static constexpr const char *kSelectRecipientsInThreadsSql =
+        "SELECT recipient_id,destination,ab_record_id,cannot_call,chat_service_id,display_name,"
+        "image_url FROM recipients WHERE recipient_id IN (SELECT recipient_id FROM "
+        "thread_recipients)";
     static constexpr const char *kInsertRecipientSql =
         "INSERT INTO recipients (destination, chat_service_id) VALUES (?,?)";
     static constexpr const char *kUpdateDisplayNameAndImageUrlSql =
@@ -140,6 +145,7 @@ public:
         kDeleteOrphanedStatusesSql,
         kSelectRecipientByDestinationSql,
         kSelectRecipientByIdSql,
+        kSelectRecipientsInThreadsSql,
         kInsertRecipientSql,
         kUpdateDisplayNameAndImageUrlSql,
         kSelectLinkSql,

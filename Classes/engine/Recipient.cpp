@@ -69,6 +69,16 @@ std::shared_ptr<Recipient> Recipient::recipientWithId(int recipientId)
     return recipient;
 }
 
+std::shared_ptr<Recipient> Recipient::recipientWithRow(const RecipientStore::Row &row)
+{
+    auto recipient = std::make_shared<Recipient>();
+    std::lock_guard lock(recipient->m_mutex);
+    recipient->takeRowLocked(row);
+    recipient->updateWithTeravoxInfoLocked();
+    recipient->finishLoadLocked(std::nullopt);
+    return recipient;
+}
+
 std::shared_ptr<Recipient>
 Recipient::findOrCreateRecipientWithPhoneNumber(const QString &phoneNumber,
                                                 const std::shared_ptr<ChatService> &withChatService,
@@ -281,6 +291,18 @@ QString Recipient::phoneNumber() const
     return m_phoneNumber;
 }
 
+QString Recipient::compositeName() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_compositeName;
+}
+
+QImage Recipient::image() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_image;
+}
+
 bool Recipient::isLoaded() const
 {
     std::lock_guard lock(m_mutex);
@@ -425,13 +447,18 @@ std::optional<StoreError> Recipient::loadLocked(sqlite3 *db)
             }
         }
     }
+    finishLoadLocked(error);
+    return error;
+}
+
+void Recipient::finishLoadLocked(const std::optional<StoreError> &error)
+{
     // A recipient without a texting service can never be dialled, whether or not its row was
     // found.
     if (!m_chatService || m_chatService->serviceId() != 0)
         m_cannotCall = true;
     m_loadFailed = error.has_value();
     m_loaded = true;
-    return error;
 }
 
 void Recipient::takeRowLocked(const RecipientStore::Row &row)

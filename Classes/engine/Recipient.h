@@ -43,6 +43,9 @@ public:
     recipientWithPhoneNumber(const QString &phoneNumber,
                              const std::shared_ptr<ChatService> &withChatService);
     static std::shared_ptr<Recipient> recipientWithId(int recipientId);
+    // A recipient loaded from its row as read (RecipientStore), as loadWithDb would leave it, so
+    // that a whole list of recipients costs one statement rather than one each.
+    static std::shared_ptr<Recipient> recipientWithRow(const RecipientStore::Row &row);
     // The stored recipient of the number on the service, inserted when there is none. A lookup
     // that fails (a busy database) inserts nothing, so that no duplicate row can appear. The
     // cannot-call flag is not stored: only the receive operation writes it.
@@ -72,6 +75,8 @@ public:
     // The fields as held, without loading.
     int recipientId() const;
     QString phoneNumber() const;
+    QString compositeName() const;
+    QImage image() const;
     bool isLoaded() const;
 
     // Setting a destination or an id drops the cached fields first.
@@ -116,6 +121,8 @@ private:
     std::optional<StoreError> loadLocked(sqlite3 *db);
     // Takes the fields of the row as read.
     void takeRowLocked(const RecipientStore::Row &row);
+    // Marks the fields as read: the cannot-call rule, and whether the store could be read.
+    void finishLoadLocked(const std::optional<StoreError> &error);
     void updateWithTeravoxInfoLocked();
     // The service id of the held service, else of the row read last; nothing when neither.
     std::optional<int> serviceIdLocked() const;

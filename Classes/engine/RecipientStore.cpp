@@ -33,6 +33,7 @@ RecipientStore::RecipientStore(sqlite3 *db)
         MessageStore::kInsertSenderSql,
         MessageStore::kSelectRecipientByDestinationSql,
         MessageStore::kSelectRecipientByIdSql,
+        MessageStore::kSelectRecipientsInThreadsSql,
         MessageStore::kInsertRecipientSql,
         MessageStore::kUpdateDisplayNameAndImageUrlSql,
         MessageStore::kSelectThreadDestinationsSql,
@@ -95,6 +96,11 @@ StoreResult<std::optional<RecipientStore::Row>> RecipientStore::recipientWithId(
 {
     return m_statements[SelectById].first(
         [&](SqliteStatement &statement) { statement.bind(1, recipientId); }, rowOf);
+}
+
+StoreResult<QList<RecipientStore::Row>> RecipientStore::recipientsInThreads()
+{
+    return m_statements[SelectInThreads].all(kNoValues, rowOf);
 }
 
 StoreResult<qint64> RecipientStore::insertRecipient(const QString &destination, int chatServiceId)

@@ -27,6 +27,7 @@ public:
         InsertSender,
         SelectByDestination,
         SelectById,
+        SelectInThreads,
         InsertRecipient,
         UpdateDisplayNameAndImageUrl,
         SelectThreadDestinations,
@@ -91,6 +92,9 @@ public:
     StoreResult<std::optional<Row>> recipientWithDestination(const QString &destination,
                                                              int chatServiceId);
     StoreResult<std::optional<Row>> recipientWithId(qint64 recipientId);
+    // The rows of every recipient of any thread, in one statement, in the order SQLite returns
+    // them; a member id without a recipients row gives nothing.
+    StoreResult<QList<Row>> recipientsInThreads();
     // Answers the new id; cannot_call is left to its default.
     StoreResult<qint64> insertRecipient(const QString &destination, int chatServiceId);
     // Null texts store NULL.

@@ -1,6 +1,7 @@
 #include "InboxFixture.h"
 
 #include "Classes/conversations/BubbleDataSource.h"
+#include "Classes/conversations/inbox/HeaderStore.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
@@ -245,6 +246,21 @@ TEST_F(HeaderLoadTest, SearchTable)
     model().search(u"  \n"_s);
     EXPECT_EQ(threadIds(), (QList<int>{annThread, bobThread, catThread}));
     EXPECT_EQ(recorder.calls, QStringList{u"change"_s});
+}
+
+// Every keystroke reads every text: straight through the table, not in the thread index's order
+// with a row lookup per message.
+TEST_F(HeaderLoadTest, SearchReadsTheMessagesStraightThrough)
+{
+    SqliteConnection connection = SqliteConnection::open();
+    SqliteStatement plan(connection,
+                         u"EXPLAIN QUERY PLAN "_s + QString::fromLatin1(HeaderStore::kSearchSql));
+    ASSERT_TRUE(plan.isValid());
+    plan.bind(1, HeaderStore::likePattern(u"x"_s));
+    QStringList details;
+    while (plan.step() == SQLITE_ROW)
+        details.append(plan.columnText(3));
+    EXPECT_TRUE(details.contains(u"SCAN messages"_s)) << details.join(u"; "_s).toStdString();
 }
 
 TEST_F(HeaderLoadTest, RebuildKeepsTheSearchAndUnloadKeepsItsText)

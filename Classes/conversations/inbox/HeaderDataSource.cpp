@@ -8,6 +8,7 @@
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"
 #include "Classes/engine/Recipient.h"
+#include "Classes/engine/RecipientStore.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/ReversePhoneLookup.h"
 #include "Classes/engine/Sender.h"
@@ -33,6 +34,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The archive's root: the rows and the creation time of the database file they were read from.
+// The rows are plain lists (HeaderItem::plainValues) under "rows"; archives of earlier versions
+// hold keyed row objects under "items".
+const QString kArchiveRowsKey = u"rows"_s;
 const QString kArchiveItemsKey = u"items"_s;
 const QString kArchiveDatabaseKey = u"dbCreationUnixTime"_s;
 
@@ -285,6 +289,14 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
         built.failure = rows.error();
         return built;
     }
+    // Every recipient's row in one statement rather than one statement per recipient. One the
+    // statement did not give (it failed, or the row came after it) loads on its own later.
+    QHash<int, RecipientStore::Row> rowOfRecipient;
+    if (auto read = RecipientStore(connection.handle()).recipientsInThreads()) {
+        rowOfRecipient.reserve(read->size());
+        for (const RecipientStore::Row &row : *read)
+            rowOfRecipient.insert(int(row.recipientId), row);
+    }
     // One row per thread and one recipient per id, wherever the result rows put them.
     QList<HeaderItemPtr> &items = built.items;
     QHash<int, qsizetype> rowOfThread;
@@ -314,8 +326,12 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
             recipientIds[index].insert(row.recipientId);
             // One object per recipient, read once however many threads it is in.
             std::shared_ptr<Recipient> &recipient = recipientOfId[row.recipientId];
-            if (!recipient)
-                recipient = Recipient::recipientWithId(row.recipientId);
+            if (!recipient) {
+                const auto found = rowOfRecipient.constFind(row.recipientId);
+                recipient = found != rowOfRecipient.cend()
+                                ? Recipient::recipientWithRow(*found)
+                                : Recipient::recipientWithId(row.recipientId);
+            }
             recipients[index].append(recipient);
         }
     }
@@ -397,8 +413,14 @@ void HeaderDataSource::restoreWithDeleteAfterRestore(bool deleteAfterRestore)
     const qint64 savedFor = root.value(kArchiveDatabaseKey).toLongLong();
     const int current = Settings::sharedInstance().dbCreationUnixTime();
     if (current != 0 && savedFor == current) {
-        for (const QVariant &entry : root.value(kArchiveItemsKey).toList()) {
-            auto item = std::dynamic_pointer_cast<HeaderItem>(entry.value<ArchivablePtr>());
+        const bool plain = root.contains(kArchiveRowsKey);
+        const QVariantList stored = root.value(plain ? kArchiveRowsKey : kArchiveItemsKey).toList();
+        for (const QVariant &entry : stored) {
+            HeaderItemPtr item =
+                plain ? (entry.typeId() == QMetaType::QVariantList
+                             ? HeaderItem::itemWithPlainValues(entry.toList())
+                             : nullptr)
+                      : std::dynamic_pointer_cast<HeaderItem>(entry.value<ArchivablePtr>());
             if (!item) {
                 items.clear(); // not an archive we wrote
                 break;
@@ -428,12 +450,12 @@ void HeaderDataSource::restoreWithDeleteAfterRestore(bool deleteAfterRestore)
 
 void HeaderDataSource::save()
 {
-    QVariantList items;
+    QVariantList rows;
     for (const HeaderItemPtr &item : allItems())
-        items.append(QVariant::fromValue(ArchivablePtr(item)));
+        rows.append(QVariant(item->plainValues()));
     const QVariantMap root{
         {kArchiveDatabaseKey, qint64(Settings::sharedInstance().dbCreationUnixTime())},
-        {kArchiveItemsKey, items}};
+        {kArchiveRowsKey, rows}};
     if (!KeyedArchive::archiveRootValue(root, archivePath()))
         qWarning() << "HeaderDataSource: the inbox archive could not be written";
 }

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -39,6 +40,65 @@ bool fitsInt(qint64 value)
 {
     return value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
 }
+
+// A null text travels as an empty slot, so that it comes back null rather than empty.
+QVariant plainText(const QString &text)
+{
+    return text.isNull() ? QVariant() : QVariant(text);
+}
+
+// A text slot: a text, or empty for a null text; nothing for a value of another kind.
+std::optional<QString> textOf(const QVariant &value)
+{
+    if (!value.isValid())
+        return QString();
+    if (value.typeId() != QMetaType::QString)
+        return std::nullopt;
+    return value.toString();
+}
+
+// An integer slot that fits an int.
+std::optional<int> intOf(const QVariant &value)
+{
+    if (value.typeId() != QMetaType::LongLong || !fitsInt(value.toLongLong()))
+        return std::nullopt;
+    return int(value.toLongLong());
+}
+
+// A picture slot: an empty slot or a picture object.
+std::optional<QImage> imageOf(const QVariant &value)
+{
+    if (!value.isValid())
+        return QImage();
+    if (value.metaType() != QMetaType::fromType<ArchivablePtr>())
+        return std::nullopt;
+    return ImageCoding::imageOf(value.value<ArchivablePtr>());
+}
+
+QVariant plainImage(const QImage &image)
+{
+    return image.isNull() ? QVariant()
+                          : QVariant::fromValue(ArchivablePtr(ImageCoding::archivable(image)));
+}
+
+// The slots of a row's plain list, and of each recipient's list within it.
+enum PlainSlot {
+    ThreadIdSlot,
+    TextSlot,
+    TitleSlot,
+    CaptionSlot,
+    TimestampSlot,
+    ImageUrlSlot,
+    RecipientsSlot,
+    ImageSlot,
+    MessageCountSlot,
+    UnreadMessageCountSlot,
+    ClientMessageIdSlot,
+    MessageStatusSlot,
+    DogearUrlSlot,
+    PlainSlotCount
+};
+enum RecipientSlot { RecipientIdSlot, NumberSlot, NameSlot, PictureSlot, RecipientSlotCount };
 
 int serviceIdOf(const std::shared_ptr<ChatService> &service)
 {
@@ -137,6 +197,95 @@ bool HeaderItem::isNewerThan(const HeaderItem &other) const
     if (mine.isValid() && mine != theirs)
         return mine > theirs;
     return m_threadId > other.m_threadId;
+}
+
+QVariantList HeaderItem::plainValues() const
+{
+    QVariantList recipients;
+    for (const std::shared_ptr<Recipient> &recipient : m_recipients) {
+        // The fields as held: a row's recipients are never loaded to be saved.
+        const QVariantList fields{
+            qint64(recipient->recipientId()), plainText(recipient->phoneNumber()),
+            plainText(recipient->compositeName()), plainImage(recipient->image())};
+        recipients.append(QVariant(fields)); // one slot, not the fields spliced in
+    }
+    const QDateTime time = timestamp();
+    QVariantList values(PlainSlotCount);
+    values[ThreadIdSlot] = qint64(m_threadId);
+    values[TextSlot] = plainText(text());
+    values[TitleSlot] = plainText(title());
+    values[CaptionSlot] = plainText(caption());
+    values[TimestampSlot] = time.isValid() ? QVariant(time.toMSecsSinceEpoch()) : QVariant();
+    values[ImageUrlSlot] = plainText(imageURL());
+    values[RecipientsSlot] = recipients;
+    values[ImageSlot] = plainImage(m_image);
+    values[MessageCountSlot] = qint64(m_messageCount);
+    values[UnreadMessageCountSlot] = qint64(m_unreadMessageCount);
+    values[ClientMessageIdSlot] = qint64(m_clientMessageId);
+    values[MessageStatusSlot] = qint64(m_messageStatus);
+    values[DogearUrlSlot] = plainText(m_dogearUrl);
+    return values;
+}
+
+std::shared_ptr<HeaderItem> HeaderItem::itemWithPlainValues(const QVariantList &values)
+{
+    if (values.size() != PlainSlotCount)
+        return nullptr;
+    const std::optional<int> threadId = intOf(values[ThreadIdSlot]);
+    const std::optional<int> messageCount = intOf(values[MessageCountSlot]);
+    const std::optional<int> unreadCount = intOf(values[UnreadMessageCountSlot]);
+    const std::optional<int> clientMessageId = intOf(values[ClientMessageIdSlot]);
+    const std::optional<int> status = intOf(values[MessageStatusSlot]);
+    const std::optional<QString> text = textOf(values[TextSlot]);
+    const std::optional<QString> title = textOf(values[TitleSlot]);
+    const std::optional<QString> caption = textOf(values[CaptionSlot]);
+    const std::optional<QString> imageUrl = textOf(values[ImageUrlSlot]);
+    const std::optional<QString> dogearUrl = textOf(values[DogearUrlSlot]);
+    const std::optional<QImage> image = imageOf(values[ImageSlot]);
+    const QVariant &time = values[TimestampSlot];
+    if (!threadId || *threadId <= 0 || !messageCount || !unreadCount || !clientMessageId ||
+        !status || !text || !title || !caption || !imageUrl || !dogearUrl || !image ||
+        (time.isValid() && time.typeId() != QMetaType::LongLong) ||
+        values[RecipientsSlot].typeId() != QMetaType::QVariantList)
+        return nullptr;
+
+    QList<std::shared_ptr<Recipient>> recipients;
+    for (const QVariant &entry : values[RecipientsSlot].toList()) {
+        const QVariantList fields = entry.toList();
+        if (entry.typeId() != QMetaType::QVariantList || fields.size() != RecipientSlotCount)
+            return nullptr;
+        const std::optional<int> id = intOf(fields[RecipientIdSlot]);
+        const std::optional<QString> number = textOf(fields[NumberSlot]);
+        const std::optional<QString> name = textOf(fields[NameSlot]);
+        const std::optional<QImage> picture = imageOf(fields[PictureSlot]);
+        if (!id || *id < 0 || !number || !name || !picture)
+            return nullptr;
+        // Unloaded, as a keyed recipient comes back: the next getter reads its row.
+        auto recipient = Recipient::recipientWithId(*id);
+        recipient->setPhoneNumber(*number);
+        recipient->setCompositeName(*name);
+        if (!picture->isNull())
+            recipient->setImage(*picture);
+        recipients.append(recipient);
+    }
+
+    auto item = std::make_shared<HeaderItem>();
+    item->setURL(urlForThreadId(*threadId));
+    item->setText(*text);
+    item->setTitle(*title);
+    item->setCaption(*caption);
+    if (time.isValid())
+        item->setTimestamp(QDateTime::fromMSecsSinceEpoch(time.toLongLong(), Qt::UTC));
+    item->setImageURL(*imageUrl);
+    item->m_recipients = recipients;
+    item->setImage(*image);
+    item->setThreadId(*threadId);
+    item->m_messageCount = *messageCount;
+    item->m_unreadMessageCount = *unreadCount;
+    item->setClientMessageId(*clientMessageId);
+    item->setMessageStatus(*status);
+    item->setDogearUrl(*dogearUrl);
+    return item;
 }
 
 QString HeaderItem::archiveClassName() const

@@ -69,7 +69,13 @@ public:
     // the order never depends on the order the rows came in.
     bool isNewerThan(const HeaderItem &other) const;
 
-    // Archivable
+    // The row as a plain list of values for the inbox archive (no keys, no object per recipient,
+    // the time as milliseconds), so that a launch reads its rows back at a fraction of the cost
+    // of keyed objects; and the row back from such a list, nullptr for a list this did not write.
+    QVariantList plainValues() const;
+    static std::shared_ptr<HeaderItem> itemWithPlainValues(const QVariantList &values);
+
+    // Archivable (archives of earlier versions hold the rows as keyed objects).
     QString archiveClassName() const override;
     void encodeWithCoder(ArchiveCoder &coder) const override;
 

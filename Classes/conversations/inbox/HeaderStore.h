@@ -39,9 +39,12 @@ public:
         "DESC LIMIT 1";
     static constexpr const char *kThreadOfServerMessageIdSql =
         "SELECT thread_id FROM messages WHERE server_message_id=?";
-    // "\" escapes "%", "_" and itself, so that the text typed is matched as it stands.
+    // "\" escapes "%", "_" and itself, so that the text typed is matched as it stands. Every
+    // text is read anyway; NOT INDEXED keeps the planner from walking the thread index for the
+    // DISTINCT, which reads the table in thread order, one row lookup per message (many times
+    // slower than reading it straight through).
     static constexpr const char *kSearchSql =
-        "select distinct thread_id from messages where text like ? escape '\\'";
+        "select distinct thread_id from messages not indexed where text like ? escape '\\'";
 
     // Deleting a thread. The server learns of a deletion only by the server id; a message it never
     // accepted has none to send, so no row is recorded for it.
