@@ -1,11 +1,12 @@
 #include "InboxBenchmark.h"
 
+#include "BenchFigures.h"
+
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
 
 #include <sqlite3.h>
@@ -84,26 +85,6 @@ bool fillStore()
     return connection.exec(u"COMMIT"_s) == SQLITE_OK;
 }
 
-// Minimum and median in milliseconds.
-std::pair<double, double> timed(const std::function<void()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-void print(QTextStream &out, const char *label, std::pair<double, double> figures)
-{
-    out << "  " << label << ": min " << QString::number(figures.first, 'f', 1) << " ms, median "
-        << QString::number(figures.second, 'f', 1) << " ms\n";
-}
-
 } // namespace
 
 bool runInboxBenchmark(QTextStream &out)
@@ -115,7 +96,7 @@ bool runInboxBenchmark(QTextStream &out)
         return false;
     }
     bool ok = true;
-    const auto raw = timed([&] {
+    const auto raw = timedRuns(kRuns, [&] {
         SqliteConnection connection = SqliteConnection::open();
         SqliteStatement statement(connection, QString::fromLatin1(kPlainInboxSql));
         int rows = 0;
@@ -130,26 +111,26 @@ bool runInboxBenchmark(QTextStream &out)
     });
     HeaderDataSource &model = HeaderDataSource::sharedInstance();
     model.setMatchingRequester({});
-    const auto load = timed([&] {
+    const auto load = timedRuns(kRuns, [&] {
         model.loadFromDb();
         ok = ok && model.unfilteredCount() == kThreads;
     });
-    print(out, "inbox statement alone (raw SQLite)", raw);
-    print(out, "loadFromDb", load);
+    printFigures(out, "inbox statement alone (raw SQLite)", raw);
+    printFigures(out, "loadFromDb", load);
     out << "  loadFromDb / statement (medians): "
         << QString::number(load.second / raw.second, 'f', 2) << "\n";
 
     model.save();
-    const auto restore = timed([&] {
+    const auto restore = timedRuns(kRuns, [&] {
         model.restoreWithDeleteAfterRestore(false);
         ok = ok && model.unfilteredCount() == kThreads;
     });
-    print(out, "restore from the archive", restore);
+    printFigures(out, "restore from the archive", restore);
 
     model.search(u"B"_s); // opens the search's connection, as the first keystroke does
-    const auto keystroke = timed([&] { model.search(u"message 4242 "_s); });
+    const auto keystroke = timedRuns(kRuns, [&] { model.search(u"message 4242 "_s); });
     ok = ok && model.shownItems().size() == 1;
-    print(out, "one search keystroke", keystroke);
+    printFigures(out, "one search keystroke", keystroke);
     model.search(QString());
     if (!ok)
         out << "  a run did not give every thread\n";

@@ -1,5 +1,7 @@
 #include "ThreadBenchmark.h"
 
+#include "BenchFigures.h"
+
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/BubbleDataSource.h"
 #include "Classes/conversations/BubbleLayout.h"
@@ -14,7 +16,6 @@
 #include "platform/ui/PlatformUi.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QTextStream>
 
@@ -79,29 +80,6 @@ int fillStore()
     return connection.exec(u"COMMIT"_s) == SQLITE_OK ? threadId : 0;
 }
 
-// Minimum and median in milliseconds.
-std::pair<double, double> timed(const std::function<void()> &before,
-                                const std::function<void()> &run)
-{
-    std::vector<double> times;
-    for (int i = 0; i < kRuns; ++i) {
-        if (before)
-            before();
-        QElapsedTimer timer;
-        timer.start();
-        run();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::sort(times.begin(), times.end());
-    return {times.front(), times[times.size() / 2]};
-}
-
-void print(QTextStream &out, const char *label, std::pair<double, double> figures)
-{
-    out << "  " << label << ": min " << QString::number(figures.first, 'f', 1) << " ms, median "
-        << QString::number(figures.second, 'f', 1) << " ms\n";
-}
-
 // Forgets the window's screens so that the next run opens the thread afresh.
 void closeScreens()
 {
@@ -146,7 +124,7 @@ bool runThreadBenchmark(QTextStream &out)
     MessageLinkParser::install();
     bool ok = true;
 
-    const auto raw = timed({}, [&] {
+    const auto raw = timedRuns(kRuns, [&] {
         SqliteConnection connection = SqliteConnection::open();
         SqliteStatement statement(
             connection, QString::fromLatin1(ThreadMessageStore::kSelectThreadMessagesSql));
@@ -165,19 +143,19 @@ bool runThreadBenchmark(QTextStream &out)
         ok = ok && shown == kMessages;
     };
     // Cold: no height measured yet, as at the first open after a launch.
-    const auto cold = timed(
+    const auto cold = timedRuns(
+        kRuns, [&] { check(openThread(threadId)); },
         [] {
             closeScreens();
             BubbleHeightCache::resetForTesting();
-        },
-        [&] { check(openThread(threadId)); });
+        });
     // Warm: the same thread opened again in the same session.
-    const auto warm = timed(closeScreens, [&] { check(openThread(threadId)); });
+    const auto warm = timedRuns(kRuns, [&] { check(openThread(threadId)); }, closeScreens);
     closeScreens();
 
-    print(out, "thread statement alone (raw SQLite)", raw);
-    print(out, "open to first frame, cold heights", cold);
-    print(out, "open to first frame, warm heights", warm);
+    printFigures(out, "thread statement alone (raw SQLite)", raw);
+    printFigures(out, "open to first frame, cold heights", cold);
+    printFigures(out, "open to first frame, warm heights", warm);
     out << "  cold open / statement (medians): "
         << QString::number(cold.second / raw.second, 'f', 2) << "\n";
     if (!ok)

@@ -1,6 +1,3 @@
-#include "Classes/app/AppDelegate.h"
-#include "Classes/app/ApplicationHooks.h"
-#include "Classes/app/ApplicationLaunchComponents.h"
 #include "Classes/conversations/BubbleCell.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/BubbleDataSource.h"
@@ -9,27 +6,13 @@
 #include "Classes/conversations/SendBar.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
-#include "Classes/engine/EngineHooks.h"
-#include "Classes/engine/Retriever.h"
-#include "Classes/engine/RetrieverHooks.h"
-#include "Classes/engine/ScreenHooks.h"
-#include "Classes/shell/errors/ErrorHandler.h"
-#include "Classes/shell/network/NetworkOperation.h"
-#include "Classes/shell/screens/KolvoController.h"
-#include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ManualClock.h"
-#include "platform/net/URLRequest.h"
-#include "platform/net/URLRequestDelegate.h"
-#include "platform/services/WebSocketPushService.h"
 #include "platform/ui/PlatformUi.h"
 #include "platform/ui/text/TextEditor.h"
+#include "tests/app/LocalLaunchFixture.h"
 #include "tests/conversations/UserInput.h"
-#include "tests/engine/EngineFixture.h"
-#include "tests/support/ScreenReset.h"
 #include "tests/support/Screenshots.h"
-#include "tools/localservice/LocalPush.h"
-#include "tools/localservice/LocalService.h"
 
 #include <QCoreApplication>
 
@@ -39,106 +22,42 @@
 // channel, start-up gate, network queue, store), the inbox and the thread screen in the window,
 // the friend on another device of the same service. Nothing waits for a timer to fire: every
 // message arrives because the service pushed it or the user sent it.
-class ConversationEndToEndTest : public EngineFixture
+class ConversationEndToEndTest : public LocalLaunchFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        LocalLaunchFixture::SetUp();
         markLaunchedBefore();
         Animation::setDurationsDisabled(true);
-        resetScreens();
         BubbleHeightCache::resetForTesting();
         HeaderDataSource::resetSharedInstanceForTesting();
-        NetworkOperation::resetQueueForTesting();
-        Retriever::setInitialServerMessageId(0);
         Clock::setCurrent(clock);
         // The texting service is up and reaches every number, as the built-in one does.
         texting->setIsReady(true);
         service.addAccount({kMe, kMyToken, {}});
         service.addAccount({kFriend, kFriendToken, {}});
-        ASSERT_TRUE(service.start());
-
-        Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
-        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
-        settings.setTeravoxPhoneNumber(kMe);
-        settings.setTeravoxAuthToken(kMyToken);
-        settings.setTAndCAccepted(true);
-
-        bindApplicationHooks();
-        WebSocketPushService::Options options;
-        options.url = QUrl(service.push().url());
-        options.deviceId = u"conversation-test-device"_s;
-        push = std::make_unique<WebSocketPushService>(options);
-        delegate = std::make_unique<AppDelegate>(push.get(),
-                                                 std::make_shared<ApplicationLaunchComponents>());
-        KolvoController::setApplicationDelegate(delegate.get());
+        ASSERT_NO_FATAL_FAILURE(startLaunch(u"conversation-test-device"_s, kMe, kMyToken));
     }
 
-    void TearDown() override
+    void resetSharedState() override
     {
-        NetworkOperation::queue().cancelAllOperations();
-        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; });
-        resetScreens();
-        KolvoController::setApplicationDelegate(nullptr);
-        delegate.reset();
-        push.reset();
-        service.stop();
-        NetworkOperation::resetQueueForTesting();
         HeaderDataSource::resetSharedInstanceForTesting();
         BubbleHeightCache::resetForTesting();
-        EngineHooks::setShared(nullptr);
-        RetrieverHooks::setShared(nullptr);
-        ScreenHooks::setShared(nullptr);
-        SettingsInitializerHooks::setShared(nullptr);
-        Settings::setOperationHooks(nullptr);
-        Retriever::setInitialServerMessageId(0);
-        ErrorHandler::resetSharedInstanceForTesting();
         Clock::resetCurrent();
-        EngineFixture::TearDown();
     }
 
-    // Another device of the service: a plain request to its API.
     void sendFromFriend(const QString &text)
     {
-        class Waiter : public URLRequestDelegate
-        {
-        public:
-            void requestDidFinishLoad(URLRequest *) override { done = true; }
-            void didFailLoadWithError(URLRequest *, const NetworkError &) override
-            {
-                done = failed = true;
-            }
-            bool done = false;
-            bool failed = false;
-        } waiter;
-        URLRequest request(service.baseUrl() + u"/RestWeb/send_message.xml"_s, &waiter);
-        request.parameters() = {{u"teravox_phone_number"_s, kFriend},
-                                {u"auth_token"_s, kFriendToken},
-                                {u"destinations"_s, u"0/"_s + kMe},
-                                {u"text"_s, text}};
-        EXPECT_TRUE(request.send());
-        EXPECT_TRUE(waitUntil([&] { return waiter.done; }));
-        EXPECT_FALSE(waiter.failed);
-        EXPECT_TRUE(request.responseData().contains("delivered"));
+        EXPECT_TRUE(sendFromOtherDevice(service, kFriend, kFriendToken, kMe, text)
+                        .contains("delivered"));
     }
 
-    // Launches and waits until start-up's first receive has tied the push token to this account
-    // and the queue is idle, so that the next message can only come by push.
+    // Launches paired, with the application in use: the window is active and the wake-up's moment
+    // has passed, so a push only fetches (it opens its thread only when it wakes the application).
     void launchPaired()
     {
-        ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
-        Settings &settings = Settings::sharedInstance();
-        ASSERT_TRUE(
-            waitUntil([&] { return !settings.encodedPushNotificationToken().isEmpty(); }, 15000));
-        ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete(); }));
-        const QString token = settings.encodedPushNotificationToken();
-        ASSERT_TRUE(waitUntil([&] { return service.push().accountOfToken(token) == kMe; }));
-        ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
-        // In use: the window is active and the wake-up's moment has passed, so a push only
-        // fetches (it opens its thread only when it wakes the application).
+        ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
         delegate->applicationDidBecomeActive();
         clock->advance(2.0);
         ASSERT_FALSE(delegate->justWokeUp());
@@ -181,9 +100,6 @@ protected:
     // Real time, moved only to leave the wake-up's moment behind.
     std::shared_ptr<ManualClock> clock =
         std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());
-    LocalService service;
-    std::unique_ptr<WebSocketPushService> push;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(ConversationEndToEndTest, AFriendsMessageIsReadInItsThreadAndAnsweredFromTheSendBar)

@@ -1,79 +1,21 @@
-#include "Classes/app/AppDelegate.h"
-#include "Classes/app/ApplicationHooks.h"
-#include "Classes/app/ApplicationLaunchComponents.h"
-#include "Classes/engine/EngineHooks.h"
-#include "Classes/engine/Retriever.h"
-#include "Classes/engine/RetrieverHooks.h"
-#include "Classes/engine/ScreenHooks.h"
-#include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/ApiRequest.h"
-#include "Classes/shell/network/NetworkOperation.h"
-#include "Classes/shell/screens/KolvoController.h"
-#include "Classes/shell/sync/SettingsInitializerHooks.h"
-#include "platform/services/WebSocketPushService.h"
-#include "tests/app/OtherDevice.h"
-#include "tests/engine/EngineFixture.h"
-#include "tests/support/TempEnvironment.h"
-#include "tools/localservice/LocalPush.h"
-#include "tools/localservice/LocalService.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QThread>
+#include "tests/app/LocalLaunchFixture.h"
 
 #include <gtest/gtest.h>
 
 // The application's real launch against the local service: the push channel, the start-up gate,
 // the network queue and the store are all real. Time is real too, but nothing here waits for a
 // timer: the message must arrive because the service pushed it.
-class LaunchEndToEndTest : public EngineFixture
+class LaunchEndToEndTest : public LocalLaunchFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
+        LocalLaunchFixture::SetUp();
         markLaunchedBefore();
-        NetworkOperation::resetQueueForTesting();
-        Retriever::setInitialServerMessageId(0);
         service.addAccount({kMe, kMyToken, {}});
         service.addAccount({kFriend, kFriendToken, {}});
-        ASSERT_TRUE(service.start());
-
-        Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
-        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
-        settings.setTeravoxPhoneNumber(kMe);
-        settings.setTeravoxAuthToken(kMyToken);
-        settings.setTAndCAccepted(true);
-
-        bindApplicationHooks();
-        WebSocketPushService::Options options;
-        options.url = QUrl(service.push().url());
-        options.deviceId = u"launch-test-device"_s;
-        push = std::make_unique<WebSocketPushService>(options);
-        delegate = std::make_unique<AppDelegate>(push.get(),
-                                                 std::make_shared<ApplicationLaunchComponents>());
-        KolvoController::setApplicationDelegate(delegate.get());
-    }
-
-    void TearDown() override
-    {
-        NetworkOperation::queue().cancelAllOperations();
-        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; });
-        KolvoController::setApplicationDelegate(nullptr);
-        delegate.reset();
-        push.reset();
-        service.stop();
-        NetworkOperation::resetQueueForTesting();
-        EngineHooks::setShared(nullptr);
-        RetrieverHooks::setShared(nullptr);
-        ScreenHooks::setShared(nullptr);
-        SettingsInitializerHooks::setShared(nullptr);
-        Settings::setOperationHooks(nullptr);
-        Retriever::setInitialServerMessageId(0);
-        ErrorHandler::resetSharedInstanceForTesting();
-        EngineFixture::TearDown();
+        ASSERT_NO_FATAL_FAILURE(startLaunch(u"launch-test-device"_s, kMe, kMyToken));
     }
 
     QByteArray sendFromFriend(const QString &text)
@@ -85,9 +27,6 @@ protected:
     const QString kMyToken = u"my-token"_s;
     const QString kFriend = u"+15552223333"_s;
     const QString kFriendToken = u"friend-token"_s;
-    LocalService service;
-    std::unique_ptr<WebSocketPushService> push;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)

@@ -1,20 +1,8 @@
-#include "Classes/app/AppDelegate.h"
-#include "Classes/app/ApplicationHooks.h"
-#include "Classes/app/ApplicationLaunchComponents.h"
-#include "Classes/engine/EngineHooks.h"
-#include "Classes/engine/Retriever.h"
-#include "Classes/engine/RetrieverHooks.h"
-#include "Classes/engine/ScreenHooks.h"
 #include "Classes/conversations/inbox/HeaderCell.h"
 #include "Classes/conversations/inbox/HeaderItem.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
-#include "Classes/shell/errors/ErrorHandler.h"
-#include "Classes/shell/network/NetworkOperation.h"
-#include "Classes/shell/screens/KolvoController.h"
-#include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "KolvoBuildConfig.h"
-#include "platform/services/WebSocketPushService.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/ApplicationWindow.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -22,14 +10,9 @@
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/tables/TableView.h"
 #include "platform/ui/text/TextField.h"
-#include "tests/app/OtherDevice.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/app/LocalLaunchFixture.h"
 #include "tests/support/Screenshots.h"
-#include "tests/support/TempEnvironment.h"
 #include "tests/ui/InputTestSupport.h"
-#include "tests/ui/MouseEvents.h"
-#include "tools/localservice/LocalPush.h"
-#include "tools/localservice/LocalService.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -44,16 +27,6 @@ const QString kDemoPassword = QStringLiteral("demo-pass-1");
 // The other account of that file, on another device.
 const QString kFriendNumber = QStringLiteral("+15550000002");
 const QString kFriendToken = QStringLiteral("local-token-2");
-
-// A finger on the middle of a visible control.
-void tap(QWidget *widget)
-{
-    ASSERT_TRUE(widget);
-    ASSERT_TRUE(widget->isVisible()) << widget->metaObject()->className();
-    const QPoint middle = widget->rect().center();
-    pressMouse(widget, middle);
-    releaseMouse(widget, middle);
-}
 
 // The panels fade into each other; a picture is taken once only the shown one is left.
 bool panelsSettled(WelcomeViewController *welcome)
@@ -78,33 +51,19 @@ void typeInto(QWidget *field, const QString &text)
 // A fresh device meets the welcome screen of the real launch, signs in with the demo account as
 // a user would, and ends paired with the inbox opened. Nothing here waits for a timer: every step
 // moves because the service answered or pushed.
-class SignInEndToEndTest : public EngineFixture
+class SignInEndToEndTest : public LocalLaunchFixture
 {
 protected:
     void SetUp() override
     {
-        EngineFixture::SetUp();
-        NetworkOperation::resetQueueForTesting();
-        Retriever::setInitialServerMessageId(0);
+        LocalLaunchFixture::SetUp();
         ASSERT_TRUE(service.addAccountsFromFile(
             QStringLiteral(KOLVO_RESOURCES_DIR "/../tools/localservice/accounts.json")));
-        ASSERT_TRUE(service.start());
-
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
-        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
         ASSERT_TRUE(settings.teravoxPhoneNumber().isEmpty());
         ASSERT_TRUE(settings.teravoxAuthToken().isEmpty());
+        ASSERT_NO_FATAL_FAILURE(startLaunch(u"sign-in-test-device"_s));
 
-        bindApplicationHooks();
-        WebSocketPushService::Options options;
-        options.url = QUrl(service.push().url());
-        options.deviceId = u"sign-in-test-device"_s;
-        push = std::make_unique<WebSocketPushService>(options);
-        delegate = std::make_unique<AppDelegate>(push.get(),
-                                                 std::make_shared<ApplicationLaunchComponents>());
-        KolvoController::setApplicationDelegate(delegate.get());
         // The window in front, as the user sees it: the application follows its state.
         ApplicationWindow &window = Application::sharedInstance().window();
         delegate->attachToApplication(qApp, &window);
@@ -112,44 +71,6 @@ protected:
         window.activateWindow();
         ASSERT_TRUE(waitUntil([] { return qApp->applicationState() == Qt::ApplicationActive; }));
         activeSince.start();
-    }
-
-    void TearDown() override
-    {
-        NetworkOperation::queue().cancelAllOperations();
-        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; });
-        KolvoController::setApplicationDelegate(nullptr);
-        delegate.reset();
-        push.reset();
-        service.stop();
-        NetworkOperation::resetQueueForTesting();
-        EngineHooks::setShared(nullptr);
-        RetrieverHooks::setShared(nullptr);
-        ScreenHooks::setShared(nullptr);
-        SettingsInitializerHooks::setShared(nullptr);
-        Settings::setOperationHooks(nullptr);
-        Retriever::setInitialServerMessageId(0);
-        ErrorHandler::resetSharedInstanceForTesting();
-        EngineFixture::TearDown();
-    }
-
-    // The screen on top of the modal navigation, when it is of that class.
-    template <typename T> T *modalScreen() const
-    {
-        auto *navigation =
-            qobject_cast<NavigationController *>(Navigator::sharedInstance().modalViewController());
-        if (!navigation)
-            return nullptr;
-        for (ViewController *shown = navigation->topViewController(); shown;
-             shown = shown->modalViewController()) {
-            if (auto *screen = qobject_cast<T *>(shown))
-                return screen;
-            if (auto *inner = qobject_cast<NavigationController *>(shown)) {
-                if (auto *screen = qobject_cast<T *>(inner->topViewController()))
-                    return screen;
-            }
-        }
-        return nullptr;
     }
 
     void screenshot(QWidget *view, const char *name)
@@ -183,10 +104,7 @@ protected:
         return rows;
     }
 
-    LocalService service;
     QElapsedTimer activeSince;
-    std::unique_ptr<WebSocketPushService> push;
-    std::unique_ptr<AppDelegate> delegate;
 };
 
 TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)

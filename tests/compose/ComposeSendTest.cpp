@@ -1,4 +1,5 @@
 #include "ComposeScreenFixture.h"
+#include "PeopleListTaps.h"
 #include "PickerFixture.h"
 
 #include "Classes/shell/location/QZLocationMgr.h"
@@ -17,25 +18,6 @@ protected:
             parties << row.value(0) + u'@' + row.value(1);
         parties.sort();
         return parties;
-    }
-
-    // Taps the person's row in the picker's address-book list.
-    static void tapPerson(MultiServiceContactPicker *picker, const QString &text)
-    {
-        PeopleListController *list = picker->peoplePicker()->peopleList();
-        const auto source = list->peopleDataSource();
-        for (int s = 0; s < source->numberOfSectionsInTableView(nullptr); ++s) {
-            for (int r = 0; r < source->numberOfRowsInSection(nullptr, s); ++r) {
-                const auto *item = dynamic_cast<const TableTextItem *>(
-                    source->objectForRowAtIndexPath(nullptr, {s, r}).get());
-                if (item && item->text() == text) {
-                    touch::tapRow(list->tableView(), {s, r});
-                    QCoreApplication::processEvents();
-                    return;
-                }
-            }
-        }
-        ADD_FAILURE() << "no person " << text.toStdString();
     }
 };
 

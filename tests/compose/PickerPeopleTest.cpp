@@ -1,3 +1,4 @@
+#include "PeopleListTaps.h"
 #include "PickerFixture.h"
 
 #include "platform/services/AddressBook.h"
@@ -32,23 +33,7 @@ protected:
         return result;
     }
 
-    void tapPerson(const QString &text)
-    {
-        PeopleListController *list = picker->peoplePicker()->peopleList();
-        const auto source = list->peopleDataSource();
-        for (int s = 0; s < source->numberOfSectionsInTableView(nullptr); ++s) {
-            for (int r = 0; r < source->numberOfRowsInSection(nullptr, s); ++r) {
-                const auto *item = dynamic_cast<const TableTextItem *>(
-                    source->objectForRowAtIndexPath(nullptr, {s, r}).get());
-                if (item && item->text() == text) {
-                    touch::tapRow(list->tableView(), {s, r});
-                    QCoreApplication::processEvents();
-                    return;
-                }
-            }
-        }
-        ADD_FAILURE() << "no person " << text.toStdString();
-    }
+    void tapPerson(const QString &text) { ::tapPerson(picker, text); }
 
     MultiServiceContactPicker *picker = nullptr;
 };

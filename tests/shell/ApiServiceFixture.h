@@ -3,6 +3,7 @@
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/network/ApiRequestDelegate.h"
 #include "Classes/shell/network/ApiRequestError.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "ShellFixture.h"
 #include "platform/net/NetworkError.h"
@@ -112,6 +113,9 @@ protected:
 
     void TearDown() override
     {
+        // Operations a screen queued (a log upload after a refused token, ...) must not outlive
+        // the test: one still sending at exit meets Qt already torn down.
+        NetworkOperation::resetQueueForTesting();
         service.stop();
         resetScreens();
         ErrorHandler::resetSharedInstanceForTesting();

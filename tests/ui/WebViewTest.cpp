@@ -69,6 +69,21 @@ TEST_F(WebViewTest, ALocalPageShowsWithItsTitleAndWithoutScripts)
     EXPECT_FALSE(text.contains("alert"));
 }
 
+TEST_F(WebViewTest, StyleBlocksApplyAndFetchNothing)
+{
+    view->loadHTMLString("<html><head><style type=\"text/css\">p { text-align: center; }"
+                         " .note { color: #e57e00; background-image: url(file:///etc/passwd); }"
+                         "</style></head><body><p>Centred <span class=\"note\">orange</span></p>"
+                         "</body></html>");
+    const QTextCursor found = view->document()->find("orange");
+    ASSERT_FALSE(found.isNull());
+    EXPECT_EQ(found.block().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    QTextCursor inside(view->document());
+    inside.setPosition(found.selectionStart() + 1);
+    EXPECT_EQ(inside.charFormat().foreground().color(), QColor("#e57e00"));
+    EXPECT_EQ(inside.charFormat().background().style(), Qt::NoBrush);
+}
+
 TEST_F(WebViewTest, LinksGoToTheDelegateWhichDecides)
 {
     view->loadHTMLString("<body><a href=\"tt://settings\">app link</a> "

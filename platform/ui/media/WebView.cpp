@@ -35,8 +35,10 @@ void WebView::setDelegate(WebViewDelegate *delegate)
 QString WebView::withoutScripts(const QString &html)
 {
     static const QRegularExpression blocks(
-        QStringLiteral("<(script|style)\\b[^>]*>.*?(</\\1\\s*>|$)"),
+        QStringLiteral("<script\\b[^>]*>.*?(</script\\s*>|$)"),
         QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    // Style blocks stay: they run nothing, and whatever they name to fetch goes through
+    // loadResource, which fetches nothing.
     // Event-handler attributes would do nothing here, but they are not kept either.
     static const QRegularExpression handlers(
         QStringLiteral("\\s+on[a-z]+\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
