@@ -42,7 +42,6 @@ protected:
 
     void resetSharedState() override
     {
-        HeaderDataSource::resetSharedInstanceForTesting();
         BubbleHeightCache::resetForTesting();
         Clock::resetCurrent();
     }

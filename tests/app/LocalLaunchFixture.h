@@ -3,6 +3,7 @@
 #include "Classes/app/AppDelegate.h"
 #include "Classes/app/ApplicationHooks.h"
 #include "Classes/app/ApplicationLaunchComponents.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/RetrieverHooks.h"
@@ -94,6 +95,8 @@ protected:
         Settings::setOperationHooks(nullptr);
         Retriever::setInitialServerMessageId(0);
         ErrorHandler::resetSharedInstanceForTesting();
+        // The launch made the inbox model; its rebuilds must not outlive the data folder.
+        HeaderDataSource::resetSharedInstanceForTesting();
         resetSharedState();
         EngineFixture::TearDown();
     }

@@ -29,6 +29,16 @@ AppPickerViewCell *lastCell(const TokenField *field)
 
 class AppPickerTextFieldTest : public ComposeFixture
 {
+protected:
+    // The chat service's roster holds one available buddy.
+    void setBuddy(const QString &id, const QString &displayName)
+    {
+        chat->setRosterObjects(std::make_shared<const QVariantList>(QVariantList{QVariantMap{
+            {u"id"_s, id},
+            {u"display_name"_s, displayName},
+            {u"presence"_s, u"available"_s},
+            {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
+    }
 };
 
 TEST_F(AppPickerTextFieldTest, TypedNumbersBecomeTokensOnASeparatorOrReturn)
@@ -319,11 +329,7 @@ TEST_F(AppPickerTextFieldTest, ASavedPersonRelabelsThePressedTokenOnlyForItsNumb
 
 TEST_F(AppPickerTextFieldTest, ListedResultsTakeTheSeparatorAndATapMakesTheToken)
 {
-    chat->setRosterObjects(std::make_shared<const QVariantList>(QVariantList{QVariantMap{
-        {u"id"_s, u"pizza"_s},
-        {u"display_name"_s, u"555 Pizza"_s},
-        {u"presence"_s, u"available"_s},
-        {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
+    setBuddy(u"pizza"_s, u"555 Pizza"_s);
     ViewController *screen = topScreen();
     RecordingPickerOwner owner;
     AppPickerTextField *field = makeField(screen->view(), &owner);
@@ -399,11 +405,7 @@ TEST_F(AppPickerTextFieldTest, ScreenshotOfTokensAndResults)
     writeAddressBook(
         {person(u"Anna"_s, u"Berg"_s, {{u"mobile"_s, u"555-0101"_s}, {u"home"_s, u"555-0102"_s}}),
          person(u"Anton"_s, u"Ek"_s, {{u"work"_s, u"+46 8 123 456"_s}})});
-    chat->setRosterObjects(std::make_shared<const QVariantList>(QVariantList{QVariantMap{
-        {u"id"_s, u"andy"_s},
-        {u"display_name"_s, u"Andy Chat"_s},
-        {u"presence"_s, u"available"_s},
-        {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
+    setBuddy(u"andy"_s, u"Andy Chat"_s);
     ViewController *screen = topScreen();
     RecordingPickerOwner owner;
     AppPickerTextField *field = makeField(screen->view(), &owner);

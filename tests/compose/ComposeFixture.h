@@ -3,6 +3,7 @@
 #include "Classes/compose/AppPickerTextField.h"
 #include "Classes/compose/PhoneNumbersDataSource.h"
 #include "Classes/compose/RecipientItem.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/ScreenReset.h"
 #include "tests/support/Screenshots.h"
@@ -73,6 +74,9 @@ protected:
     void TearDown() override
     {
         resetScreens();
+        // A thread screen a send opened made the inbox model; its rebuilds must not outlive the
+        // data folder.
+        HeaderDataSource::resetSharedInstanceForTesting();
         EngineFixture::TearDown();
     }
 

@@ -452,6 +452,18 @@ TEST_F(HeaderLoadTest, RebuildsAskedForWhileOneRunsFoldIntoOneMore)
     EXPECT_EQ(recorder.calls.count(u"finish"_s), 2);
 }
 
+TEST_F(HeaderLoadTest, AModelGoneDuringARebuildWaitsForItsWorkers)
+{
+    for (int t = 0; t < 200; ++t)
+        message(thread({person(u"+1555000%1"_s.arg(1000 + t), u"Person"_s)}), t, u"text"_s);
+    bool applied = false;
+    model().reloadInBackground([&] { applied = true; });
+    // The worker is still reading the store: the model must not be freed under it.
+    HeaderDataSource::resetSharedInstanceForTesting();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(applied);
+}
+
 TEST_F(HeaderLoadTest, EmptyTexts)
 {
     Localizer::setTable({{u"no_messages_in_header_view"_s, u"None"_s},

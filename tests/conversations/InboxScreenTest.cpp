@@ -97,9 +97,11 @@ TEST_F(InboxScreenTest, RowsBringEditBesideComposeAndTheSearchBarStartsHidden)
         auto *toolbar = qobject_cast<Toolbar *>(side->customView());
         ASSERT_NE(toolbar, nullptr);
         EXPECT_GE(toolbar->width(), HeaderController::kBarSideWidth);
-        for (BarButtonItem *item : toolbar->items())
-            if (QWidget *button = toolbar->widgetForItem(item))
+        for (BarButtonItem *item : toolbar->items()) {
+            if (QWidget *button = toolbar->widgetForItem(item)) {
                 EXPECT_TRUE(toolbar->rect().contains(button->geometry().center()));
+            }
+        }
     }
     EXPECT_EQ(shownThreadIds(inbox->tableView()), threads);
     EXPECT_EQ(inbox->emptyView(), nullptr);

@@ -68,8 +68,9 @@ TEST_F(ThreadEditModeTest, SelectionCountsBubblesOnlyAndEnablesDelete)
     EXPECT_EQ(visibleBar(screen), u"none"_s);
     EXPECT_EQ(screen->actionToolbar()->geometry().bottom(), screen->view()->height() - 1);
     for (TableViewCell *cell : screen->tableView()->visibleCells()) {
-        if (auto *bubbleCell = qobject_cast<BubbleCell *>(cell))
+        if (auto *bubbleCell = qobject_cast<BubbleCell *>(cell)) {
             EXPECT_TRUE(bubbleCell->isMultiEditing());
+        }
     }
     EXPECT_FALSE(screen->deleteButton()->isEnabled());
 

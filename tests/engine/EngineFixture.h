@@ -5,6 +5,7 @@
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/ReversePhoneLookup.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
 #include "platform/foundation/Localizer.h"
@@ -106,6 +107,9 @@ protected:
 
     void TearDown() override
     {
+        // Nothing a test queued may still run once the data folder and the application are
+        // gone.
+        NetworkOperation::resetQueueForTesting();
         ReversePhoneLookup::resetForTesting();
         Scheduler::resetShared();
         ChatServiceManager::resetSharedInstanceForTesting();

@@ -146,7 +146,25 @@ HeaderDataSource::HeaderDataSource()
 HeaderDataSource::~HeaderDataSource()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    {
+        std::unique_lock lock(m_workersMutex);
+        m_workersDone.wait(lock, [this] { return m_workers == 0; });
+    }
     closeSearchDb();
+}
+
+void HeaderDataSource::startWorker(std::function<void()> work)
+{
+    {
+        std::lock_guard lock(m_workersMutex);
+        ++m_workers;
+    }
+    QThreadPool::globalInstance()->start([this, work = std::move(work)] {
+        work();
+        std::lock_guard lock(m_workersMutex);
+        if (--m_workers == 0)
+            m_workersDone.notify_all();
+    });
 }
 
 void HeaderDataSource::setDeleteRequester(DeleteRequester requester)
@@ -380,7 +398,7 @@ void HeaderDataSource::reloadInBackground(std::function<void()> then)
     }
     m_reloadRunning = true;
     const std::weak_ptr<char> alive = m_alive;
-    QThreadPool::globalInstance()->start([this, alive] {
+    startWorker([this, alive] {
         BuiltRows built = buildRows();
         MainThread::post([this, alive, built = std::move(built)] {
             if (alive.expired())

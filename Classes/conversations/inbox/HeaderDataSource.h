@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -161,6 +162,9 @@ private:
     // Runs `work` now on the main thread, else posts it there without waiting; dropped when the
     // model is gone by then.
     void onMainThread(std::function<void()> work);
+    // Runs `work` on a worker of the shared pool; the destructor waits for every such work, which
+    // reads this model's members and never waits for the main thread.
+    void startWorker(std::function<void()> work);
     // Replaces `old` by `updated` in both lists; answers updated's row among the shown rows, or
     // an invalid path. Call with the lock held.
     IndexPath replaceLocked(const HeaderItemPtr &old, const HeaderItemPtr &updated);
@@ -199,4 +203,8 @@ private:
     MatchingRequester m_matchingRequester;
     // Lets work posted to the main thread see that this model is gone.
     std::shared_ptr<char> m_alive = std::make_shared<char>();
+    // Work running on workers, counted under its mutex.
+    std::mutex m_workersMutex;
+    std::condition_variable m_workersDone;
+    int m_workers = 0;
 };

@@ -70,7 +70,7 @@ void HeaderDataSource::startDelete(int threadId, DeleteDone done)
 {
     const std::weak_ptr<char> alive = m_alive;
     const DeleteRequester requester = m_deleteRequester;
-    QThreadPool::globalInstance()->start([this, alive, threadId, requester, done] {
+    startWorker([this, alive, threadId, requester, done] {
         std::optional<StoreError> failure;
         {
             // SQLite's own write lock (BEGIN IMMEDIATE) serialises the delete with the engine's
@@ -288,7 +288,7 @@ void HeaderDataSource::updateRowsOfRecipients(const QList<HeaderItemPtr> &rows,
     const std::weak_ptr<char> alive = m_alive;
     // Names and pictures are read again from the store and the address book: off the main
     // thread, on one connection, into copies of the rows.
-    QThreadPool::globalInstance()->start([this, alive, rows, recipientIds] {
+    startWorker([this, alive, rows, recipientIds] {
         QList<std::pair<HeaderItemPtr, HeaderItemPtr>> updates;
         {
             SqliteConnection connection = SqliteConnection::open();
