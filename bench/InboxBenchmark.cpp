@@ -1,8 +1,10 @@
 #include "InboxBenchmark.h"
 
 #include "BenchFigures.h"
+#include "BenchScreens.h"
 
 #include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
@@ -11,9 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -126,6 +125,20 @@ bool runInboxBenchmark(QTextStream &out)
         ok = ok && model.unfilteredCount() == kThreads;
     });
     printFigures(out, "restore from the archive", restore);
+
+    // A launch: the rows come from the archive and the inbox screen paints them; the store is
+    // read behind them.
+    prepareScreens();
+    const auto firstPaint = timedRuns(
+        kRuns,
+        [&] {
+            model.restoreWithDeleteAfterRestore(false);
+            ok = ok && paintFirstFrame(new HeaderControllerExt) &&
+                 model.unfilteredCount() == kThreads;
+        },
+        closeScreens);
+    closeScreens();
+    printFigures(out, "restore and the inbox's first painted frame", firstPaint);
 
     model.search(u"B"_s); // opens the search's connection, as the first keystroke does
     const auto keystroke = timedRuns(kRuns, [&] { model.search(u"message 4242 "_s); });

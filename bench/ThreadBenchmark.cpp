@@ -1,29 +1,21 @@
 #include "ThreadBenchmark.h"
 
 #include "BenchFigures.h"
+#include "BenchScreens.h"
 
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/BubbleDataSource.h"
 #include "Classes/conversations/BubbleLayout.h"
 #include "Classes/conversations/Emotifier.h"
-#include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/ThreadMessageStore.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
-#include "Classes/shell/styles/GlobalStyleSheet.h"
-#include "platform/foundation/Device.h"
-#include "platform/ui/PlatformUi.h"
 
-#include <QCoreApplication>
-#include <QImage>
 #include <QTextStream>
 
 #include <sqlite3.h>
 
-#include <algorithm>
-#include <functional>
-#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -80,30 +72,12 @@ int fillStore()
     return connection.exec(u"COMMIT"_s) == SQLITE_OK ? threadId : 0;
 }
 
-// Forgets the window's screens so that the next run opens the thread afresh.
-void closeScreens()
-{
-    for (DialogView *dialog : DialogView::visibleDialogs())
-        dialog->dismissWithClickedButtonIndex(-1, false);
-    Navigator::resetForTesting();
-    ViewControllerRegistry::resetForTesting();
-    Application::resetForTesting();
-    Keyboard::resetForTesting();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Creates the thread screen on top of the window and renders its first frame; answers the
 // bubbles it shows.
 int openThread(int threadId)
 {
-    ApplicationWindow &window = Application::sharedInstance().window();
-    window.makeKeyAndVisible();
     auto *screen = new BubbleController(threadId);
-    window.setRootViewController(new NavigationController(screen));
-    while (!screen->isViewVisible())
-        QCoreApplication::processEvents();
-    const QImage frame = window.grab().toImage();
-    if (frame.isNull())
+    if (!paintFirstFrame(screen))
         return 0;
     return screen->bubbleDataSource() ? screen->bubbleDataSource()->bubbleCount() : 0;
 }
@@ -118,10 +92,7 @@ bool runThreadBenchmark(QTextStream &out)
         out << "  the store could not be filled\n";
         return false;
     }
-    Animation::setDurationsDisabled(true);
-    Device::current().setFacts(Device::phoneFacts());
-    GlobalStyleSheet::install();
-    MessageLinkParser::install();
+    prepareScreens();
     bool ok = true;
 
     const auto raw = timedRuns(kRuns, [&] {

@@ -49,6 +49,11 @@ TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)
     ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
     EXPECT_EQ(countRows(u"messages"_s), 0);
 
+    // The user is in the application: a push now only fetches. (One that wakes the application
+    // opens its thread, which reads the message.)
+    delegate->applicationDidBecomeActive();
+    ASSERT_TRUE(waitUntil([&] { return !delegate->justWokeUp(); }));
+
     // A message from another device arrives through a push, with nothing else to prompt it.
     EXPECT_TRUE(sendFromFriend(u"Are you there?"_s).contains("delivered"));
     ASSERT_TRUE(waitUntil([&] { return countRows(u"messages"_s) == 1; }));

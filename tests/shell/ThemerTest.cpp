@@ -242,6 +242,30 @@ TEST_F(ThemerTest, HighResolutionSiblingIsChosenOnlyForScaleTwoAndVersionFourOrL
     EXPECT_EQ(HiResImage::hiResSiblingPath(u"/a/b.c/name.png"_s), u"/a/b.c/name@2x.png"_s);
 }
 
+TEST_F(ThemerTest, APictureChangedOnDiskIsReadAgain)
+{
+    setDeviceScaleAndVersion(1.0, u"4.0"_s);
+    const QString path = downloadedThemePath(u"default"_s) + u"/changing.png"_s;
+    writePicture(path, QSize(4, 4), Qt::red);
+    const QImage first = HiResImage::imageWithContentsOfResolutionIndependentFile(path);
+    EXPECT_EQ(first.size(), QSize(4, 4));
+    EXPECT_EQ(HiResImage::imageWithContentsOfResolutionIndependentFile(path), first);
+
+    // A new version of the theme replaces the file.
+    writePicture(path, QSize(6, 2), Qt::blue);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addSecs(10),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    const QImage second = HiResImage::imageWithContentsOfResolutionIndependentFile(path);
+    EXPECT_EQ(second.size(), QSize(6, 2));
+    EXPECT_EQ(second.pixelColor(0, 0), QColor(Qt::blue));
+
+    writeRawFile(path, "not a picture any more");
+    EXPECT_TRUE(HiResImage::imageWithContentsOfResolutionIndependentFile(path).isNull());
+}
+
 TEST_F(ThemerTest, PicturesResolveOnlyInsideTheThemeFolder)
 {
     const QString folder = downloadedThemePath(u"default"_s);

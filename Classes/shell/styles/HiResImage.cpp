@@ -3,8 +3,13 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Device.h"
 
+#include <QCache>
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -13,12 +18,53 @@ int majorSystemVersion()
     return Device::current().systemVersion().section(QLatin1Char('.'), 0, 0).toInt();
 }
 
-QImage imageFromFile(const QString &path)
+// Decoded pictures by file, each kept while its file's size and modification time stay the same:
+// screens ask for the same theme pictures every time they open. Bounded by the pictures' bytes.
+struct DecodedPicture
 {
+    QDateTime modified;
+    qint64 size = 0;
+    QImage image;
+};
+
+std::mutex &decodedMutex()
+{
+    static auto *mutex = new std::mutex;
+    return *mutex;
+}
+
+QCache<QString, DecodedPicture> &decodedPictures()
+{
+    // In KiB: 32 MiB of pictures.
+    static auto *cache = new QCache<QString, DecodedPicture>(32 * 1024);
+    return *cache;
+}
+
+// The picture of `path`, marked with `pixelRatio` (set before it is kept, so that callers never
+// copy a shared picture to mark it).
+QImage imageFromFile(const QString &path, qreal pixelRatio = 1.0)
+{
+    const QFileInfo info(path);
+    const QString key = info.absoluteFilePath() + u'|' + QString::number(pixelRatio);
+    const QDateTime modified = info.lastModified();
+    const qint64 size = info.size();
+    {
+        std::lock_guard lock(decodedMutex());
+        if (const DecodedPicture *known = decodedPictures().object(key);
+            known && known->modified == modified && known->size == size)
+            return known->image;
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    return QImage::fromData(file.readAll());
+    QImage image = QImage::fromData(file.readAll());
+    if (!image.isNull()) {
+        image.setDevicePixelRatio(pixelRatio);
+        const qsizetype cost = std::max<qsizetype>(1, image.sizeInBytes() / 1024);
+        std::lock_guard lock(decodedMutex());
+        decodedPictures().insert(key, new DecodedPicture{modified, size, image}, cost);
+    }
+    return image;
 }
 
 } // namespace
@@ -41,9 +87,7 @@ QImage HiResImage::imageWithContentsOfResolutionIndependentFile(const QString &p
         const bool inside = confinedTo.isEmpty() ||
                             resolved.startsWith(QFileInfo(confinedTo).canonicalFilePath() + u'/');
         if (QFileInfo::exists(sibling) && inside) {
-            QImage image = imageFromFile(sibling);
-            image.setDevicePixelRatio(2.0);
-            return image;
+            return imageFromFile(sibling, 2.0);
         }
     }
     return imageFromFile(path);

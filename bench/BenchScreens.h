@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Classes/conversations/MessageLinkParser.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "platform/foundation/Device.h"
+#include "platform/ui/PlatformUi.h"
+
+#include <QCoreApplication>
+
+// Screens as the application shows them on a phone, without animations.
+inline void prepareScreens()
+{
+    Animation::setDurationsDisabled(true);
+    Device::current().setFacts(Device::phoneFacts());
+    GlobalStyleSheet::install();
+    MessageLinkParser::install();
+}
+
+// Forgets the window's screens so that the next run opens its screen afresh.
+inline void closeScreens()
+{
+    for (DialogView *dialog : DialogView::visibleDialogs())
+        dialog->dismissWithClickedButtonIndex(-1, false);
+    Navigator::resetForTesting();
+    ViewControllerRegistry::resetForTesting();
+    Application::resetForTesting();
+    Keyboard::resetForTesting();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Puts `screen` at the root of the window and renders its first frame; false when nothing could
+// be drawn.
+inline bool paintFirstFrame(ViewController *screen)
+{
+    ApplicationWindow &window = Application::sharedInstance().window();
+    window.makeKeyAndVisible();
+    window.setRootViewController(new NavigationController(screen));
+    while (!screen->isViewVisible())
+        QCoreApplication::processEvents();
+    return !window.grab().toImage().isNull();
+}
