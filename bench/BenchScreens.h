@@ -4,6 +4,7 @@
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/PlatformUi.h"
+#include "tests/support/ScreenReset.h"
 
 #include <QCoreApplication>
 
@@ -14,18 +15,6 @@ inline void prepareScreens()
     Device::current().setFacts(Device::phoneFacts());
     GlobalStyleSheet::install();
     MessageLinkParser::install();
-}
-
-// Forgets the window's screens so that the next run opens its screen afresh.
-inline void closeScreens()
-{
-    for (DialogView *dialog : DialogView::visibleDialogs())
-        dialog->dismissWithClickedButtonIndex(-1, false);
-    Navigator::resetForTesting();
-    ViewControllerRegistry::resetForTesting();
-    Application::resetForTesting();
-    Keyboard::resetForTesting();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // Puts `screen` at the root of the window and renders its first frame; false when nothing could

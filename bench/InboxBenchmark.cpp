@@ -136,8 +136,8 @@ bool runInboxBenchmark(QTextStream &out)
             ok = ok && paintFirstFrame(new HeaderControllerExt) &&
                  model.unfilteredCount() == kThreads;
         },
-        closeScreens);
-    closeScreens();
+        resetScreens);
+    resetScreens();
     printFigures(out, "restore and the inbox's first painted frame", firstPaint);
 
     model.search(u"B"_s); // opens the search's connection, as the first keystroke does

@@ -117,12 +117,12 @@ bool runThreadBenchmark(QTextStream &out)
     const auto cold = timedRuns(
         kRuns, [&] { check(openThread(threadId)); },
         [] {
-            closeScreens();
+            resetScreens();
             BubbleHeightCache::resetForTesting();
         });
     // Warm: the same thread opened again in the same session.
-    const auto warm = timedRuns(kRuns, [&] { check(openThread(threadId)); }, closeScreens);
-    closeScreens();
+    const auto warm = timedRuns(kRuns, [&] { check(openThread(threadId)); }, resetScreens);
+    resetScreens();
 
     printFigures(out, "thread statement alone (raw SQLite)", raw);
     printFigures(out, "open to first frame, cold heights", cold);
