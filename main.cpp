@@ -48,8 +48,6 @@ int main(int argc, char *argv[])
                      [&delegate](const QString &received) { delegate.handleOpenURL(QUrl(received)); });
     if (!link.isEmpty())
         delegate.handleOpenURL(QUrl(link));
-    if (QGuiApplication::applicationState() == Qt::ApplicationActive)
-        delegate.applicationDidBecomeActive();
 
     if (parser.isSet(smoke))
         QTimer::singleShot(1500, &app, &QApplication::quit);

@@ -70,6 +70,10 @@ public:
             if (m_hidden) {
                 m_delegate->applicationWillResignActive();
                 m_delegate->applicationDidEnterBackground();
+            } else if (!m_delegate->appIsActive() &&
+                       AppDelegate::isForeground(QGuiApplication::applicationState())) {
+                // Back on show: the application state may not change when the window does.
+                m_delegate->applicationDidBecomeActive();
             }
         }
         return false;
@@ -200,18 +204,28 @@ void AppDelegate::fillDefaultParameters()
 void AppDelegate::attachToApplication(QGuiApplication *application, QWidget *window)
 {
     if (application) {
+        // Focus moving to another window leaves the application active; only hiding it (or
+        // the system suspending it) does not.
         connect(application, &QGuiApplication::applicationStateChanged, this,
                 [this](Qt::ApplicationState state) {
-                    if (state == Qt::ApplicationActive)
-                        applicationDidBecomeActive();
-                    else if (m_appIsActive)
+                    if (!isForeground(state))
                         applicationWillResignActive();
+                    else if (!m_appIsActive)
+                        applicationDidBecomeActive();
                 });
         connect(application, &QCoreApplication::aboutToQuit, this,
                 &AppDelegate::applicationWillTerminate);
     }
     if (window)
         new WindowStateWatcher(this, window);
+    const bool shown = window ? window->isVisible() && !window->isMinimized() : true;
+    if (application && shown && !m_appIsActive && isForeground(application->applicationState()))
+        applicationDidBecomeActive();
+}
+
+bool AppDelegate::isForeground(Qt::ApplicationState state)
+{
+    return state == Qt::ApplicationActive || state == Qt::ApplicationInactive;
 }
 
 int AppDelegate::evaluateStartupState() const

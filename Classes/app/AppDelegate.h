@@ -64,8 +64,13 @@ public:
     // true.
     bool didFinishLaunchingWithOptions(const QVariantMap &launchOptions = {});
     // Follows the application's state and the window (minimised or hidden: background) and
-    // quitting. Call once after the launch.
+    // quitting. Call once after the launch; a window already on show makes the application
+    // active. On a desktop the application is active while its window is on show, whether or
+    // not it has the keyboard focus: a window behind another one is still in use, and a push
+    // arriving then is not one the user opened the application with.
     void attachToApplication(QGuiApplication *application, QWidget *window);
+    // Whether a desktop application in `state` counts as active (in the foreground).
+    static bool isForeground(Qt::ApplicationState state);
 
     // Start-up gate: 1 no push token, 2 no auth token, 3 no number or terms not accepted,
     // 0 ready.

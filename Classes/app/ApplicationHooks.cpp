@@ -23,6 +23,7 @@
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "Classes/store/QZProductMgr.h"
 #include "platform/ui/app/AlertView.h"
+#include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
 
 #include <QObject>
@@ -148,6 +149,15 @@ public:
     {
         if (m_delegate)
             m_delegate->closeModalKolvoControllerBeforeOpeningWelcomeController();
+    }
+    // The screens pushed over the inbox (threads, message details) show the old store; the
+    // inbox stays, emptied, and the thread screens shared by URL are made anew when opened.
+    void closeScreensOfResetAccount() override
+    {
+        auto *navigation =
+            qobject_cast<NavigationController *>(Navigator::sharedInstance().rootViewController());
+        if (navigation)
+            navigation->popToRootViewControllerAnimated(false);
     }
 
 private:

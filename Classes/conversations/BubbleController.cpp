@@ -38,10 +38,12 @@ void placeView(QWidget *view, const QRect &frame, bool animated)
 {
     if (!view)
         return;
+    // A frame set at once also ends a move still heading for a frame of an older layout (the
+    // screen's size before the navigation placed it, say), which would otherwise win.
     if (animated)
         Animation::moveFrame(view, frame, BubbleController::kLayoutDuration);
     else
-        view->setGeometry(frame);
+        Animation::setFrame(view, frame);
 }
 
 void setShown(QWidget *view, bool shown)

@@ -14,6 +14,7 @@
 #include "platform/ui/styles/StyledLabel.h"
 #include "platform/ui/text/TextEditor.h"
 
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QTextDocument>
 
@@ -50,6 +51,8 @@ SendBar::SendBar(QWidget *parent) : StyledView(parent)
     m_textEditor->viewport()->setAutoFillBackground(false);
     m_textEditor->setMaximumNumberOfLines(kMaximumNumberOfLines);
     m_textEditor->setEditorDelegate(this);
+    // Ctrl+Return sends; Return alone starts a new line.
+    m_textEditor->installEventFilter(this);
 
     m_counterViewContainer = new StyledView(this);
     m_counterViewContainer->setStyleChain(boxStyle(8));
@@ -60,6 +63,9 @@ SendBar::SendBar(QWidget *parent) : StyledView(parent)
     m_sendButton = new StyledButton(this);
     m_sendButton->setStylesWithSelector(u"primaryButton:"_s);
     m_sendButton->setTitleForState(Localizer::localizedString(u"Send"_s), ControlState::Normal);
+    // A click leaves the focus in the editor: taking it would put the keyboard away and move
+    // the bar, and the button with it, before the button is released.
+    m_sendButton->setFocusPolicy(Qt::TabFocus);
     connect(m_sendButton, &QAbstractButton::clicked, this, &SendBar::onSendButton);
 
     updateCharsRemaining();
@@ -186,6 +192,25 @@ void SendBar::showAwayAlert()
                       Localizer::localizedString(u"No"_s), {Localizer::localizedString(u"Yes"_s)});
     m_awayAlert = alert;
     alert->show();
+}
+
+bool SendBar::isSendShortcut(const QKeyEvent *event)
+{
+    const bool returnKey = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    return returnKey && modifiers == Qt::ControlModifier;
+}
+
+bool SendBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_textEditor && event->type() == QEvent::KeyPress &&
+        isSendShortcut(static_cast<QKeyEvent *>(event))) {
+        // As a tap on Send: nothing while Send is disabled, and never a new line.
+        if (m_sendButton->isEnabled())
+            onSendButton();
+        return true;
+    }
+    return StyledView::eventFilter(watched, event);
 }
 
 void SendBar::resizeEvent(QResizeEvent *event)

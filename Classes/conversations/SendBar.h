@@ -10,6 +10,7 @@
 #include <memory>
 
 class AlertView;
+class QKeyEvent;
 class SendBar;
 class StyledButton;
 class StyledLabel;
@@ -31,7 +32,8 @@ public:
 
 // The message entry bar: a rounded box holding a growing editor (three lines, then it scrolls),
 // the Send button and, once the text takes more than one line, a counter of the characters still
-// allowed above the button.
+// allowed above the button. In the editor Return starts a new line and Ctrl+Return sends, as
+// Send does. A click on Send leaves the focus in the editor.
 //
 // Every user edit passes the bar's veto: while away mode is on nothing is typed and the user is
 // offered to switch it off; deletions always pass; otherwise the text after the edit may hold at
@@ -90,7 +92,11 @@ public:
     // AlertViewDelegate: the away-mode answer.
     void alertViewClickedButtonAtIndex(AlertView *alertView, int buttonIndex) override;
 
+    // Ctrl+Return (or Ctrl+Enter on the keypad): the editor's shortcut for Send.
+    static bool isSendShortcut(const QKeyEvent *event);
+
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:

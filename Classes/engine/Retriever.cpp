@@ -242,6 +242,8 @@ void Retriever::resetAccount()
         }
     }
     RetrieverHooks::shared()->unloadInbox();
+    // A thread left open would go on showing, and sending into, threads that no longer exist.
+    MainThread::post([] { RetrieverHooks::shared()->closeScreensOfResetAccount(); });
 }
 
 void Retriever::closeModalAndOpenUrl(const QString &url)

@@ -22,6 +22,9 @@ public:
     virtual void updateMessageCountsForItemWithThreadId(int /*threadId*/, sqlite3 * /*withDb*/) {}
     // Closes a full-screen modal screen before the welcome screen opens (main thread).
     virtual void closeModalBeforeOpeningWelcome() {}
+    // The account was reset and its store emptied: closes every screen that shows what the
+    // store held (main thread).
+    virtual void closeScreensOfResetAccount() {}
 
     static void setShared(std::shared_ptr<RetrieverHooks> hooks);
     // The bound hooks, else a set that does nothing.

@@ -6,6 +6,9 @@
 #include "Classes/conversations/SendBar.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/ManualClock.h"
 #include "platform/ui/PlatformUi.h"
@@ -15,6 +18,7 @@
 #include "tests/support/Screenshots.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -181,4 +185,128 @@ TEST_F(ConversationEndToEndTest, AFriendsMessageIsReadInItsThreadAndAnsweredFrom
     QCoreApplication::processEvents();
     EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
                                u"conversation-end-to-end"_s));
+}
+
+// On a desktop the window stays in use while another program's window has the keyboard focus:
+// an arrival then is no push the user opened the application with. With the inbox shown it
+// updates the row and opens nothing; with a thread shown it appears in that thread, which the
+// reader does not leave, and is not counted as unread.
+TEST_F(ConversationEndToEndTest, ArrivalsWhileAnotherWindowHasTheFocusLeaveTheReaderWhereHeIs)
+{
+    ApplicationWindow &window = Application::sharedInstance().window();
+    delegate->attachToApplication(qApp, &window);
+    ASSERT_NO_FATAL_FAILURE(launchPaired());
+    window.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return window.isActiveWindow(); }));
+    auto *inbox = qobject_cast<HeaderControllerExt *>(topScreen());
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
+    clock->advance(2.0);
+
+    // Another program's window takes the focus: the window system reports the application
+    // inactive (the test platform has no other program to click on).
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+    sendFromFriend(u"Are you there?"_s);
+    ASSERT_TRUE(waitUntil([&] { return countRows(u"messages"_s) == 1; }));
+    const int thread = rows(u"SELECT thread_id FROM messages"_s).value(0).value(0).toInt();
+    ASSERT_TRUE(waitUntil(
+        [&] { return HeaderDataSource::sharedInstance().itemForThreadId(thread) != nullptr; }));
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
+    UserInput::wait(500);
+    EXPECT_EQ(topScreen(), inbox);
+    EXPECT_EQ(unreadCount(thread), 1);
+    EXPECT_TRUE(saveScreenshot(window.grab().toImage(), u"inbox-after-an-arrival"_s));
+
+    // The reader opens the thread and goes to the other window again.
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+    TableView *inboxTable = inbox->tableView();
+    ASSERT_TRUE(waitUntil([&] { return inboxTable->cellForRowAtIndexPath({0, 0}) != nullptr; }));
+    UserInput::click(inboxTable, inboxTable->rectForRowAtIndexPath({0, 0}).center() -
+                                     inboxTable->contentOffset());
+    QPointer<BubbleController> screen;
+    ASSERT_TRUE(waitUntil([&] {
+        screen = qobject_cast<BubbleController *>(topScreen());
+        return screen && screen->isViewVisible();
+    }));
+    ASSERT_EQ(screen->threadId(), thread);
+    EXPECT_TRUE(waitUntil([&] { return unreadCount(thread) == 0; }));
+    clock->advance(2.0);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
+
+    sendFromFriend(u"Hello?"_s);
+    ASSERT_TRUE(waitUntil([&] { return screen && screen->bubbleDataSource()->bubbleCount() == 2; }));
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
+    UserInput::wait(500);
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(topScreen(), screen.data());
+    EXPECT_EQ(bubbles(screen).value(1), (std::pair<QString, bool>{u"Hello?"_s, true}));
+    EXPECT_EQ(unreadCount(thread), 0);
+    Q_EMIT qApp->applicationStateChanged(Qt::ApplicationActive);
+}
+
+// A push that wakes the application (its window was hidden) shows the inbox and then the
+// message's thread, also when that thread was the one on show: the thread screen being taken
+// off the stack is not the one the navigation opens again.
+TEST_F(ConversationEndToEndTest, APushThatWakesTheApplicationOpensItsThreadAgain)
+{
+    ASSERT_NO_FATAL_FAILURE(launchPaired());
+    sendFromFriend(u"Are you there?"_s);
+    ASSERT_TRUE(waitUntil([&] { return countRows(u"messages"_s) == 1; }));
+    const int thread = rows(u"SELECT thread_id FROM messages"_s).value(0).value(0).toInt();
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
+    Navigator::sharedInstance().openURL(u"tt://thread/%1"_s.arg(thread));
+    QPointer<BubbleController> first;
+    ASSERT_TRUE(waitUntil([&] {
+        first = qobject_cast<BubbleController *>(topScreen());
+        return first && first->isViewVisible();
+    }));
+
+    // The screen moves as the user sees them move.
+    Animation::setDurationsDisabled(false);
+    delegate->applicationWillResignActive();
+    ASSERT_TRUE(delegate->justWokeUp());
+    sendFromFriend(u"Wake up"_s);
+    BubbleController *shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        shown = qobject_cast<BubbleController *>(topScreen());
+        return shown && shown->isViewVisible() && shown->bubbleDataSource()->bubbleCount() == 2;
+    }));
+    EXPECT_EQ(shown->threadId(), thread);
+    UserInput::wait(600);
+    EXPECT_EQ(topScreen(), shown);
+    EXPECT_FALSE(shown->isReleased());
+    Animation::setDurationsDisabled(true);
+}
+
+// A reset account (the service no longer knows its token) empties the store: the thread that
+// was open goes with it, and the inbox is left under the welcome screen.
+TEST_F(ConversationEndToEndTest, AResetAccountClosesTheThreadThatShowedItsStore)
+{
+    ASSERT_NO_FATAL_FAILURE(launchPaired());
+    sendFromFriend(u"Are you there?"_s);
+    ASSERT_TRUE(waitUntil([&] { return countRows(u"messages"_s) == 1; }));
+    const int thread = rows(u"SELECT thread_id FROM messages"_s).value(0).value(0).toInt();
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
+    QPointer<BubbleController> screen = qobject_cast<BubbleController *>(
+        Navigator::sharedInstance().openURL(u"tt://thread/%1"_s.arg(thread)));
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
+    ASSERT_EQ(screen->bubbleDataSource()->bubbleCount(), 1);
+
+    // The service has forgotten the token this device holds.
+    ApiRequest::setDefaultParameter(Settings::kTeravoxAuthTokenKey, u"revoked-token"_s);
+    Retriever::retriever()->addToQueue();
+    ASSERT_TRUE(waitUntil([] { return Settings::sharedInstance().teravoxAuthToken().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([] { return countRows(u"messages"_s) == 0; }));
+    ASSERT_TRUE(waitUntil([&] { return !screen || screen->isReleased(); }));
+    auto *root = qobject_cast<NavigationController *>(Navigator::sharedInstance().rootViewController());
+    ASSERT_NE(root, nullptr);
+    ASSERT_EQ(root->viewControllers().size(), 1);
+    EXPECT_TRUE(qobject_cast<HeaderControllerExt *>(root->viewControllers().first()));
+    // A thread opened now shows the emptied store.
+    auto *reopened = qobject_cast<BubbleController *>(
+        Navigator::sharedInstance().openURL(u"tt://thread/%1"_s.arg(thread)));
+    ASSERT_NE(reopened, nullptr);
+    EXPECT_NE(reopened, screen.data());
+    EXPECT_TRUE(waitUntil([&] { return reopened->bubbleDataSource()->bubbleCount() == 0; }));
 }

@@ -1,5 +1,7 @@
 #include "UiFixture.h"
 
+#include <QElapsedTimer>
+
 class AnimationTest : public UiFixture
 {
 };
@@ -37,5 +39,33 @@ TEST_F(AnimationTest, FrameMoveWithRealDurationFinishesLater)
     EXPECT_FALSE(done);
     EXPECT_TRUE(waitUntil([&] { return done; }));
     EXPECT_EQ(view.geometry(), QRect(50, 50, 20, 20));
+    Animation::setDurationsDisabled(true);
+}
+
+// The frame set last stays: a new move replaces the running one, and a frame set at once ends
+// it; the completions of the moves cut short still run, once.
+TEST_F(AnimationTest, TheLastFrameGivenWinsOverAMoveStillRunning)
+{
+    Animation::setDurationsDisabled(false);
+    QWidget view;
+    view.setGeometry(0, 0, 10, 10);
+    int firstDone = 0;
+    int secondDone = 0;
+    Animation::moveFrame(&view, QRect(0, 400, 640, 49), 0.2, [&] { ++firstDone; });
+    Animation::setFrame(&view, QRect(0, 367, 320, 49));
+    EXPECT_EQ(firstDone, 1);
+    EXPECT_EQ(view.geometry(), QRect(0, 367, 320, 49));
+
+    Animation::moveFrame(&view, QRect(0, 0, 100, 100), 0.2, [&] { ++firstDone; });
+    Animation::moveFrame(&view, QRect(10, 20, 30, 40), 0.1, [&] { ++secondDone; });
+    EXPECT_EQ(firstDone, 2);
+    EXPECT_TRUE(waitUntil([&] { return secondDone == 1; }));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 300)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(view.geometry(), QRect(10, 20, 30, 40));
+    EXPECT_EQ(firstDone, 2);
+    EXPECT_EQ(secondDone, 1);
     Animation::setDurationsDisabled(true);
 }

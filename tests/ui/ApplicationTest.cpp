@@ -77,6 +77,8 @@ TEST_F(ApplicationTest, FlagsAndBadgeMayBeSetFromAnyThread)
 
 TEST_F(ApplicationTest, RotationAsksTheTopScreenAndResizesTheWindow)
 {
+    // A keyboard on the screen, whose size follows the orientation.
+    Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
     QStringList log;
     auto *screen = new RecordingScreen("a", &log);
     shownWindow().setRootViewController(new NavigationController(screen));

@@ -92,6 +92,8 @@ protected:
 
 TEST_F(ExampleScreenTest, ScreenWorksThroughTheLayerAndLooksLikeAPhone)
 {
+    // A keyboard on the screen, as a touch device has.
+    Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
     Navigator &navigator = Navigator::sharedInstance();
     auto *screen = static_cast<ExampleScreen *>(navigator.openURL("tt://example/Example"));
     ASSERT_NE(screen, nullptr);

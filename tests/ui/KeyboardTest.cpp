@@ -47,6 +47,8 @@ protected:
 
 TEST_F(KeyboardTest, FocusOnATextInputShowsTheKeyboardAndLeavingHidesIt)
 {
+    // A keyboard on the screen, as a touch device has.
+    Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
     field->setFocus();
     ASSERT_TRUE(waitUntil([&] { return Keyboard::sharedInstance().isVisible(); }));
     EXPECT_EQ(log, (QStringList{"send.keyboardWillAppear", "send.keyboardDidAppear"}));
@@ -83,4 +85,24 @@ TEST_F(KeyboardTest, SizesAreSettableAndHiddenScreensHearNothing)
     EXPECT_EQ(infos.value(0).value("bounds").toRect(), QRect(0, 380, 320, 100));
     field->clearFocus();
     ASSERT_TRUE(waitUntil([&] { return !Keyboard::sharedInstance().isVisible(); }));
+}
+
+// The desktop's keyboard takes no room: it is reported, with bounds of no height at the bottom of
+// the screen, in either orientation.
+TEST_F(KeyboardTest, ADesktopKeyboardCoversNothing)
+{
+    EXPECT_EQ(Keyboard::sharedInstance().size(), QSize(320, 0));
+    field->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return Keyboard::sharedInstance().isVisible(); }));
+    EXPECT_EQ(log, (QStringList{"send.keyboardWillAppear", "send.keyboardDidAppear"}));
+    const QRect expected(0, 480, 320, 0);
+    EXPECT_EQ(screen->keyboardBounds.value(0), expected);
+    EXPECT_EQ(Keyboard::sharedInstance().bounds(), expected);
+    EXPECT_EQ(infos.value(0).value("bounds").toRect(), expected);
+    field->clearFocus();
+    ASSERT_TRUE(waitUntil([&] { return !Keyboard::sharedInstance().isVisible(); }));
+
+    ASSERT_TRUE(
+        Application::sharedInstance().setDeviceOrientation(Device::Orientation::LandscapeLeft));
+    EXPECT_EQ(Keyboard::sharedInstance().size(), QSize(480, 0));
 }

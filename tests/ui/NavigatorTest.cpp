@@ -150,6 +150,28 @@ TEST_F(NavigatorTest, SharedScreensAreReusedWhileTheyExist)
     EXPECT_EQ(static_cast<ThreadScreen *>(navigator().topViewController())->threadId, 4);
 }
 
+// A shared screen on its way out of the stack (its pop still moving) is released once the move
+// ends: opening its URL meanwhile makes a new one rather than losing the opening.
+TEST_F(NavigatorTest, ASharedScreenReopenedWhileItIsPoppedComesBack)
+{
+    Animation::setDurationsDisabled(false);
+    mapStandardPatterns();
+    navigator().openURL("tt://header");
+    ViewController *thread = navigator().openURL("tt://thread/3");
+    ASSERT_TRUE(waitUntil([&] { return thread->isViewVisible(); }));
+    QPointer<ViewController> leaving = thread;
+
+    navigator().openURL("tt://header");
+    ViewController *again = navigator().openURL("tt://thread/3");
+    ASSERT_NE(again, nullptr);
+    EXPECT_NE(again, leaving.data());
+    ASSERT_TRUE(waitUntil([&] { return again->isViewVisible() && (!leaving || leaving->isReleased()); }));
+    EXPECT_EQ(topNames(), (QStringList{"header", "thread"}));
+    EXPECT_EQ(navigator().topViewController(), again);
+    EXPECT_FALSE(again->isReleased());
+    Animation::setDurationsDisabled(true);
+}
+
 TEST_F(NavigatorTest, ModalScreensOpenInTheirOwnNavigationController)
 {
     mapStandardPatterns();

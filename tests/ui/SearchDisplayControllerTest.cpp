@@ -422,6 +422,8 @@ TEST_F(SearchDisplayControllerTest, EndingASearchCancelsAResultsLoadStillRunning
 
 TEST_F(SearchDisplayControllerTest, TheResultsStayAboveTheKeyboard)
 {
+    // A keyboard on the screen, as a touch device has.
+    Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
     searchFor("a");
     ASSERT_TRUE(waitUntil([&] { return screen->keyboardOverlap() > 0; }));
     TableView *results = display->searchResultsTableView();

@@ -252,8 +252,25 @@ TEST_F(TableViewControllerTest, ModelCallsFromAnotherThreadArriveOnTheMainThread
     EXPECT_TRUE(onMain);
 }
 
+// A desktop's keyboard covers nothing: the table keeps its height while a field has the focus.
+TEST_F(TableViewControllerTest, ADesktopKeyboardLeavesTheTableWhole)
+{
+    ListScreen *screen = openList();
+    auto field = TableTextFieldItem::itemWithCaption("Name", "", "Your name");
+    screen->remote->finish({field});
+    const int fullHeight = screen->tableView()->height();
+    ASSERT_GT(fullHeight, 0);
+    field->textField()->setFocus();
+    ASSERT_TRUE(waitUntil([] { return Keyboard::sharedInstance().isVisible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(screen->keyboardOverlap(), 0);
+    EXPECT_EQ(screen->tableView()->height(), fullHeight);
+}
+
 TEST_F(TableViewControllerTest, TheTableShrinksAboveTheKeyboard)
 {
+    // A keyboard on the screen, as a touch device has.
+    Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
     ListScreen *screen = openList();
     auto field = TableTextFieldItem::itemWithCaption("Name", "", "Your name");
     screen->remote->finish({field});

@@ -6,6 +6,7 @@
 #include "platform/ui/text/TextViewDelegate.h"
 
 #include <QMimeData>
+#include <QScrollBar>
 
 namespace {
 
@@ -135,6 +136,12 @@ TEST_F(TextEditorTest, GrowsLineByLineUpToTheCapThenScrolls)
     EXPECT_EQ(editor->height(), editor->heightForNumberOfLines(3));
     const int step = editor->heightForNumberOfLines(2) - oneLine;
     EXPECT_EQ(delegate.resizes, QList<int>({step, step}));
+    // Past the cap it scrolls to the cursor's line without drawing a scroll bar over the text.
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(editor->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(editor->horizontalScrollBar()->isVisible());
+    EXPECT_GT(editor->verticalScrollBar()->value(), 0);
+    EXPECT_TRUE(editor->viewport()->rect().contains(editor->cursorRect()));
     // Long words wrap at the editor's width and count as lines too.
     editor->setText(QString(200, QLatin1Char('w')));
     EXPECT_GT(editor->numberOfLines(), 3);

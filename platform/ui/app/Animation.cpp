@@ -1,6 +1,7 @@
 #include "Animation.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QWidget>
 
@@ -27,7 +28,27 @@ int milliseconds(double seconds)
     return Animation::durationsDisabled() ? 0 : qMax(0, int(seconds * 1000.0));
 }
 
-void runAnimation(QWidget *view, QPropertyAnimation *animation, std::function<void()> completion)
+// An animation that holds its completion, so that one cut short can still run it.
+class ViewAnimation : public QPropertyAnimation
+{
+public:
+    using QPropertyAnimation::QPropertyAnimation;
+
+    // Runs the completion once, whether the animation ended or was cut short.
+    void complete()
+    {
+        std::function<void()> run = std::move(m_completion);
+        m_completion = nullptr;
+        if (run)
+            run();
+    }
+    void setCompletion(std::function<void()> completion) { m_completion = std::move(completion); }
+
+private:
+    std::function<void()> m_completion;
+};
+
+void runAnimation(QWidget *view, ViewAnimation *animation, std::function<void()> completion)
 {
     if (animation->duration() == 0) {
         animation->targetObject()->setProperty(animation->propertyName(), animation->endValue());
@@ -36,12 +57,29 @@ void runAnimation(QWidget *view, QPropertyAnimation *animation, std::function<vo
             completion();
         return;
     }
-    QObject::connect(animation, &QPropertyAnimation::finished, view,
-                     [completion = std::move(completion)] {
-                         if (completion)
-                             completion();
-                     });
+    animation->setCompletion(std::move(completion));
+    // The view as context: a view destroyed first runs no completion.
+    QPointer<ViewAnimation> guard(animation);
+    QObject::connect(animation, &QPropertyAnimation::finished, view, [guard] {
+        if (guard)
+            guard->complete();
+    });
     animation->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+// Ends the frame moves running on the view where they are, each completion run: the frame
+// set next is the one that stays.
+void cutFrameMovesShort(QWidget *view)
+{
+    for (ViewAnimation *running : view->findChildren<ViewAnimation *>(Qt::FindDirectChildrenOnly)) {
+        if (running->propertyName() != "geometry" ||
+            running->state() == QAbstractAnimation::Stopped)
+            continue;
+        QPointer<ViewAnimation> guard(running);
+        running->stop(); // deletes it once control returns to the event loop
+        if (guard)
+            guard->complete();
+    }
 }
 
 } // namespace
@@ -66,7 +104,7 @@ void Animation::fade(QWidget *view, qreal toAlpha, double seconds, std::function
         view->setProperty(hiddenByAlphaProperty, false);
         view->show();
     }
-    auto *animation = new QPropertyAnimation(effect, "opacity", view);
+    auto *animation = new ViewAnimation(effect, "opacity", view);
     animation->setDuration(milliseconds(seconds));
     animation->setStartValue(effect->opacity());
     animation->setEndValue(toAlpha);
@@ -85,11 +123,20 @@ void Animation::moveFrame(QWidget *view, const QRect &toFrame, double seconds,
 {
     if (!view)
         return;
-    auto *animation = new QPropertyAnimation(view, "geometry", view);
+    cutFrameMovesShort(view);
+    auto *animation = new ViewAnimation(view, "geometry", view);
     animation->setDuration(milliseconds(seconds));
     animation->setStartValue(view->geometry());
     animation->setEndValue(toFrame);
     runAnimation(view, animation, std::move(completion));
+}
+
+void Animation::setFrame(QWidget *view, const QRect &frame)
+{
+    if (!view)
+        return;
+    cutFrameMovesShort(view);
+    view->setGeometry(frame);
 }
 
 qreal Animation::alpha(const QWidget *view)

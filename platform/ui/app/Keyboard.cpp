@@ -30,13 +30,10 @@ void Keyboard::resetForTesting()
 
 void Keyboard::defaultSizes()
 {
-    if (Device::current().isPad()) {
-        m_portrait = QSize(768, 264);
-        m_landscape = QSize(1024, 352);
-    } else {
-        m_portrait = QSize(320, 216);
-        m_landscape = QSize(480, 162);
-    }
+    // A physical keyboard: as wide as the screen, covering none of it.
+    const QSize portrait = Device::current().facts().screenSize;
+    m_portrait = QSize(portrait.width(), 0);
+    m_landscape = QSize(portrait.height(), 0);
 }
 
 QString Keyboard::willShowNotification()

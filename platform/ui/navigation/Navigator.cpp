@@ -134,10 +134,29 @@ ViewController *Navigator::openMatch(const QString &url, const URLMap::Match &ma
     return controller;
 }
 
+namespace {
+
+// A screen popped off its navigation stack stays with it until the pop's animation ends and is
+// released then: it cannot be shown again.
+bool isLeavingItsStack(ViewController *controller)
+{
+    ViewController *child = controller;
+    for (ViewController *parent = child->parentViewController(); parent;
+         child = parent, parent = parent->parentViewController()) {
+        if (auto *navigation = qobject_cast<NavigationController *>(parent))
+            return !navigation->viewControllers().contains(child);
+    }
+    return false;
+}
+
+} // namespace
+
 ViewController *Navigator::sharedViewController(const QString &url) const
 {
     const QPointer<ViewController> controller = m_shared.value(url);
-    return controller && !controller->isReleased() ? controller.data() : nullptr;
+    if (!controller || controller->isReleased() || isLeavingItsStack(controller))
+        return nullptr;
+    return controller.data();
 }
 
 ViewController *Navigator::makeViewController(const QString &url, const URLMap::Match &match,

@@ -93,8 +93,9 @@ void TextEditor::updateHeight()
     if (m_updatingHeight)
         return;
     m_updatingHeight = true;
+    // The scroll bars stay off: a desktop bar would be drawn over the owner's rounded box. Past
+    // the cap the text scrolls to keep the cursor in view, and the wheel still scrolls it.
     const bool capped = m_maximumNumberOfLines > 0 && numberOfLines() > m_maximumNumberOfLines;
-    setVerticalScrollBarPolicy(capped ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
     const int wanted = heightForNumberOfLines(numberOfVisibleLines());
     const int change = wanted - height();
     if (change != 0) {

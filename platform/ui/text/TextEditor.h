@@ -4,8 +4,9 @@
 
 class TextEditorDelegate;
 
-// A text view that grows with its text, one line at a time, up to a line cap and then scrolls.
-// Before changing its height it asks its delegate, which makes room (or refuses).
+// A text view that grows with its text, one line at a time, up to a line cap and then scrolls
+// (without scroll bars: it follows the cursor and the wheel). Before changing its height it asks
+// its delegate, which makes room (or refuses).
 class TextEditor : public TextView
 {
     Q_OBJECT
