@@ -164,7 +164,7 @@ TEST_F(NavigatorTest, ASharedScreenReopenedWhileItIsPoppedComesBack)
     navigator().openURL("tt://header");
     ViewController *again = navigator().openURL("tt://thread/3");
     ASSERT_NE(again, nullptr);
-    EXPECT_NE(again, leaving.data());
+    ASSERT_NE(again, leaving.data());
     ASSERT_TRUE(waitUntil([&] { return again->isViewVisible() && (!leaving || leaving->isReleased()); }));
     EXPECT_EQ(topNames(), (QStringList{"header", "thread"}));
     EXPECT_EQ(navigator().topViewController(), again);
