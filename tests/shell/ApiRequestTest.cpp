@@ -140,6 +140,7 @@ TEST_F(ApiRequestTest, DefaultParametersAreTakenAtCreation)
 TEST_F(ApiRequestTest, UrlUsesHttpsUnlessSslIsOffAndIsFixedOnFirstUse)
 {
     const QString server = QStringLiteral("127.0.0.1:%1").arg(service.port());
+    Settings::sharedInstance().setUseSsl(false);
     ApiRequest plain(kMethod, nullptr);
     EXPECT_EQ(plain.urlPath(), QStringLiteral("http://%1/RestWeb/get_messages.aspx").arg(server));
 
