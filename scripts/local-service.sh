@@ -41,7 +41,10 @@ while (($#)); do
     esac
 done
 service=$build_dir/tools/localservice/localservice
-[[ -x $service ]] || { echo "local-service.sh: no $service (build the target localservice)" >&2; exit 1; }
+if [[ ! -x $service ]]; then
+    echo "local-service.sh: no $service (build the target localservice)" >&2
+    exit 1
+fi
 [[ " ${service_args[*]:-} " == *" --accounts "* ]] ||
     service_args+=(--accounts "$source_dir/tools/localservice/accounts.json")
 mkdir -p "$data_dir"

@@ -1,12 +1,14 @@
+#include "tools/localservice/LocalAuthority.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
 #include "tests/support/TempEnvironment.h"
-#include "tools/localservice/LocalAuthority.h"
+#include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 #include <QSslCertificate>
 
 #include <gtest/gtest.h>
@@ -37,7 +39,8 @@ protected:
     std::optional<LocalAuthority::Loaded> load()
     {
         QString error;
-        std::optional<LocalAuthority::Loaded> loaded = LocalAuthority::loadOrCreate(folder(), &error);
+        std::optional<LocalAuthority::Loaded> loaded =
+            LocalAuthority::loadOrCreate(folder(), &error);
         EXPECT_TRUE(loaded.has_value()) << error.toStdString();
         return loaded;
     }
@@ -52,9 +55,8 @@ TEST_F(LocalAuthorityTest, MadeOnceWithAPrivateKeyAndUsedAgain)
     const QString certificateFile = LocalAuthority::certificatePath(folder());
     const QString keyFile = LocalAuthority::keyPath(folder());
     EXPECT_EQ(read(certificateFile), first->authority.certificatePem());
-    EXPECT_EQ(QFileInfo(keyFile).permissions(),
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    EXPECT_EQ(QFileInfo(keyFile).permissions(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_GT(first->authority.expiresAt(),
               QDateTime::currentDateTimeUtc().addSecs(LocalAuthority::kServerValiditySeconds));
 
@@ -67,7 +69,8 @@ TEST_F(LocalAuthorityTest, MadeOnceWithAPrivateKeyAndUsedAgain)
 
 TEST_F(LocalAuthorityTest, ABrokenOrExpiredAuthorityIsReplacedWithAMessage)
 {
-    const std::optional<CertificateAuthority> other = CertificateAuthority::create("Other", 3600 * 24 * 365);
+    const std::optional<CertificateAuthority> other =
+        CertificateAuthority::create("Other", 3600 * 24 * 365);
     const std::optional<CertificateAuthority> expired = CertificateAuthority::create("Old", -3600);
     const std::optional<CertificateAuthority> ending = CertificateAuthority::create("Ending", 3600);
     const std::optional<ServerIdentity> leaf = other->issue({u"IP:127.0.0.1"_s}, -60, 3600);
@@ -163,14 +166,16 @@ TEST_F(LocalAuthorityTest, TheServiceIsReachedByEitherNameWithItsAuthorityTruste
         bool trusted;
         bool succeeds;
     };
-    const Case cases[] = {{u"127.0.0.1"_s, true, true},
-                          {u"localhost"_s, true, true},
-                          {u"127.0.0.1"_s, false, false}};
+    const Case cases[] = {
+        {u"127.0.0.1"_s, false, false}, {u"127.0.0.1"_s, true, true}, {u"localhost"_s, true, true}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.host.toStdString() + (c.trusted ? " trusted" : " untrusted"));
+        // Each case on a new connection: one connection serves a host and port with the
+        // configuration of its first request.
+        URLRequest::networkAccessManagerForCurrentThread()->clearConnectionCache();
         Waiter waiter;
-        URLRequest request(u"https://%1:%2/RestWeb/get_messages.xml"_s.arg(c.host).arg(service.port()),
-                           &waiter);
+        URLRequest request(
+            u"https://%1:%2/RestWeb/get_messages.xml"_s.arg(c.host).arg(service.port()), &waiter);
         request.parameters() = {{u"teravox_phone_number"_s, u"+15550001111"_s},
                                 {u"auth_token"_s, u"token"_s}};
         if (c.trusted)

@@ -130,7 +130,8 @@ TEST_F(TrustedAuthoritiesTest, ABadFileChangesNothingAndSaysWhy)
     QFile(empty).open(QIODevice::WriteOnly);
     QFile garbageFile(garbage);
     ASSERT_TRUE(garbageFile.open(QIODevice::WriteOnly));
-    garbageFile.write("-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
+    garbageFile.write(
+        "-----BEGIN CERTIFICATE-----\nnot base64 at all\n-----END CERTIFICATE-----\n");
     garbageFile.close();
     struct Case
     {

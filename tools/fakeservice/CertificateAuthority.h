@@ -29,9 +29,8 @@ public:
     // The authority kept in `certificatePem` and `keyPem`: nothing (and why, in `problem`) when
     // either does not parse, the certificate is not an authority's, or the key is not its key.
     // Dates are not checked here (see expiresAt()).
-    static std::optional<CertificateAuthority> fromPem(const QByteArray &certificatePem,
-                                                       const QByteArray &keyPem,
-                                                       QString *problem = nullptr);
+    static std::optional<CertificateAuthority>
+    fromPem(const QByteArray &certificatePem, const QByteArray &keyPem, QString *problem = nullptr);
 
     QByteArray certificatePem() const { return m_certificatePem; }
     QByteArray keyPem() const { return m_keyPem; }

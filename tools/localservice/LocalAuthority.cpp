@@ -92,7 +92,8 @@ std::optional<LocalAuthority::Loaded> LocalAuthority::loadOrCreate(const QString
             loaded.authority = *kept;
             return loaded;
         }
-        loaded.messages.append(u"replacing the authority in %1: %2"_s.arg(certificateFile, problem));
+        loaded.messages.append(
+            u"replacing the authority in %1: %2"_s.arg(certificateFile, problem));
     }
 
     const std::optional<CertificateAuthority> made =
@@ -103,9 +104,8 @@ std::optional<LocalAuthority::Loaded> LocalAuthority::loadOrCreate(const QString
     }
     // The key first: a certificate on disk always has its key beside it.
     if (!writePrivately(keyFile, made->keyPem(), S_IRUSR | S_IWUSR, error) ||
-        !writePrivately(certificateFile, made->certificatePem(), S_IRUSR | S_IWUSR | S_IRGRP |
-                                                                     S_IROTH,
-                        error))
+        !writePrivately(certificateFile, made->certificatePem(),
+                        S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH, error))
         return std::nullopt;
     loaded.messages.append(u"made a new certificate authority in %1"_s.arg(certificateFile));
     loaded.authority = *made;
@@ -114,6 +114,5 @@ std::optional<LocalAuthority::Loaded> LocalAuthority::loadOrCreate(const QString
 
 std::optional<ServerIdentity> LocalAuthority::serverIdentity(const CertificateAuthority &authority)
 {
-    return authority.issue({u"IP:127.0.0.1"_s, u"DNS:localhost"_s}, -3600,
-                           kServerValiditySeconds);
+    return authority.issue({u"IP:127.0.0.1"_s, u"DNS:localhost"_s}, -3600, kServerValiditySeconds);
 }
