@@ -4,6 +4,7 @@
 #include "Classes/shell/settings/Configuration.h"
 #include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Device.h"
+#include "platform/net/TlsConfiguration.h"
 #include "platform/services/WebSocketPushService.h"
 #include "platform/ui/app/SingleInstance.h"
 #include "platform/ui/app/Application.h"
@@ -34,11 +35,14 @@ int main(int argc, char *argv[])
     if (instance.start(link) == SingleInstance::Role::HandedOver)
         return 0;
 
+    // Before any connection: the authorities named by the configuration are trusted by every one
+    // (requests, the push channel, pictures, web pages); a bad file leaves the system's roots.
+    trustAuthoritiesFromFile(Configuration::caCertificatesFile());
+
     bindApplicationHooks();
     WebSocketPushService pushService(
         {.url = WebSocketPushService::urlForServer(Configuration::pushServer(),
                                                    Settings::sharedInstance().useSsl()),
-         .additionalCaCertificates = {},
          .deviceId = Device::current().uniqueIdentifier()});
     AppDelegate delegate(&pushService, std::make_shared<ApplicationLaunchComponents>());
     ApplicationWindow &window = Application::sharedInstance().window();

@@ -18,6 +18,7 @@
 #include "tests/engine/EngineFixture.h"
 #include "tests/support/ScreenReset.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tests/ui/MouseEvents.h"
 #include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
@@ -25,7 +26,9 @@
 #include <gtest/gtest.h>
 
 // The application's real launch against the local service: the push channel, the start-up gate,
-// the network queue, the store and the screens are all real. A test adds the service's accounts,
+// the network queue, the store and the screens are all real, and so is TLS: the service serves
+// HTTPS and WSS with a certificate from an authority that the process trusts as the application
+// does ./run.sh's. A test adds the service's accounts,
 // then calls startLaunch(); it tears down the same way whatever it opened.
 class LocalLaunchFixture : public EngineFixture
 {
@@ -43,9 +46,8 @@ protected:
     void startLaunch(const QString &deviceId, const QString &number = {},
                      const QString &authToken = {})
     {
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.start(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
         settings.setDefaultApplicationPath(u"RestWeb"_s);
         if (!number.isEmpty()) {
@@ -136,6 +138,7 @@ protected:
     // data folder goes.
     virtual void resetSharedState() {}
 
+    TrustedAuthority authority;
     LocalService service;
     std::unique_ptr<WebSocketPushService> push;
     std::unique_ptr<AppDelegate> delegate;

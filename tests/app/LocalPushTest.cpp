@@ -1,5 +1,6 @@
 #include "tests/support/SignalRecorder.h"
 #include "tests/support/TempEnvironment.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalPush.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
@@ -47,8 +48,9 @@ protected:
     {
         for (Phone *phone : {&alice, &bob, &carol})
             service.addAccount({phone->number, phone->authToken, {}});
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.start(authority.serverIdentity()));
         ASSERT_GT(service.push().port(), 0);
+        ASSERT_TRUE(service.push().url().startsWith(u"wss://127.0.0.1:"_s));
         for (Phone *phone : {&alice, &bob, &carol})
             ASSERT_NO_FATAL_FAILURE(connectPhone(*phone, phone->number + u"-device"_s));
     }
@@ -113,6 +115,7 @@ protected:
         EXPECT_EQ(phone.received->last().at(0).toMap().value(u"marker"_s).toString(), u"flush"_s);
     }
 
+    TrustedAuthority authority;
     LocalService service;
     Phone alice{u"+15550001111"_s, u"alice-token"_s, {}, {}, {}};
     Phone bob{u"+15552223333"_s, u"bob-token"_s, {}, {}, {}};

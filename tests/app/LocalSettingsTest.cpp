@@ -7,6 +7,7 @@
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "Classes/shell/sync/UserDataInitializer.h"
 #include "Classes/store/QZProductMgr.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QCoreApplication>
@@ -29,9 +30,8 @@ protected:
         NetworkOperation::queue().setSuspended(true);
         ASSERT_EQ(Database::sharedInstance().createIfNecessaryWithForce(true), 0);
         service.addAccount({kNumber, kToken, {}});
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.start(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
         settings.setDefaultApplicationPath(u"RestWeb"_s);
         settings.setTeravoxPhoneNumber(kNumber);
@@ -70,6 +70,7 @@ protected:
 
     const QString kNumber = u"+15550001111"_s;
     const QString kToken = u"local-token"_s;
+    TrustedAuthority authority;
     LocalService service;
 };
 

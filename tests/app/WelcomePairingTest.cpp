@@ -6,6 +6,7 @@
 #include "platform/ui/PlatformUi.h"
 #include "tests/support/ScreenReset.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QDir>
@@ -27,9 +28,8 @@ protected:
         // The shipped accounts file, beside the fixtures folder in the source tree.
         ASSERT_TRUE(service.addAccountsFromFile(
             QDir(FakeService::fixturesPath()).filePath(u"../../tools/localservice/accounts.json"_s)));
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.start(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
         settings.setDefaultApplicationPath(u"RestWeb"_s);
         settings.setEncodedPushNotificationToken(u"ABCDEF"_s);
@@ -44,6 +44,7 @@ protected:
         ShellFixture::TearDown();
     }
 
+    TrustedAuthority authority;
     LocalService service;
     std::shared_ptr<ManualScheduler> scheduler;
     std::unique_ptr<WelcomeViewController> screen;

@@ -9,6 +9,7 @@
 #include "Classes/shell/network/NetworkOperation.h"
 #include "EngineFixture.h"
 #include "platform/ui/PlatformUi.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
@@ -31,8 +32,8 @@ public:
     void getFullRoster() override { ++fullRosters; }
 };
 
-// The engine's store and services, and the API requests pointed at a fake service over plain
-// HTTP.
+// The engine's store and services, and the API requests pointed at a fake service over HTTPS
+// with a certificate from an authority the process trusts.
 class ChatServiceFixture : public EngineFixture
 {
 protected:
@@ -48,9 +49,8 @@ protected:
         RetrieverHooks::setShared(nullptr);
         // Services map their action URLs in the navigator, as in the application.
         bindApplicationHooks();
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
         settings.setDefaultApplicationPath(kApplicationPath);
         ErrorHandler::resetSharedInstanceForTesting();
@@ -114,5 +114,6 @@ protected:
 
     static bool fileExists(const QString &path) { return !path.isEmpty() && QFile::exists(path); }
 
+    TrustedAuthority authority;
     FakeService service;
 };

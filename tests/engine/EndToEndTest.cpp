@@ -4,14 +4,15 @@
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "EngineFixture.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
-// Two devices, each with its own documents folder and settings, talk through the local service:
-// the engine runs for one device at a time in this process.
+// Two devices, each with its own documents folder and settings, talk through the local service
+// over HTTPS: the engine runs for one device at a time in this process.
 class EndToEndTest : public EngineFixture
 {
 protected:
@@ -28,7 +29,7 @@ protected:
         NetworkOperation::resetQueueForTesting();
         service.addAccount({alice.number, alice.token, {}});
         service.addAccount({bob.number, bob.token, {}});
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.start(authority.serverIdentity()));
         alice.folder = tempPath(u"alice"_s);
         bob.folder = tempPath(u"bob"_s);
     }
@@ -58,7 +59,6 @@ protected:
         markLaunchedBefore();
         ASSERT_EQ(Database::sharedInstance().createIfNecessaryWithForce(false), 0);
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(QStringLiteral("127.0.0.1:%1").arg(service.port()));
         settings.setDefaultApplicationPath(u"RestWeb"_s);
         settings.setTeravoxPhoneNumber(device.number);
@@ -73,6 +73,7 @@ protected:
             QCoreApplication::processEvents();
     }
 
+    TrustedAuthority authority;
     LocalService service;
     Device alice{u"+15550001111"_s, u"alice-token"_s, {}};
     Device bob{u"+15552223333"_s, u"bob-token"_s, {}};

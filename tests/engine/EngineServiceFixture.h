@@ -3,6 +3,7 @@
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "EngineFixture.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
@@ -16,9 +17,8 @@ protected:
     {
         EngineFixture::SetUp();
         NetworkOperation::resetQueueForTesting();
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(QStringLiteral("127.0.0.1:%1").arg(service.port()));
         settings.setDefaultApplicationPath(u"RestWeb"_s);
         settings.setTeravoxPhoneNumber(u"+15550001111"_s);
@@ -67,6 +67,7 @@ protected:
         return reply;
     }
 
+    TrustedAuthority authority;
     FakeService service;
     QList<Notification> posted;
 };

@@ -163,3 +163,42 @@ TEST_F(FakeServiceTest, FixturesStayInsideTheirFolder)
 }
 
 } // namespace
+
+namespace {
+
+// A given certificate and key are served only when they parse and belong together.
+TEST_F(FakeServiceTest, AGivenCertificateIsServedOnlyWithItsOwnKey)
+{
+    const std::optional<CertificateAuthority> authority =
+        CertificateAuthority::create("Test Authority", 3600);
+    ASSERT_TRUE(authority);
+    const std::optional<ServerIdentity> first =
+        authority->issue({QStringLiteral("IP:127.0.0.1")}, -60, 3600);
+    const std::optional<ServerIdentity> second =
+        authority->issue({QStringLiteral("IP:127.0.0.1")}, -60, 3600);
+    ASSERT_TRUE(first && second);
+    struct Case
+    {
+        const char *name;
+        ServerIdentity identity;
+        bool starts;
+    };
+    const Case cases[] = {
+        {"its own key", *first, true},
+        {"another certificate's key", {first->certificatePem, second->keyPem}, false},
+        {"no certificate", {QByteArray("garbage"), first->keyPem}, false},
+        {"no key", {first->certificatePem, QByteArray()}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeService service;
+        EXPECT_EQ(service.startWithCertificate(c.identity), c.starts);
+        EXPECT_EQ(service.isRunning(), c.starts);
+        if (c.starts) {
+            EXPECT_TRUE(service.baseUrl().startsWith(QStringLiteral("https://127.0.0.1:")));
+        }
+        service.stop();
+    }
+}
+
+} // namespace

@@ -140,6 +140,7 @@ TEST_F(ApiRequestTest, DefaultParametersAreTakenAtCreation)
 TEST_F(ApiRequestTest, UrlUsesHttpsUnlessSslIsOffAndIsFixedOnFirstUse)
 {
     const QString server = QStringLiteral("127.0.0.1:%1").arg(service.port());
+    Settings::sharedInstance().setUseSsl(false);
     ApiRequest plain(kMethod, nullptr);
     EXPECT_EQ(plain.urlPath(), QStringLiteral("http://%1/RestWeb/get_messages.aspx").arg(server));
 
@@ -166,8 +167,8 @@ TEST_F(ApiRequestTest, GetFormCarriesTheSortedEscapedParametersAndSignatureInThe
     const QString signature =
         ApiRequest::signatureForParameters(request.parameters(), Configuration::apiSigningKey());
     EXPECT_FALSE(request.parameters().contains("api_sig"));
-    EXPECT_EQ(url, QStringLiteral("http://127.0.0.1:%1/RestWeb/get_messages.aspx?api_key=%2&b=x%20y"
-                                  "&invocation_id=1&api_sig=%3")
+    EXPECT_EQ(url, QStringLiteral("https://127.0.0.1:%1/RestWeb/get_messages.aspx?api_key=%2"
+                                  "&b=x%20y&invocation_id=1&api_sig=%3")
                        .arg(service.port())
                        .arg(Configuration::apiKey(), signature));
 
@@ -211,7 +212,7 @@ TEST_F(ApiRequestTest, ExecuteSendsSignedMultipartFieldsAndRecordsTheLastAction)
 
     const QString lastAction = Settings::sharedInstance().lastAction();
     EXPECT_EQ(lastAction, QStringLiteral("\n\nCalling API:get_messages: "
-                                         "http://127.0.0.1:%1/RestWeb/get_messages.aspx\n")
+                                         "https://127.0.0.1:%1/RestWeb/get_messages.aspx\n")
                               .arg(service.port()));
     EXPECT_FALSE(lastAction.contains(Configuration::apiSigningKey()));
 }

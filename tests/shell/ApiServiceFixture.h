@@ -8,6 +8,7 @@
 #include "ShellFixture.h"
 #include "platform/net/NetworkError.h"
 #include "platform/ui/PlatformUi.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 #include "tests/support/ScreenReset.h"
 
@@ -86,7 +87,7 @@ public:
     QString url;
 };
 
-// Started settings pointed at a fake service over plain HTTP, a fresh error handler, an empty
+// Started settings pointed at a fake service over HTTPS (an authority the process trusts), a fresh error handler, an empty
 // window and URL map, and animations that finish at once.
 class ApiServiceFixture : public ShellFixture
 {
@@ -99,9 +100,8 @@ protected:
         markLaunchedBefore();
         Animation::setDurationsDisabled(true);
         resetScreens();
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(QStringLiteral("127.0.0.1:%1").arg(service.port()));
         settings.setDefaultApplicationPath(kApplicationPath);
         // The monitor's report at start goes by before the test begins.
@@ -169,6 +169,7 @@ protected:
         return alert ? alert->message() : QString();
     }
 
+    TrustedAuthority authority;
     FakeService service;
     std::shared_ptr<RecordingOperationHooks> hooks;
 };

@@ -277,7 +277,7 @@ TEST_F(WelcomeViewControllerTest, RegistrationSendsEscapedProfileAndNeverStoresT
 TEST_F(WelcomeViewControllerTest, RegistrationEndsClosedOrOnTheWelcomePage)
 {
     Settings &settings = Settings::sharedInstance();
-    const QString page = u"http://127.0.0.1:%1/welcome"_s.arg(service.port());
+    const QString page = service.urlForPath(u"/welcome"_s);
     struct Case
     {
         const char *name;
@@ -300,7 +300,6 @@ TEST_F(WelcomeViewControllerTest, RegistrationEndsClosedOrOnTheWelcomePage)
         {"new number, no page", QString(),
          xml("<teravox_phone_number>2125551234</teravox_phone_number>"), true, false},
     };
-    settings.setUseSsl(false);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         settings.setTeravoxPhoneNumber(c.storedNumber);

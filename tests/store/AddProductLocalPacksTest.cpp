@@ -2,6 +2,7 @@
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/store/AddProduct.h"
 #include "tests/shell/ShellFixture.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QDir>
@@ -16,9 +17,8 @@ protected:
         SoundLocker::resetSharedInstanceForTesting();
         Themer::resetSharedInstanceForTesting();
         service.addAccount({u"+15550001111"_s, u"local-token"_s, {}});
-        ASSERT_TRUE(service.start());
+        ASSERT_TRUE(service.start(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
-        settings.setUseSsl(false);
         settings.setDefaultServer(QStringLiteral("127.0.0.1:%1").arg(service.port()));
         settings.setDefaultApplicationPath(u"RestWeb"_s);
         settings.setTeravoxPhoneNumber(u"+15550001111"_s);
@@ -41,6 +41,7 @@ protected:
         return operation->lastResult();
     }
 
+    TrustedAuthority authority;
     LocalService service;
 };
 

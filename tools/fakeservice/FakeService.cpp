@@ -2,11 +2,10 @@
 
 #include "KolvoBuildConfig.h"
 
+#include "CertificateAuthority.h"
+#include "OpenSsl.h"
+
 #include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/pem.h>
-#include <openssl/x509.h>
-#include <openssl/x509v3.h>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -47,91 +46,6 @@ QMultiMap<QString, QString> parseUrlEncoded(QByteArray text)
     for (const auto &item : query.queryItems(QUrl::FullyDecoded))
         values.insert(item.first, item.second);
     return values;
-}
-
-struct KeyDeleter
-{
-    void operator()(EVP_PKEY *key) const { EVP_PKEY_free(key); }
-};
-struct CertificateDeleter
-{
-    void operator()(X509 *certificate) const { X509_free(certificate); }
-};
-using KeyPointer = std::unique_ptr<EVP_PKEY, KeyDeleter>;
-using CertificatePointer = std::unique_ptr<X509, CertificateDeleter>;
-
-bool addExtension(X509 *certificate, X509 *issuer, int nid, const QByteArray &value)
-{
-    X509V3_CTX context;
-    X509V3_set_ctx_nodb(&context);
-    X509V3_set_ctx(&context, issuer, certificate, nullptr, nullptr, 0);
-    X509_EXTENSION *extension = X509V3_EXT_conf_nid(nullptr, &context, nid, value.constData());
-    if (!extension)
-        return false;
-    const bool added = X509_add_ext(certificate, extension, -1) == 1;
-    X509_EXTENSION_free(extension);
-    return added;
-}
-
-struct CertificateRequest
-{
-    QByteArray commonName;
-    long validFromSeconds = -3600;
-    long validUntilSeconds = 24 * 3600;
-    // Extension NID and its configuration text, in order.
-    std::vector<std::pair<int, QByteArray>> extensions;
-};
-
-// A certificate for `key` as `request` describes it, signed by `issuer` with `issuerKey`, or by
-// itself when there is no issuer. Null when OpenSSL refuses any step.
-CertificatePointer makeCertificate(EVP_PKEY *key, const CertificateRequest &request,
-                                   X509 *issuer = nullptr, EVP_PKEY *issuerKey = nullptr)
-{
-    CertificatePointer certificate(X509_new());
-    if (!key || !certificate)
-        return nullptr;
-    X509 *cert = certificate.get();
-    X509_set_version(cert, 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(cert),
-                     long(QRandomGenerator::global()->bounded(1, std::numeric_limits<int>::max())));
-    X509_gmtime_adj(X509_getm_notBefore(cert), request.validFromSeconds);
-    X509_gmtime_adj(X509_getm_notAfter(cert), request.validUntilSeconds);
-    X509_set_pubkey(cert, key);
-    X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                               reinterpret_cast<const unsigned char *>(request.commonName.data()),
-                               -1, -1, 0);
-    X509 *signer = issuer ? issuer : cert;
-    X509_set_issuer_name(cert, X509_get_subject_name(signer));
-    for (const auto &[nid, value] : request.extensions) {
-        if (!addExtension(cert, signer, nid, value))
-            return nullptr;
-    }
-    if (X509_sign(cert, issuerKey ? issuerKey : key, EVP_sha256()) <= 0)
-        return nullptr;
-    return certificate;
-}
-
-// A self-signed certificate for 127.0.0.1 (subject and alternative name), valid from an hour ago
-// for a day: everything about it is right except that nobody vouches for it.
-bool makeSelfSignedCertificate(KeyPointer &key, CertificatePointer &certificate)
-{
-    key.reset(EVP_EC_gen("P-256"));
-    CertificateRequest request;
-    request.commonName = "127.0.0.1";
-    request.extensions = {{NID_subject_alt_name, "IP:127.0.0.1"}};
-    certificate = makeCertificate(key.get(), request);
-    return key && certificate;
-}
-
-QByteArray pemOf(X509 *certificate)
-{
-    std::unique_ptr<BIO, decltype(&BIO_free)> memory(BIO_new(BIO_s_mem()), &BIO_free);
-    if (!memory || PEM_write_bio_X509(memory.get(), certificate) != 1)
-        return QByteArray();
-    char *data = nullptr;
-    const long length = BIO_get_mem_data(memory.get(), &data);
-    return QByteArray(data, qsizetype(length));
 }
 
 // The accepted socket that carries `incoming`: the one whose own address is the request's local
@@ -351,50 +265,42 @@ bool FakeService::startWithSelfSignedCertificate()
 {
     if (isRunning())
         return false;
-    KeyPointer key;
-    CertificatePointer certificate;
-    if (!makeSelfSignedCertificate(key, certificate))
-        return false;
-    // The server's context takes its own references to both.
-    return d->listen(std::make_unique<httplib::SSLServer>(certificate.get(), key.get()), true);
+    const std::optional<ServerIdentity> identity =
+        CertificateAuthority::selfSigned({QStringLiteral("IP:127.0.0.1")});
+    return identity && startWithCertificate(*identity);
 }
 
 bool FakeService::startWithAuthoritySignedCertificate(const Certificate &certificate)
 {
     if (isRunning())
         return false;
-    const KeyPointer authorityKey(EVP_EC_gen("P-256"));
-    CertificateRequest authorityRequest;
-    authorityRequest.commonName = "Kolvo Test Authority";
-    authorityRequest.validFromSeconds = -24 * 3600;
-    authorityRequest.validUntilSeconds = 30 * 24 * 3600;
-    authorityRequest.extensions = {{NID_basic_constraints, "critical,CA:TRUE"},
-                                   {NID_key_usage, "critical,keyCertSign,cRLSign"},
-                                   {NID_subject_key_identifier, "hash"}};
-    const CertificatePointer authority = makeCertificate(authorityKey.get(), authorityRequest);
+    const std::optional<CertificateAuthority> authority =
+        CertificateAuthority::create("Kolvo Test Authority", 30 * 24 * 3600);
     if (!authority)
         return false;
-
-    const QByteArray alternativeName = certificate.subjectAlternativeName.toLatin1();
-    const KeyPointer key(EVP_EC_gen("P-256"));
-    CertificateRequest request;
-    request.commonName = alternativeName.mid(alternativeName.indexOf(':') + 1);
-    request.validFromSeconds = long(certificate.validFromSeconds);
-    request.validUntilSeconds = long(certificate.validUntilSeconds);
-    request.extensions = {{NID_basic_constraints, "critical,CA:FALSE"},
-                          {NID_key_usage, "critical,digitalSignature"},
-                          {NID_ext_key_usage, "serverAuth"},
-                          {NID_authority_key_identifier, "keyid:always"},
-                          {NID_subject_alt_name, alternativeName}};
-    const CertificatePointer leaf =
-        makeCertificate(key.get(), request, authority.get(), authorityKey.get());
-    if (!leaf)
+    const std::optional<ServerIdentity> identity =
+        authority->issue({certificate.subjectAlternativeName}, certificate.validFromSeconds,
+                         certificate.validUntilSeconds);
+    if (!identity)
         return false;
     {
         std::lock_guard lock(d->mutex);
-        d->authorityPem = pemOf(authority.get());
+        d->authorityPem = authority->certificatePem();
     }
-    return d->listen(std::make_unique<httplib::SSLServer>(leaf.get(), key.get()), true);
+    return startWithCertificate(*identity);
+}
+
+bool FakeService::startWithCertificate(const ServerIdentity &identity)
+{
+    if (isRunning())
+        return false;
+    const OpenSsl::CertificatePointer certificate =
+        OpenSsl::certificateFromPem(identity.certificatePem);
+    const OpenSsl::KeyPointer key = OpenSsl::keyFromPem(identity.keyPem);
+    if (!certificate || !key || X509_check_private_key(certificate.get(), key.get()) != 1)
+        return false;
+    // The server's context takes its own references to both.
+    return d->listen(std::make_unique<httplib::SSLServer>(certificate.get(), key.get()), true);
 }
 
 QByteArray FakeService::authorityCertificatePem() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/fakeservice/CertificateAuthority.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMultiMap>
@@ -92,6 +94,9 @@ public:
     // that trusts authorityCertificatePem() accepts the certificate when its name and dates are
     // right.
     bool startWithAuthoritySignedCertificate(const Certificate &certificate);
+    // HTTPS with a given certificate and key (for example one that a CertificateAuthority
+    // issued). Answers false when they do not parse or do not belong together.
+    bool startWithCertificate(const ServerIdentity &identity);
     // The PEM text of the authority behind startWithAuthoritySignedCertificate(); empty before.
     QByteArray authorityCertificatePem() const;
     // Releases requests that wait for an answer and stops the thread. Safe to call twice.

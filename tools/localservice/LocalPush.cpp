@@ -4,6 +4,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRandomGenerator>
+#include <QSslConfiguration>
+#include <QSslKey>
 #include <QWebSocket>
 #include <QWebSocketServer>
 
@@ -37,12 +39,22 @@ LocalPush::~LocalPush()
     stop();
 }
 
-bool LocalPush::start()
+bool LocalPush::start(const std::optional<ServerIdentity> &identity)
 {
     {
         std::lock_guard lock(m_mutex);
         if (m_running)
             return true;
+    }
+    QSslConfiguration tls;
+    if (identity) {
+        const QSslCertificate certificate(identity->certificatePem, QSsl::Pem);
+        const QSslKey key(identity->keyPem, QSsl::Ec, QSsl::Pem);
+        if (certificate.isNull() || key.isNull())
+            return false;
+        tls = QSslConfiguration::defaultConfiguration();
+        tls.setLocalCertificate(certificate);
+        tls.setPrivateKey(key);
     }
     m_thread.setObjectName(u"local push"_s);
     m_context = new QObject;
@@ -51,9 +63,13 @@ bool LocalPush::start()
     bool listening = false;
     QMetaObject::invokeMethod(
         m_context,
-        [this, &listening] {
-            m_server =
-                new QWebSocketServer(u"local push"_s, QWebSocketServer::NonSecureMode, m_context);
+        [this, &listening, &identity, &tls] {
+            m_server = new QWebSocketServer(u"local push"_s,
+                                            identity ? QWebSocketServer::SecureMode
+                                                     : QWebSocketServer::NonSecureMode,
+                                            m_context);
+            if (identity)
+                m_server->setSslConfiguration(tls);
             QObject::connect(m_server, &QWebSocketServer::newConnection, m_context,
                              [this] { onNewConnection(); });
             listening = m_server->listen(QHostAddress::LocalHost, 0);
@@ -71,6 +87,7 @@ bool LocalPush::start()
     }
     std::lock_guard lock(m_mutex);
     m_running = true;
+    m_secure = identity.has_value();
     return true;
 }
 
@@ -114,7 +131,8 @@ int LocalPush::port() const
 
 QString LocalPush::url() const
 {
-    return u"ws://127.0.0.1:%1/push"_s.arg(port());
+    std::lock_guard lock(m_mutex);
+    return u"%1://127.0.0.1:%2/push"_s.arg(m_secure ? u"wss"_s : u"ws"_s).arg(m_port);
 }
 
 void LocalPush::bindToken(const QString &token, const QString &account)

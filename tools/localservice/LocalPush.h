@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tools/fakeservice/CertificateAuthority.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QJsonObject>
@@ -8,13 +10,14 @@
 #include <QThread>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 
 class QWebSocket;
 class QWebSocketServer;
 
-// The local service's push endpoint: a WebSocket server on 127.0.0.1 (plain ws, an ephemeral
-// port) that speaks the push channel's protocol (see WebSocketPushService). A device registers
+// The local service's push endpoint: a WebSocket server on 127.0.0.1 (an ephemeral port, wss with
+// a given certificate or plain ws) that speaks the push channel's protocol (see WebSocketPushService). A device registers
 // with {"type": "register", "device_id": ..., "types": ...} and is answered with a device token
 // of 32 random bytes in hexadecimal ({"type": "token", "token": ...}); the same device id gets
 // the same token again on a later registration, so that reconnections keep it. A registration
@@ -34,12 +37,13 @@ public:
     LocalPush &operator=(const LocalPush &) = delete;
     ~LocalPush();
 
-    // Listens on an ephemeral port of 127.0.0.1; answers false when it cannot.
-    bool start();
+    // Listens on an ephemeral port of 127.0.0.1, over TLS with `identity` when there is one;
+    // answers false when it cannot (or when the identity does not parse).
+    bool start(const std::optional<ServerIdentity> &identity = std::nullopt);
     // Closes every connection and ends the thread. Safe to call twice.
     void stop();
     int port() const;
-    // "ws://127.0.0.1:<port>/push".
+    // "wss://127.0.0.1:<port>/push" ("ws://" without TLS).
     QString url() const;
 
     // Notes that the token (hexadecimal, any letter case) belongs to `account`. Tokens this
@@ -74,6 +78,7 @@ private:
 
     mutable std::mutex m_mutex;
     bool m_running = false;
+    bool m_secure = false;
     int m_port = 0;
     QSet<QString> m_issuedTokens;
     // Device id -> token, token -> account, and the tokens with a connection now.

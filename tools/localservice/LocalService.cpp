@@ -73,10 +73,12 @@ bool LocalService::addAccountsFromFile(const QString &path)
     return true;
 }
 
-bool LocalService::start()
+bool LocalService::start(const std::optional<ServerIdentity> &identity)
 {
     m_http.setValidator([this](const FakeService::Request &request) { return answer(request); });
-    return m_push->start() && m_http.start();
+    if (!m_push->start(identity))
+        return false;
+    return identity ? m_http.startWithCertificate(*identity) : m_http.start();
 }
 
 void LocalService::stop()

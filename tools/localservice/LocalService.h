@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <memory>
+#include <optional>
 #include <mutex>
 
 class LocalPush;
@@ -54,8 +55,10 @@ public:
     // ...}]}. Answers false (and adds nothing) when the file cannot be read or is malformed.
     bool addAccountsFromFile(const QString &path);
 
-    // Listens on an ephemeral port of 127.0.0.1; answers false when it cannot.
-    bool start();
+    // Listens on ephemeral ports of 127.0.0.1, the API over HTTPS and the push endpoint over WSS
+    // with `identity` (a certificate for 127.0.0.1), or both plain without one; answers false
+    // when it cannot.
+    bool start(const std::optional<ServerIdentity> &identity = std::nullopt);
     void stop();
     int port() const;
     QString baseUrl() const;

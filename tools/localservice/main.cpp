@@ -2,15 +2,23 @@
 // application and the end-to-end test without the real server.
 //
 //   localservice [--accounts FILE] [--account NUMBER,AUTH_TOKEN[,DEVICE_ID]]... [--port-file F]
-//                [--push-port-file F]
+//                [--push-port-file F] [--data-dir DIR]
 //
-// It prints its base URL and its push endpoint's URL; with --port-file it writes its port there,
-// with --push-port-file the push endpoint's port.
+// It serves HTTPS and WSS with a certificate for 127.0.0.1 and localhost, signed by its own
+// certificate authority, which it makes once in its data folder (DIR, by default
+// $XDG_DATA_HOME/kolvo/localservice) and uses again on later starts: a client trusts the service
+// by trusting DIR/authority.pem (the application: KOLVO_CA_CERTIFICATES). It prints its base URL,
+// its push endpoint's URL and the authority's path, one a line; with --port-file it writes its
+// port there, with --push-port-file the push endpoint's port. What it did to the authority (made,
+// replaced) goes to stderr.
+#include "tools/localservice/LocalAuthority.h"
 #include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTextStream>
 
 using namespace Qt::StringLiterals;
@@ -21,6 +29,7 @@ int main(int argc, char *argv[])
     LocalService service;
     QString portFile;
     QString pushPortFile;
+    QString dataDir;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &arg = args.at(i);
@@ -45,12 +54,33 @@ int main(int argc, char *argv[])
         } else if (arg == u"--push-port-file"_s && !value.isNull()) {
             pushPortFile = value;
             ++i;
+        } else if (arg == u"--data-dir"_s && !value.isEmpty()) {
+            dataDir = value;
+            ++i;
         } else {
             QTextStream(stderr) << "unknown argument " << arg << "\n";
             return 2;
         }
     }
-    if (!service.start()) {
+    if (dataDir.isEmpty())
+        dataDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                      .filePath(u"kolvo/localservice"_s);
+    QString error;
+    const std::optional<LocalAuthority::Loaded> loaded =
+        LocalAuthority::loadOrCreate(dataDir, &error);
+    if (!loaded) {
+        QTextStream(stderr) << "local service: " << error << "\n";
+        return 1;
+    }
+    for (const QString &message : loaded->messages)
+        QTextStream(stderr) << "local service: " << message << "\n";
+    const std::optional<ServerIdentity> identity =
+        LocalAuthority::serverIdentity(loaded->authority);
+    if (!identity) {
+        QTextStream(stderr) << "local service: cannot make the server's certificate\n";
+        return 1;
+    }
+    if (!service.start(identity)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1\n";
         return 1;
     }
@@ -64,6 +94,9 @@ int main(int argc, char *argv[])
     };
     writePort(pushPortFile, service.push().port());
     writePort(portFile, service.port());
-    QTextStream(stdout) << service.baseUrl() << "\n" << service.push().url() << Qt::endl;
+    QTextStream(stdout) << service.baseUrl() << "\n"
+                        << service.push().url() << "\n"
+                        << QDir(dataDir).absoluteFilePath(LocalAuthority::kCertificateFileName)
+                        << Qt::endl;
     return app.exec();
 }

@@ -18,6 +18,11 @@ QString Configuration::pushServer()
     return value("KOLVO_PUSH_SERVER", QStringLiteral("push.kolvo.net"));
 }
 
+QString Configuration::caCertificatesFile()
+{
+    return value("KOLVO_CA_CERTIFICATES", QString());
+}
+
 QString Configuration::reachabilityHost()
 {
     return value("KOLVO_REACHABILITY_HOST", QStringLiteral("www.kolvo.net"));

@@ -13,6 +13,10 @@ public:
     static QString productionServer();
     // Host (and port) of the service's push endpoint, reached over WebSocket at "/push".
     static QString pushServer();
+    // The path of a PEM file of certificate authorities that every connection trusts besides the
+    // system's (the local service's authority); empty for none. Only KOLVO_CA_CERTIFICATES sets
+    // it: nothing is built in.
+    static QString caCertificatesFile();
     // Host that the reachability monitor watches.
     static QString reachabilityHost();
     // The product's web domain.
