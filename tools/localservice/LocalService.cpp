@@ -108,6 +108,12 @@ QList<LocalService::StoredMessage> LocalService::messages() const
     return m_messages;
 }
 
+void LocalService::setMessageObserver(std::function<void(const StoredMessage &message)> observer)
+{
+    std::lock_guard lock(m_mutex);
+    m_messageObserver = std::move(observer);
+}
+
 std::optional<LocalService::Account> LocalService::authenticate(const Fields &fields,
                                                                        QByteArray *error) const
 {
@@ -219,6 +225,8 @@ QByteArray LocalService::sendMessage(const Account &account, const Fields &field
         if (local) {
             m_messages.append(
                 {serverId, account.number, destination, fields.value(u"text"_s), timeStamp});
+            if (m_messageObserver)
+                m_messageObserver(m_messages.constLast());
             m_push->pushToAccount(destination,
                                   LocalPush::newMessagePayload(account.number, serverId));
         }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <mutex>
@@ -65,6 +66,9 @@ public:
 
     // The messages the service holds, in arrival order.
     QList<StoredMessage> messages() const;
+    // Called on the server's thread for each message stored for a local account, as it is
+    // stored (the local service prints them for the person or script running it).
+    void setMessageObserver(std::function<void(const StoredMessage &message)> observer);
     // The settings and profile values an account stored with "update_settings", under the names
     // "get_user_data" answers with.
     QMap<QString, QString> storedProfile(const QString &number) const;
@@ -104,6 +108,7 @@ private:
     mutable std::mutex m_mutex;
     QList<Account> m_accounts;
     QList<StoredMessage> m_messages;
+    std::function<void(const StoredMessage &message)> m_messageObserver;
     qint64 m_nextServerMessageId = kFirstServerMessageId;
     // Per account number: its profile and settings, and its last log upload.
     QMap<QString, QMap<QString, QString>> m_profiles;

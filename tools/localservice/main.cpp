@@ -8,9 +8,9 @@
 // certificate authority, which it makes once in its data folder (DIR, by default
 // $XDG_DATA_HOME/kolvo/localservice) and uses again on later starts: a client trusts the service
 // by trusting DIR/authority.pem (the application: KOLVO_CA_CERTIFICATES). It prints its base URL,
-// its push endpoint's URL and the authority's path, one a line; with --port-file it writes its
-// port there, with --push-port-file the push endpoint's port. What it did to the authority (made,
-// replaced) goes to stderr.
+// its push endpoint's URL and the authority's path, one a line, then a line for each message
+// between its accounts; with --port-file it writes its port there, with --push-port-file the push
+// endpoint's port. What it did to the authority (made, replaced) goes to stderr.
 #include "tools/localservice/LocalAuthority.h"
 #include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
@@ -80,6 +80,11 @@ int main(int argc, char *argv[])
         QTextStream(stderr) << "local service: cannot make the server's certificate\n";
         return 1;
     }
+    // One line per message delivered between local accounts, for whoever watches the service.
+    service.setMessageObserver([](const LocalService::StoredMessage &message) {
+        QTextStream(stdout) << "message from " << message.source << " to " << message.destination
+                            << ": " << QString(message.text).replace(u'\n', u' ') << Qt::endl;
+    });
     if (!service.start(identity)) {
         QTextStream(stderr) << "cannot listen on 127.0.0.1\n";
         return 1;
