@@ -8,7 +8,7 @@ packages=(
     libsqlite3-dev libxml2-dev libicu-dev zlib1g-dev libminizip-dev
     libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
     xvfb xauth fonts-dejavu-core
-    xdotool x11-apps imagemagick
+    xdotool x11-apps imagemagick libx11-dev
 )
 
 missing=()

@@ -40,6 +40,13 @@ realinput_stop() {
         kill -9 "$pid" 2>/dev/null || true
     done
     REALINPUT_PIDS=()
+    # The programs' output stays beside the screenshots, for a look after a failure.
+    if [[ -n $REALINPUT_SHOTS && -n $REALINPUT_TMP ]]; then
+        local log
+        for log in "$REALINPUT_TMP"/*.log; do
+            [[ -f $log ]] && cp "$log" "$REALINPUT_SHOTS/$REALINPUT_SHOT_PREFIX-$(basename "$log")"
+        done
+    fi
     [[ -n $REALINPUT_TMP && -d $REALINPUT_TMP ]] && rm -rf "$REALINPUT_TMP"
     REALINPUT_TMP=""
 }
@@ -202,4 +209,23 @@ realinput_wait_for() {
         sleep 0.1
     done
     return 1
+}
+
+# realinput_watch_start NAME Y H TIMEOUT_S: starts watching the window's rows Y to Y+H-1 with the
+# row watcher (REALINPUT_ROWWATCH) and returns once it has read them; realinput_watch_end then
+# waits for the change and sets REALINPUT_CHANGED_AT to its time (ms since the epoch), or fails
+# on the time-out. (Not in a command substitution: the watcher is this shell's child.)
+realinput_watch_start() {
+    local out=$REALINPUT_TMP/watch.out
+    : >"$out"
+    realinput_x "$REALINPUT_ROWWATCH" "${REALINPUT_WINDOW[$1]}" "$2" "$3" $(($4 * 1000)) >"$out" &
+    REALINPUT_WATCH_PID=$!
+    realinput_wait_for 10 grep -q ready "$out" || realinput_fail "the row watcher did not start"
+}
+
+realinput_watch_end() {
+    local status=0
+    wait "$REALINPUT_WATCH_PID" || status=$?
+    ((status == 0)) || return 1
+    REALINPUT_CHANGED_AT=$(sed -n 2p "$REALINPUT_TMP/watch.out")
 }

@@ -9,7 +9,7 @@
 #   - the second answers with a click on Send; the first sees the answer in its open thread;
 #   - the local service's log shows every message once, from the right account to the right one.
 #
-#   two-devices.sh --build BUILD_DIR --shots SCREENSHOT_DIR
+#   two-devices.sh --build BUILD_DIR --shots SCREENSHOT_DIR [--rowwatch PROGRAM]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source_dir=$(cd "$here/../.." && pwd)
@@ -19,13 +19,16 @@ while (($#)); do
     case $1 in
         --build) build_dir=$2; shift 2 ;;
         --shots) REALINPUT_SHOTS=$2; shift 2 ;;
+        --rowwatch) REALINPUT_ROWWATCH=$2; shift 2 ;;
         *) echo "unknown argument $1" >&2; exit 2 ;;
     esac
 done
+REALINPUT_ROWWATCH=${REALINPUT_ROWWATCH:-$build_dir/tests/realinput_rowwatch}
 mkdir -p "$REALINPUT_SHOTS"
 REALINPUT_SHOT_PREFIX=two-devices
 # shellcheck source=tests/realinput/realinput.sh
 source "$here/realinput.sh"
+[[ -x $REALINPUT_ROWWATCH ]] || realinput_fail "no row watcher at $REALINPUT_ROWWATCH (build the target realinput_rowwatch)"
 for tool in Xvfb xdotool xwd convert; do
     command -v "$tool" >/dev/null || realinput_fail "$tool is not installed (scripts/deps.sh installs it)"
 done
@@ -117,13 +120,14 @@ for run in 1 2 3 4 5; do
     realinput_click a "${SEND_BAR_EDITOR[@]}"
     realinput_type a "Delivery run $run"
     [[ $run == 1 ]] && realinput_shot a a-thread-typing
-    before=$(realinput_region_sum b "${CONTENT[@]}")
+    realinput_x xdotool mousemove --window "${REALINPUT_WINDOW[a]}" --sync "${SEND_BUTTON[@]}"
+    realinput_watch_start b "${CONTENT[@]}" 30
     clicked=$(realinput_now_ms)
-    realinput_x xdotool mousemove --window "${REALINPUT_WINDOW[a]}" --sync "${SEND_BUTTON[@]}" click 1
-    seen=$(realinput_wait_region b "${CONTENT[@]}" "$before" 30) ||
+    realinput_x xdotool click 1
+    realinput_watch_end ||
         { realinput_shot b "b-run-$run-missing"; realinput_fail "b: message $run never appeared in the open thread"; }
-    delays+=($((seen - clicked)))
-    realinput_log "run $run: shown in b's thread $((seen - clicked)) ms after the Send click"
+    delays+=($((REALINPUT_CHANGED_AT - clicked)))
+    realinput_log "run $run: shown in b's thread ${delays[-1]} ms after the Send click"
     realinput_wait_still b 30
     [[ $(realinput_region_sum b "${NAV_BAR[@]}") == "$b_thread_bar" ]] ||
         { realinput_shot b "b-run-$run-left"; realinput_fail "b: left the thread when message $run arrived"; }
