@@ -174,7 +174,7 @@ TEST_F(EndToEndTest, AccountsFileSeedsTheServiceOnlyWhenEveryEntryIsComplete)
         EXPECT_EQ(other.addAccountsFromFile(write(QString::fromUtf8(c.name), c.json)), c.accepted);
     }
     EXPECT_FALSE(other.addAccountsFromFile(tempPath(u"missing.json"_s)));
-    ASSERT_TRUE(other.start());
+    ASSERT_TRUE(other.start(authority.serverIdentity()));
 
     // The seeded account is served; the half-read file added nobody.
     const auto passFor = [&](const QString &number, const QString &token) {

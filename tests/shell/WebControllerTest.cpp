@@ -3,6 +3,7 @@
 #include "Classes/shell/screens/WebController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 #include "platform/ui/media/WebView.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 
 class WebControllerTest : public ScreenFixture
@@ -32,10 +33,13 @@ TEST_F(WebControllerTest, OnlyHttpAndHttpsPagesAreOpened)
     EXPECT_EQ(accepted.URL(), QUrl(u"https://example.invalid/page"_s));
 }
 
+// The page comes over HTTPS from a server whose authority the process trusts (the web view has a
+// network manager of its own, which takes the process's trusted roots).
 TEST_F(WebControllerTest, CatchAllOpensTheWebPageScreenWhichIsNeverSaved)
 {
+    TrustedAuthority authority;
     FakeService service;
-    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
     FakeService::Reply page;
     page.contentType = "text/html; charset=utf-8";
     page.body = "<html><head><title>Coverage</title></head><body>Countries</body></html>";

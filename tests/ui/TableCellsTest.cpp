@@ -3,6 +3,7 @@
 #include "TableTestSupport.h"
 
 #include "platform/foundation/Bundle.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 
 #include <QBuffer>
@@ -223,10 +224,13 @@ TEST_F(TableCellsTest, ImagesLoadFromBundleAndDocumentsAndFallBackToTheDefault)
     EXPECT_LT(cell->textLabel()->geometry().right(), cell->imageView()->geometry().left());
 }
 
+// Over HTTPS from a server whose authority the process trusts, as the application trusts the
+// local service's: the picture loader's own network manager takes the process's trusted roots.
 TEST_F(TableCellsTest, RemoteImagesArriveLaterAndOversizedOnesAreRefused)
 {
+    TrustedAuthority authority;
     FakeService service;
-    ASSERT_TRUE(service.start());
+    ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
@@ -237,7 +241,6 @@ TEST_F(TableCellsTest, RemoteImagesArriveLaterAndOversizedOnesAreRefused)
     service.setReply("/small.png", reply);
     reply.body = png + QByteArray(4096, '\0');
     service.setReply("/large.png", reply);
-    ImageLoader::sharedInstance().setAllowsHttpForTesting(true);
     ImageLoader::sharedInstance().setMaximumBytes(2048);
 
     auto small = TableSubtitleItem::itemWithText("a", "b", service.urlForPath("/small.png"));
