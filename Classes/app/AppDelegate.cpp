@@ -99,6 +99,8 @@ AppDelegate::AppDelegate(PushNotificationService *pushService,
                 &AppDelegate::didFailToRegisterForRemoteNotificationsWithError);
         connect(m_pushService, &PushNotificationService::notificationReceived, this,
                 &AppDelegate::didReceiveRemoteNotification);
+        connect(m_pushService, &PushNotificationService::connectionRestored, this,
+                &AppDelegate::pushConnectionRestored);
     }
 }
 

@@ -124,6 +124,9 @@ public:
     void didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray &token);
     void didFailToRegisterForRemoteNotificationsWithError(const QString &errorDescription);
     void didReceiveRemoteNotification(const QVariantMap &payload);
+    // The push channel is back after an outage: once started up, a receive pass fetches what
+    // arrived while no push could reach the device.
+    void pushConnectionRestored();
     bool handleOpenURL(const QUrl &url);
     bool uploadContactsRequested() const { return m_uploadContactsRequested; }
     qint64 initialServerMessageId() const { return m_initialServerMessageId; }

@@ -225,6 +225,14 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap &payload)
     handleServicePush(payload);
 }
 
+void AppDelegate::pushConnectionRestored()
+{
+    // Before start-up the gate's own first pass fetches everything.
+    if (!m_startupComplete || evaluateStartupState() != 0)
+        return;
+    Retriever::retriever()->addToQueue();
+}
+
 void AppDelegate::handleServicePush(const QVariantMap &payload)
 {
     ChatServiceManager &manager = ChatServiceManager::sharedInstance();

@@ -1,5 +1,6 @@
 // Retriever's storing of a "get_messages" reply: the classification of its messages, the store
-// writes of each kind under the store's write lock, and the last server message id. The request
+// writes of each kind under the store's write lock (one transaction per message), and the last
+// server message id. The request
 // and its callbacks live in Retriever.cpp.
 #include "Retriever.h"
 
@@ -83,10 +84,10 @@ StoreError connectionFailure(int code, const SqliteConnection &connection)
     return {code, code, connection.lastError(), QString()};
 }
 
-// Ends the transaction of a message stored on a connection of its own: committed when the
-// message was kept, rolled back otherwise (a malformed message leaves no sender or thread rows
-// behind, a failed one nothing at all).
-std::optional<StoreError> endOwnTransaction(SqliteTransaction &transaction,
+// Ends the transaction of one message's writes: committed when the message was kept, rolled back
+// otherwise (a malformed message leaves no sender or thread rows behind, a failed one nothing at
+// all).
+std::optional<StoreError> endMessageTransaction(SqliteTransaction &transaction,
                                             const SqliteConnection &connection, bool keep)
 {
     if (!keep) {
@@ -223,15 +224,25 @@ void Retriever::processMessages(const QVariantMap &rootObject)
                 mark = deletedId;
             continue;
         }
-        qint64 serverId = 0;
-        bool inbound = false;
-        if (isInbound(message)) {
-            inbound = true;
-            serverId = processInboundMessage(message, connection.handle());
-        } else if (isOutbound(message)) {
-            serverId = processOutboundMessage(message, connection.handle(), *sender);
-        } else {
+        const bool inbound = isInbound(message);
+        if (!inbound && !isOutbound(message))
             continue;
+        // Each message's writes (its sender, thread, row, statuses and the thread's unread
+        // count) commit together or not at all: an interruption never leaves a message without
+        // its count, and a failure leaves it to be fetched again.
+        qint64 serverId = 0;
+        SqliteTransaction transaction(connection);
+        if (!transaction.isActive()) {
+            m_lastOutcome = StoreOutcome::Failed;
+            EngineHooks::reportSqliteError(transaction.beginResult(), connection.lastError());
+        } else {
+            serverId = inbound ? processInboundMessage(message, connection.handle())
+                               : processOutboundMessage(message, connection.handle(), *sender);
+            if (const auto failure = endMessageTransaction(transaction, connection, lastStoreKept())) {
+                m_lastOutcome = StoreOutcome::Failed;
+                serverId = 0;
+                EngineHooks::reportSqliteError(failure->code, failure->message);
+            }
         }
         if (m_lastOutcome == StoreOutcome::Failed) {
             const qint64 failedId = serverMessageIdFromMessageObject(message);
@@ -303,7 +314,7 @@ qint64 Retriever::storeInOwnTransaction(const OwnTransactionWork &work)
         } else {
             serverId = work(connection, failure);
             if (!failure)
-                failure = endOwnTransaction(transaction, connection, lastStoreKept());
+                failure = endMessageTransaction(transaction, connection, lastStoreKept());
             if (failure || m_lastOutcome == StoreOutcome::Failed)
                 serverId = 0;
         }
@@ -418,12 +429,15 @@ qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 * /*wi
         sqlFailure(stored.error());
         return 0;
     }
-    m_lastOutcome = StoreOutcome::Stored;
     if (text(message, u"is_new"_s) == u"True"_s && openThreadId() != threadId) {
-        // The message itself is stored; a count that could not be raised is only reported.
-        if (const auto counted = statements.incrementUnreadCount(threadId); !counted)
-            EngineHooks::reportSqliteError(counted.error().code, counted.error().message);
+        // The count belongs to the message: when it cannot be raised, neither is kept and the
+        // message is fetched again.
+        if (const auto counted = statements.incrementUnreadCount(threadId); !counted) {
+            sqlFailure(counted.error());
+            return 0;
+        }
     }
+    m_lastOutcome = StoreOutcome::Stored;
     return serverId;
 }
 

@@ -31,4 +31,7 @@ Q_SIGNALS:
     void registered(const QByteArray &token);
     void failedToRegister(const QString &errorDescription);
     void notificationReceived(const QVariantMap &payload);
+    // The channel was down and is back, registered again: whatever the service pushed meanwhile
+    // never arrived, so the application fetches what it may have missed.
+    void connectionRestored();
 };

@@ -11,6 +11,7 @@
 #include <QWebSocket>
 
 #include <algorithm>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -143,6 +144,8 @@ void WebSocketPushService::onConnected()
         return;
     m_connected = true;
     m_nextBackoff = m_options.initialBackoffSeconds;
+    m_restorePending = m_everConnected;
+    m_everConnected = true;
     if (m_wanted)
         sendRegistration();
 }
@@ -238,12 +241,16 @@ void WebSocketPushService::handleToken(const QVariant &token)
     }
     const QByteArray bytes = QByteArray::fromHex(token.toString().toLatin1());
     const bool changed = !m_hasDeliveredToken || bytes != m_deliveredToken;
-    if (!m_answerPending && !changed)
-        return;
-    m_answerPending = false;
-    m_hasDeliveredToken = true;
-    m_deliveredToken = bytes;
-    Q_EMIT registered(bytes);
+    const bool restored = std::exchange(m_restorePending, false);
+    if (m_answerPending || changed) {
+        m_answerPending = false;
+        m_hasDeliveredToken = true;
+        m_deliveredToken = bytes;
+        Q_EMIT registered(bytes);
+    }
+    // After the token, so that the application fetches with the token the service now knows.
+    if (restored)
+        Q_EMIT connectionRestored();
 }
 
 void WebSocketPushService::handleError(const QVariant &message)
@@ -253,6 +260,7 @@ void WebSocketPushService::handleError(const QVariant &message)
         return;
     }
     qWarning().noquote() << "WebSocketPushService: registration refused:" << message.toString();
+    m_restorePending = false;
     if (!m_answerPending)
         return;
     m_answerPending = false;

@@ -33,7 +33,9 @@ class QWebSocket;
 // A "token" or "error" answers the registration in flight; the token reaches registered() as
 // raw bytes, the error's message reaches failedToRegister(). A re-registration that the channel
 // makes by itself after a reconnection reports only a token that differs from the one already
-// delivered (a change the application must learn); its refusals are logged. A payload reaches
+// delivered (a change the application must learn); its refusals are logged. Once such a
+// re-registration is answered with a token, connectionRestored() tells the application that pushes
+// may have been lost while the connection was down. A payload reaches
 // notificationReceived() as a QVariantMap: texts stay texts, objects become QVariantMaps. The
 // payload's own keys are passed on as they came; the application checks their types.
 //
@@ -104,6 +106,9 @@ private:
     int m_typeMask = 0;
     // The application waits for an answer to its own request.
     bool m_answerPending = false;
+    // A connection had been open before the current one, which registers again.
+    bool m_everConnected = false;
+    bool m_restorePending = false;
     bool m_hasDeliveredToken = false;
     QByteArray m_deliveredToken;
     double m_nextBackoff = 0.0;

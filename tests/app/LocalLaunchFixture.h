@@ -58,7 +58,7 @@ protected:
 
         bindApplicationHooks();
         WebSocketPushService::Options options;
-        options.url = QUrl(service.push().url());
+        options.url = pushEndpoint(QUrl(service.push().url()));
         options.deviceId = deviceId;
         push = std::make_unique<WebSocketPushService>(options);
         delegate = std::make_unique<AppDelegate>(push.get(),
@@ -133,6 +133,10 @@ protected:
         }
         return nullptr;
     }
+
+    // Where the application's push channel connects, given the service's push endpoint (a test
+    // may put a relay in between).
+    virtual QUrl pushEndpoint(const QUrl &servicePushUrl) const { return servicePushUrl; }
 
     // What a test set up beyond the launch, forgotten once nothing runs any more and before the
     // data folder goes.

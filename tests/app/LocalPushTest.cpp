@@ -202,4 +202,50 @@ TEST_F(LocalPushTest, RegistrationKeepsTheDevicesTokenAndRefusesAnAnonymousDevic
     EXPECT_FALSE(service.push().pushToToken(QString(64, u'B'), {{u"x"_s, u"1"_s}}));
 }
 
+TEST_F(LocalPushTest, ARepeatedClientMessageIdOfOneAccountIsTheSameMessage)
+{
+    for (const Phone *phone : {&alice, &bob, &carol})
+        introduce(*phone);
+    const auto send = [&](const Phone &from, const QString &clientMessageId, const QString &text) {
+        QVariantMap fields = credentials(from, from.token);
+        fields.insert(u"destinations"_s, u"0/"_s + bob.number);
+        fields.insert(u"text"_s, text);
+        fields.insert(u"client_message_id"_s, clientMessageId);
+        return call(u"send_message"_s, fields);
+    };
+
+    // Alice's client lost the first answer and sends the same message again, text and all.
+    const QByteArray first = send(alice, u"1700000001"_s, u"Lunch at noon?"_s);
+    ASSERT_TRUE(first.contains("delivered"));
+    EXPECT_EQ(send(alice, u"1700000001"_s, u"Lunch at noon?"_s), first);
+    EXPECT_EQ(send(alice, u"1700000001"_s, u"Lunch at noon?"_s), first);
+    ASSERT_EQ(service.messages().size(), 1);
+    const QString serverId = QString::number(service.messages().first().serverMessageId);
+    EXPECT_TRUE(first.contains(serverId.toLatin1()));
+
+    // Another id of the same account, and the same id from another account, are new messages.
+    const QByteArray next = send(alice, u"1700000002"_s, u"Or one?"_s);
+    const QByteArray carols = send(carol, u"1700000001"_s, u"Me too"_s);
+    for (const QByteArray &answer : {next, carols}) {
+        EXPECT_TRUE(answer.contains("delivered"));
+        EXPECT_FALSE(answer.contains(serverId.toLatin1()));
+    }
+    QStringList texts;
+    for (const LocalService::StoredMessage &message : service.messages())
+        texts.append(message.source + u": "_s + message.text);
+    EXPECT_EQ(texts, (QStringList{alice.number + u": Lunch at noon?"_s,
+                                  alice.number + u": Or one?"_s, carol.number + u": Me too"_s}));
+
+    // Bob's device was told of each message once.
+    flush(bob);
+    QStringList pushedIds;
+    for (const QVariantList &signal : std::as_const(*bob.received))
+        pushedIds.append(signal.at(0).toMap().value(u"svr_msg_id"_s).toString());
+    pushedIds.removeAll(QString());
+    QStringList storedIds;
+    for (const LocalService::StoredMessage &message : service.messages())
+        storedIds.append(QString::number(message.serverMessageId));
+    EXPECT_EQ(pushedIds, storedIds);
+}
+
 } // namespace

@@ -252,3 +252,45 @@ TEST_F(RetrieverTest, RefetchFromZeroLeavesMessagesWhoseDeletionIsPendingDeleted
               (QList<QStringList>{{u"302"_s}, {u"303"_s}}));
     EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 304);
 }
+
+TEST_F(RetrieverTest, MessageAndItsUnreadCountCommitTogether)
+{
+    const auto newFromFriend = [](qint64 serverId, const QString &text) {
+        return inbound(u"is_new=\"True\" time_stamp=\"2011-03-04 18:00:00.000\""_s,
+                       QString::number(serverId), text);
+    };
+    // The store fails between a message's insert and its thread's count: raising the count to 2
+    // is refused, as a full disk or an interruption would stop it.
+    exec(u"CREATE TRIGGER broken BEFORE UPDATE OF unread_message_count ON threads WHEN "
+         "NEW.unread_message_count = 2 BEGIN SELECT RAISE(ABORT, 'disk full'); END"_s);
+    runPass(newFromFriend(701, u"one"_s) + newFromFriend(702, u"two"_s) +
+            newFromFriend(703, u"three"_s));
+
+    // The messages whose count could not be raised are not kept either: the count matches the
+    // unread messages stored, and the mark stays before the first of them.
+    EXPECT_EQ(rows(u"SELECT server_message_id FROM messages ORDER BY server_message_id"_s),
+              (QList<QStringList>{{u"701"_s}}));
+    EXPECT_EQ(unreadCounts(), u"1"_s);
+    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 701);
+    EXPECT_FALSE(engineHooks->errors().empty());
+
+    // Once the store works again the server sends them again, each with its count.
+    exec(u"DROP TRIGGER broken"_s);
+    posted.clear();
+    runPass(newFromFriend(702, u"two"_s) + newFromFriend(703, u"three"_s));
+    EXPECT_EQ(rows(u"SELECT server_message_id FROM messages ORDER BY server_message_id"_s),
+              (QList<QStringList>{{u"701"_s}, {u"702"_s}, {u"703"_s}}));
+    EXPECT_EQ(unreadCounts(), u"3"_s);
+    EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 703);
+
+    // A message stored on a connection of its own keeps the same rule.
+    exec(u"CREATE TRIGGER broken BEFORE UPDATE OF unread_message_count ON threads BEGIN SELECT "
+         "RAISE(ABORT, 'disk full'); END"_s);
+    auto retriever = Retriever::retriever();
+    EXPECT_EQ(retriever->processInboundMessage(messageElement(newFromFriend(704, u"four"_s)),
+                                               nullptr),
+              0);
+    EXPECT_TRUE(retriever->lastStoreFailed());
+    EXPECT_EQ(countRows(u"messages"_s), 3);
+    EXPECT_EQ(unreadCounts(), u"3"_s);
+}

@@ -9,6 +9,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/Scheduler.h"
+#include "tests/support/Screenshots.h"
 
 #include <memory>
 
@@ -194,6 +195,45 @@ TEST_F(WelcomeViewControllerTest, TryAgainCancelsTheEarlierTimeOut)
     EXPECT_EQ(Settings::sharedInstance().teravoxAuthToken(), u"auth-2"_s);
 }
 
+TEST_F(WelcomeViewControllerTest, IgnoredTokenPushAfterAnAuthErrorStillEndsTheTimeOut)
+{
+    struct Case
+    {
+        const char *name;
+        bool pushBeforeReply;
+    };
+    const Case cases[] = {{"push after the error reply", false},
+                          {"push before the error reply", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        screen->showContainer(screen->progressPanel());
+        const QByteArray refused = xml("<error id=\"other\" message=\"Pairing refused\"/>");
+        if (c.pushBeforeReply) {
+            FakeService::Reply slow;
+            slow.body = refused;
+            slow.delayMs = 300;
+            service.setReply(pathOf(WelcomeViewController::kGetAuthTokenMethod), slow);
+            screen->getAuthToken();
+            screen->didGetAuthToken(u"auth"_s, u"pub-1"_s);
+            ASSERT_TRUE(waitUntil([&] { return screen->authFailed(); }));
+        } else {
+            getTokenWithReply(refused);
+            ASSERT_TRUE(screen->authFailed());
+            screen->didGetAuthToken(u"auth"_s, u"pub-1"_s);
+        }
+        ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->errorPanel(); }));
+        EXPECT_TRUE(Settings::sharedInstance().teravoxAuthToken().isEmpty());
+        const int logs = requestsFor(DataLogger::kLogDataMethod);
+
+        // The push ended the wait: the page keeps the service's reason and nothing is logged.
+        scheduler->advance(WelcomeViewController::kAuthTokenTimeout + 1);
+        waitUntil([] { return false; }, 300);
+        EXPECT_TRUE(screen->errorHtml().contains(u"Pairing refused"_s)) << screen->errorHtml().toStdString();
+        EXPECT_EQ(requestsFor(DataLogger::kLogDataMethod), logs);
+        EXPECT_EQ(scheduler->pendingCount(), 0);
+    }
+}
+
 TEST_F(WelcomeViewControllerTest, ClosedScreenIsNeverCalledBack)
 {
     FakeService::Reply slow;
@@ -205,6 +245,70 @@ TEST_F(WelcomeViewControllerTest, ClosedScreenIsNeverCalledBack)
     scheduler->advance(31);
     waitUntil([] { return false; }, 400);
     EXPECT_EQ(scheduler->pendingCount(), 0);
+}
+
+TEST_F(WelcomeViewControllerTest, SettingsRepliesThatSettleNothingAreRetriedLaterThenShowTheErrorPage)
+{
+    struct Case
+    {
+        const char *name;
+        QByteArray body;
+    };
+    const Case cases[] = {
+        {"empty", QByteArray()},
+        {"not XML", "<html><body>Service busy"},
+        {"bare document", "<response/>"},
+    };
+    const QString method = WelcomeViewController::kInitializeSettingsMethod;
+    const auto settle = [] { waitUntil([] { return false; }, 250); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Settings &settings = Settings::sharedInstance();
+        settings.setTeravoxAuthToken(u"auth"_s);
+        settings.setLastInitializeSettingsTime(0);
+        replyWithBody(method, c.body);
+        const int before = requestsFor(method);
+        screen->startUp();
+        ASSERT_EQ(screen->evaluateWelcomeState(), 3);
+
+        // One request, then nothing until the first delay is over; the next waits twice as
+        // long.
+        ASSERT_TRUE(waitForRequests(method, before + 1));
+        settle();
+        EXPECT_EQ(requestsFor(method), before + 1);
+        scheduler->advance(0.9);
+        settle();
+        EXPECT_EQ(requestsFor(method), before + 1);
+        scheduler->advance(0.1);
+        ASSERT_TRUE(waitForRequests(method, before + 2));
+        settle();
+        scheduler->advance(1.9);
+        settle();
+        EXPECT_EQ(requestsFor(method), before + 2);
+        scheduler->advance(0.1);
+        ASSERT_TRUE(waitForRequests(method, before + 3));
+
+        // The third answer like it shows the error page with TRY AGAIN, and nothing more is
+        // sent.
+        ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->errorPanel(); }));
+        EXPECT_TRUE(screen->tryAgainButton()->isVisibleTo(screen->errorPanel()));
+        if (c.body.isEmpty()) {
+            screen->view()->resize(320, 480);
+            ASSERT_TRUE(saveScreenshot(screen->view()->grab().toImage(),
+                                       u"WelcomeSettingsRetriesExhausted"_s));
+        }
+        scheduler->advance(60);
+        settle();
+        EXPECT_EQ(requestsFor(method), before + 3);
+        EXPECT_TRUE(settings.needInitializeSettingsRequest());
+
+        // TRY AGAIN starts over, from the token.
+        const int tokens = requestsFor(WelcomeViewController::kGetAuthTokenMethod);
+        screen->tryAgainButton()->click();
+        ASSERT_TRUE(waitForRequests(WelcomeViewController::kGetAuthTokenMethod, tokens + 1));
+        scheduler->advance(31);
+        screen->showContainer(screen->progressPanel());
+    }
 }
 
 TEST_F(WelcomeViewControllerTest, ErrorRepliesChooseTitleButtonsAndClearThePairing)
@@ -375,6 +479,48 @@ TEST_F(WelcomeViewControllerTest, ForgotPasswordFallsBackToTypedNumberThenUnknow
         ASSERT_TRUE(waitUntil([&] { return screen->signInForgotButton()->isEnabled(); }));
     }
     EXPECT_EQ(visibleAlertMessage(), u"sent"_s);
+}
+
+TEST_F(WelcomeViewControllerTest, OnlyAnUnpairedDevicesPasswordReminderErrorClearsThePairing)
+{
+    struct Case
+    {
+        QByteArray id;
+        bool clears;
+    };
+    const Case cases[] = {
+        {"unknown_number", false},
+        {"inactive", false},
+        {"other", false},
+        {"invalid_device_id", true},
+        {"INVALID_AUTH_TOKEN", true},
+    };
+    int sent = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id.constData());
+        Settings &settings = Settings::sharedInstance();
+        settings.setTeravoxAuthToken(u"auth"_s);
+        settings.setLastInitializeSettingsTime(Clock::current().secondsSinceEpoch());
+        settings.setPrevTeravoxPhoneNumber(u"2125550001"_s);
+        screen->showContainer(screen->pairedPanel());
+        replyWithBody(WelcomeViewController::kForgotPasswordMethod,
+                      xml("<error id=\"" + c.id + "\" message=\"No such number\"/>"));
+        screen->onForgotPasswordButton();
+        ASSERT_TRUE(waitForRequests(WelcomeViewController::kForgotPasswordMethod, ++sent));
+        ASSERT_TRUE(waitUntil([&] { return screen->currentPanel() == screen->errorPanel(); }));
+        ASSERT_TRUE(waitUntil([&] { return screen->pairedForgotButton()->isEnabled(); }));
+        EXPECT_TRUE(screen->errorHtml().contains(u"No such number"_s));
+        EXPECT_EQ(settings.teravoxAuthToken().isEmpty(), c.clears);
+
+        // TRY AGAIN goes back to the password panel, or pairs again from the start.
+        screen->tryAgainButton()->click();
+        if (c.clears) {
+            EXPECT_EQ(screen->evaluateWelcomeState(), 2);
+            scheduler->advance(31);
+        } else {
+            EXPECT_EQ(screen->currentPanel(), screen->pairedPanel());
+        }
+    }
 }
 
 TEST_F(WelcomeViewControllerTest, EnablingRulesFollowTheTypedTexts)

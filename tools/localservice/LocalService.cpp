@@ -212,6 +212,15 @@ QByteArray LocalService::sendMessage(const Account &account, const Fields &field
         fields.value(u"destinations"_s).split(u',', Qt::SkipEmptyParts);
     if (destinations.isEmpty())
         return LocalServiceXml::errorDocument(u"invalid_parameter"_s, u"No destinations"_s);
+    // A client that lost the answer sends the same message again under the same id: it is the
+    // same message, answered as before and neither stored nor pushed a second time.
+    const QString clientMessageId = fields.value(u"client_message_id"_s);
+    const auto clientKey = std::make_pair(account.number, clientMessageId);
+    if (!clientMessageId.isEmpty()) {
+        if (const auto sent = m_sentByClientId.constFind(clientKey);
+            sent != m_sentByClientId.constEnd())
+            return *sent;
+    }
     const qint64 serverId = m_nextServerMessageId++;
     const QString timeStamp =
         QDateTime::currentDateTimeUtc().toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s);
@@ -235,7 +244,10 @@ QByteArray LocalService::sendMessage(const Account &account, const Fields &field
                      LocalServiceXml::escaped(destination), LocalServiceXml::escaped(serviceId),
                      local ? u"delivered"_s : u"pending"_s, QString::number(serverId));
     }
-    return LocalServiceXml::document(inner);
+    const QByteArray answer = LocalServiceXml::document(inner);
+    if (!clientMessageId.isEmpty())
+        m_sentByClientId.insert(clientKey, answer);
+    return answer;
 }
 
 QByteArray LocalService::deleteMessages(const Account &account, const Fields &fields)

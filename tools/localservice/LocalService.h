@@ -3,6 +3,7 @@
 #include "tools/fakeservice/FakeService.h"
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QVariantMap>
 
@@ -10,13 +11,16 @@
 #include <memory>
 #include <optional>
 #include <mutex>
+#include <utility>
 
 class LocalPush;
 
 // A small stand-in for the service's server on 127.0.0.1, built on the test service's HTTP,
 // multipart and signature code. It keeps accounts and their messages in memory: a message sent
 // to a local account waits in that account's box until it is fetched with "get_messages" and
-// deleted with "delete_messages"; any other destination is answered "pending".
+// deleted with "delete_messages"; any other destination is answered "pending". A "send_message"
+// that repeats a "client_message_id" of the same account is the same message: it is answered as
+// the first time, with the same server id, and is neither stored nor pushed again.
 //
 // Threading: requests are answered on the server's thread; every member may be called from any
 // thread.
@@ -110,6 +114,8 @@ private:
     QList<StoredMessage> m_messages;
     std::function<void(const StoredMessage &message)> m_messageObserver;
     qint64 m_nextServerMessageId = kFirstServerMessageId;
+    // "send_message" answers by sending account and "client_message_id".
+    QMap<std::pair<QString, QString>, QByteArray> m_sentByClientId;
     // Per account number: its profile and settings, and its last log upload.
     QMap<QString, QMap<QString, QString>> m_profiles;
     QMap<QString, QMap<QString, QString>> m_logs;

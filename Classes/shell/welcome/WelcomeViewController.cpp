@@ -27,6 +27,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -38,6 +41,7 @@ const QString WelcomeViewController::kForgotPasswordMethod = u"forgot_password"_
 namespace {
 
 const QString kTimeoutName = u"authTokenRequestTimedOut"_s;
+const QString kSettingsRetryName = u"initializeSettingsRetry"_s;
 
 std::function<bool()> &pushTypesQuery()
 {
@@ -114,6 +118,9 @@ void WelcomeViewController::viewDidAppear(bool animated)
 
 void WelcomeViewController::startUp()
 {
+    // A start (TRY AGAIN among them) begins a new round of settings attempts.
+    Scheduler::shared().cancelPreviousPerformRequests(this, kSettingsRetryName);
+    m_settingsFailures = 0;
     showContainer(progressPanel());
     executeWelcomeStep(evaluateWelcomeState());
 }
@@ -232,6 +239,9 @@ void WelcomeViewController::getAuthTokenComplete(ApiRequest *request)
         !root.contains(u"public_token"_s) ||
         AppXMLResponse::textForKey(root, u"public_token"_s).isEmpty()) {
         m_authFailed = true;
+        // A push that came before this reply is ignored now; it ended the wait all the same.
+        if (m_earlyToken)
+            Scheduler::shared().cancelPreviousPerformRequests(this, kTimeoutName);
         m_earlyToken.reset();
         return;
     }
@@ -263,14 +273,18 @@ void WelcomeViewController::getAuthTokenComplete(ApiRequest *request)
 
 void WelcomeViewController::didGetAuthToken(const QString &authToken, const QString &publicToken)
 {
-    if (m_authFailed)
-        return;
-    if (m_awaitingAuthReply && m_publicAuthToken.isEmpty()) {
-        // The push overtook the reply: judge it once the reply names the public token.
+    if (m_awaitingAuthReply && m_publicAuthToken.isEmpty() && !m_authFailed) {
+        // The push overtook the reply: judge it once the reply names the public token. The
+        // time-out stays until then, so that a reply that never comes still ends on the error
+        // page.
         m_earlyToken = std::make_pair(authToken, publicToken);
         return;
     }
+    // A token push ends the wait whatever becomes of it, an ignored one included: the time-out
+    // must not replace the page that shows why it was ignored.
     Scheduler::shared().cancelPreviousPerformRequests(this, kTimeoutName);
+    if (m_authFailed)
+        return;
     if (!authToken.isEmpty() && !publicToken.isEmpty() && publicToken == m_publicAuthToken)
         acceptAuthToken(authToken, publicToken);
     else
@@ -331,7 +345,28 @@ void WelcomeViewController::initializeSettingsComplete(ApiRequest *request)
     if (ApiRequestError::apiRequestErrorWithApiRequest(request))
         return;
     SettingsInitializer::processResults(request, true);
-    executeWelcomeStep(evaluateWelcomeState());
+    if (!Settings::sharedInstance().needInitializeSettingsRequest()) {
+        m_settingsFailures = 0;
+        executeWelcomeStep(evaluateWelcomeState());
+        return;
+    }
+    // A reply that settled nothing (an empty body, no XML, a bare document): asking again at
+    // once would only repeat it, so each retry waits longer, and after a few the person sees the
+    // error page.
+    ++m_settingsFailures;
+    if (m_settingsFailures >= kSettingsAttempts) {
+        m_settingsFailures = 0;
+        displayError(nullptr, Localizer::localizedString(u"An unknown error has occurred"_s),
+                     QString());
+        return;
+    }
+    const double delay = std::min(kSettingsRetryDelay * double(1 << (m_settingsFailures - 1)),
+                                  kSettingsRetryMaxDelay);
+    QPointer<WelcomeViewController> self(this);
+    Scheduler::shared().performAfterDelay(delay, this, kSettingsRetryName, [self] {
+        if (self)
+            self->executeWelcomeStep(self->evaluateWelcomeState());
+    });
 }
 
 // Registration.
@@ -508,11 +543,16 @@ void WelcomeViewController::forgotPasswordComplete(ApiRequest *request)
 
 // Requests' callbacks.
 
-bool WelcomeViewController::handledApiRequestError(ApiRequest *, const ApiRequestError &error)
+bool WelcomeViewController::handledApiRequestError(ApiRequest *request, const ApiRequestError &error)
 {
-    if (error.apiErrorCode().toLower() == u"no_numbers_available"_s)
+    const QString code = error.apiErrorCode().toLower();
+    if (code == u"no_numbers_available"_s)
         Settings::sharedInstance().setWaitingForNumber(true);
-    displayError(&error, QString(), QString());
+    // A failed password reminder (a mistyped number, say) leaves the pairing as it is, unless
+    // the service says the device is paired no longer.
+    const bool forgotPassword = request && request->methodName() == kForgotPasswordMethod;
+    const bool unpaired = code == u"invalid_device_id"_s || code == u"invalid_auth_token"_s;
+    displayError(&error, QString(), QString(), !forgotPassword || unpaired);
     return true;
 }
 
@@ -562,7 +602,7 @@ QString WelcomeViewController::makeErrorHtml(const QString &message, const QStri
 }
 
 void WelcomeViewController::displayError(const KolvoError *error, const QString &message,
-                                         const QString &title)
+                                         const QString &title, bool clearPairing)
 {
     Settings &settings = Settings::sharedInstance();
     const auto *apiError = dynamic_cast<const ApiRequestError *>(error);
@@ -597,6 +637,8 @@ void WelcomeViewController::displayError(const KolvoError *error, const QString 
     if (m_tryAgain)
         m_tryAgain->setVisible(!pushOff && !versionRefused && !settings.waitingForNumber());
     showContainer(m_errorPanel);
+    if (!clearPairing)
+        return;
     settings.setTeravoxAuthToken(QString());
     settings.setTeravoxPhoneNumber(QString());
 }

@@ -46,6 +46,11 @@ public:
     static const QString kRegisterDeviceMethod;
     static const QString kForgotPasswordMethod;
     static constexpr double kAuthTokenTimeout = 30.0;
+    // "initialize_settings" replies that settle nothing are retried after 1, then 2 seconds (at
+    // most kSettingsRetryMaxDelay); the third shows the error page with TRY AGAIN.
+    static constexpr int kSettingsAttempts = 3;
+    static constexpr double kSettingsRetryDelay = 1.0;
+    static constexpr double kSettingsRetryMaxDelay = 8.0;
 
     // Whether the platform reports at least one enabled kind of remote notification; bound at
     // launch (unbound: enabled).
@@ -70,7 +75,10 @@ public:
     void registerDeviceWithUsername(const QString &number, const QString &password,
                                     const QString &email);
     void onForgotPasswordButton();
-    void displayError(const KolvoError *error, const QString &message, const QString &title);
+    // Shows the error page; unless `clearPairing` is off it clears the auth token and the number,
+    // so that TRY AGAIN pairs from the start.
+    void displayError(const KolvoError *error, const QString &message, const QString &title,
+                      bool clearPairing = true);
     void showContainer(QWidget *panel);
     void reacceptTandC();
 
@@ -172,6 +180,8 @@ private:
     // A token push that came before the get_auth_token reply named the public token.
     std::optional<std::pair<QString, QString>> m_earlyToken;
     bool m_awaitingAuthReply = false;
+    // "initialize_settings" replies in a row that settled nothing.
+    int m_settingsFailures = 0;
     QUrl m_welcomePageUrl;
     QString m_errorHtml;
 
