@@ -43,6 +43,7 @@ int main(int argc, char *argv[])
     WebSocketPushService pushService(
         {.url = WebSocketPushService::urlForServer(Configuration::pushServer(),
                                                    Settings::sharedInstance().useSsl()),
+         .additionalCaCertificates = {},
          .deviceId = Device::current().uniqueIdentifier()});
     AppDelegate delegate(&pushService, std::make_shared<ApplicationLaunchComponents>());
     ApplicationWindow &window = Application::sharedInstance().window();
