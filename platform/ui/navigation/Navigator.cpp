@@ -1,14 +1,18 @@
 #include "Navigator.h"
 
-#include "platform/ui/app/Application.h"
-#include "platform/ui/app/ApplicationWindow.h"
+#include "BarButtonItem.h"
+#include "NavigationBar.h"
 #include "NavigationController.h"
+#include "NavigationItem.h"
 #include "NavigatorURL.h"
 #include "TabBarController.h"
 #include "ViewController.h"
 #include "ViewControllerRegistry.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/ApplicationWindow.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QDataStream>
@@ -213,6 +217,31 @@ ViewController *Navigator::rootViewController() const
 ViewController *Navigator::topViewController() const
 {
     return topOf(rootViewController());
+}
+
+bool Navigator::goBack()
+{
+    ViewController *top = topViewController();
+    NavigationController *navigation = top ? top->navigationController() : nullptr;
+    if (!navigation || !navigation->isViewLoaded() || navigation->isNavigationBarHidden())
+        return false;
+    NavigationBar *bar = navigation->navigationBar();
+    if (!bar || bar->item() != top->navigationItem())
+        return false;
+    if (QToolButton *back = bar->backButton(); back && back->isVisible() && back->isEnabled()) {
+        back->click();
+        return true;
+    }
+    BarButtonItem *left = top->navigationItem()->leftBarButtonItem();
+    if (!left || !left->isEnabled())
+        return false;
+    const bool cancels = left->system() == BarButtonItem::SystemItem::Cancel ||
+                         (!left->title().isEmpty() &&
+                          left->title() == Localizer::localizedString(QStringLiteral("Cancel")));
+    if (!cancels)
+        return false;
+    left->trigger();
+    return true;
 }
 
 ViewController *Navigator::modalViewController() const
