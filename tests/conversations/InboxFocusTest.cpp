@@ -2,6 +2,7 @@
 
 #include "platform/ui/tables/SearchBar.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -128,6 +129,11 @@ TEST_F(InboxFocusTest, ReturningFromAScreenLeavesTheSearchFieldAlone)
     click(inbox->navigationController()->navigationBar()->backButton());
     ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
     snapshot(u"inbox-focus-after-return"_s);
+    // The focus came back to the inbox, not to a bar button or nowhere.
+    QWidget *focused = QApplication::focusWidget();
+    ASSERT_NE(focused, nullptr);
+    EXPECT_TRUE(focused == inbox->view() || inbox->view()->isAncestorOf(focused))
+        << focused->metaObject()->className() << " " << focused->objectName().toStdString();
     expectSearchLeftAlone("on return");
 }
 
