@@ -2,6 +2,7 @@
 #include "UiFixture.h"
 
 #include <QAbstractButton>
+#include <QLabel>
 
 using namespace Qt::StringLiterals;
 
@@ -249,4 +250,30 @@ TEST_F(NavigationControllerTest, BarSideButtonsStayWholeInsideTheBar)
     }
     // The sides do not overlap.
     EXPECT_LT(bar->leftWidget()->geometry().right(), bar->rightWidget()->geometry().left());
+}
+
+TEST_F(NavigationControllerTest, ALongTitleTakesTheRoomBetweenTheItems)
+{
+    NavigationController *navigation = showStack();
+    ViewController *a = navigation->topViewController();
+    a->navigationItem()->setTitle(u"New Message"_s);
+    auto *cancel = new BarButtonItem(u"Cancel All"_s, BarButtonItem::Style::Bordered, a);
+    auto *narrow = new BarButtonItem(u"Go"_s, BarButtonItem::Style::Bordered, a);
+    a->navigationItem()->setLeftBarButtonItem(cancel);
+    a->navigationItem()->setRightBarButtonItem(narrow);
+    QCoreApplication::processEvents();
+    NavigationBar *bar = navigation->navigationBar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QLabel *title = nullptr;
+    for (QLabel *label : bar->findChildren<QLabel *>()) {
+        if (label->text() == u"New Message"_s)
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"navigation-bar-long-title"_s);
+    // The whole title shows, and it overlaps neither item.
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+    EXPECT_GT(title->geometry().left(), bar->leftWidget()->geometry().right());
+    EXPECT_LT(title->geometry().right(), bar->rightWidget()->geometry().left());
 }

@@ -1,7 +1,6 @@
 #include "RecordingScreen.h"
 #include "UiFixture.h"
 
-#include <QEventLoop>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
@@ -22,14 +21,25 @@ public:
 class CancellableScreen : public ViewController
 {
 public:
-    CancellableScreen()
+    // inBar: the Cancel sits in a bar of buttons of the screen's own, as the compose screen's.
+    explicit CancellableScreen(bool inBar = false)
     {
-        auto *cancel = BarButtonItem::systemItem(BarButtonItem::SystemItem::Cancel, this);
+        BarButtonItem *container = nullptr;
+        Toolbar *bar = nullptr;
+        if (inBar) {
+            bar = new Toolbar;
+            container = new BarButtonItem(bar, this);
+        }
+        auto *cancel =
+            BarButtonItem::systemItem(BarButtonItem::SystemItem::Cancel,
+                                      container ? static_cast<QObject *>(container) : this);
         QObject::connect(cancel, &BarButtonItem::triggered, this, [this] {
             ++cancels;
             dismissModalViewControllerAnimated(true);
         });
-        navigationItem()->setLeftBarButtonItem(cancel);
+        if (bar)
+            bar->setItems({cancel});
+        navigationItem()->setLeftBarButtonItem(container ? container : cancel);
     }
     int cancels = 0;
 };
@@ -92,16 +102,19 @@ TEST_F(WindowKeysTest, EscapeCancelsAModalScreenThroughItsCancelButton)
     QStringList log;
     NavigationController *navigation = stack(&log);
     ViewController *a = navigation->topViewController();
-    auto *modal = new CancellableScreen;
-    QPointer<CancellableScreen> watched(modal);
-    a->presentModalViewController(new NavigationController(modal), false);
-    ASSERT_EQ(Navigator::sharedInstance().topViewController(), modal);
+    for (const bool inBar : {false, true}) {
+        SCOPED_TRACE(inBar ? "Cancel in a bar of buttons" : "Cancel as the left item");
+        auto *modal = new CancellableScreen(inBar);
+        QPointer<CancellableScreen> watched(modal);
+        a->presentModalViewController(new NavigationController(modal), false);
+        ASSERT_EQ(Navigator::sharedInstance().topViewController(), modal);
 
-    press(Qt::Key_Escape);
-    ASSERT_TRUE(waitUntil([&] { return !a->modalViewController(); }));
-    EXPECT_EQ(Navigator::sharedInstance().topViewController(), a);
-    if (watched) {
-        EXPECT_EQ(watched->cancels, 1);
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return !a->modalViewController(); }));
+        EXPECT_EQ(Navigator::sharedInstance().topViewController(), a);
+        if (watched) {
+            EXPECT_EQ(watched->cancels, 1);
+        }
     }
 }
 
@@ -132,9 +145,11 @@ TEST_F(WindowKeysTest, EscapePressesTheFrontAlertsCancelButtonFirst)
     auto *alert = new AlertView(u"Call"_s, u"Call 5551234?"_s, &delegate, u"Cancel"_s, {u"Call"_s});
     alert->show();
     ASSERT_TRUE(AlertView::visibleAlert());
+    const int cancelIndex = alert->cancelButtonIndex();
+    ASSERT_GE(cancelIndex, 0);
 
     press(Qt::Key_Escape);
-    EXPECT_EQ(delegate.clicked, QList<int>{alert->cancelButtonIndex()});
+    EXPECT_EQ(delegate.clicked, QList<int>{cancelIndex});
     EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
     // The screen behind the alert stays.
     EXPECT_EQ(navigation->viewControllers().size(), 2);
@@ -143,15 +158,10 @@ TEST_F(WindowKeysTest, EscapePressesTheFrontAlertsCancelButtonFirst)
 TEST_F(WindowKeysTest, CtrlQQuitsTheApplication)
 {
     activeWindow();
-    QEventLoop loop;
-    bool timedOut = false;
-    QTimer::singleShot(5000, &loop, [&] {
-        timedOut = true;
-        loop.exit(1);
-    });
-    QTimer::singleShot(0, [] { press(Qt::Key_Q, Qt::ControlModifier); });
-    loop.exec();
-    EXPECT_FALSE(timedOut) << "Ctrl+Q did not end the application's event loop";
+    // The application's own loop, as the program runs it: quitting ends it with 0.
+    QTimer::singleShot(5000, qApp, [] { QCoreApplication::exit(42); });
+    QTimer::singleShot(0, qApp, [] { press(Qt::Key_Q, Qt::ControlModifier); });
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "Ctrl+Q did not end the application's event loop";
 }
 
 TEST_F(WindowKeysTest, BringToFrontShowsAMinimizedWindowAndGivesItTheKeyboard)

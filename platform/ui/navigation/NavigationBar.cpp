@@ -138,8 +138,13 @@ void NavigationBar::layoutWidgets()
             QRect(QPoint(0, 0), size)
                 .translated(titleRect.center() - QRect(QPoint(0, 0), size).center()));
     }
-    if (m_titleLabel)
+    if (m_titleLabel) {
+        // A title too long for the middle takes the whole room between the items.
+        m_titleLabel->ensurePolished();
+        if (m_titleLabel->fontMetrics().horizontalAdvance(m_titleLabel->text()) > titleRect.width())
+            titleRect = QRect(leftEdge, 0, qMax(0, rightEdge - leftEdge), height());
         m_titleLabel->setGeometry(titleRect);
+    }
 }
 
 void NavigationBar::paintEvent(QPaintEvent *)

@@ -6,6 +6,7 @@
 #include "NavigationItem.h"
 #include "NavigatorURL.h"
 #include "TabBarController.h"
+#include "Toolbar.h"
 #include "ViewController.h"
 #include "ViewControllerRegistry.h"
 #include "platform/ui/app/Application.h"
@@ -232,15 +233,28 @@ bool Navigator::goBack()
         back->click();
         return true;
     }
+    const auto cancels = [](const BarButtonItem *item) {
+        return item && item->isEnabled() &&
+               (item->system() == BarButtonItem::SystemItem::Cancel ||
+                (!item->title().isEmpty() &&
+                 item->title() == Localizer::localizedString(QStringLiteral("Cancel"))));
+    };
     BarButtonItem *left = top->navigationItem()->leftBarButtonItem();
-    if (!left || !left->isEnabled())
+    if (!left)
         return false;
-    const bool cancels = left->system() == BarButtonItem::SystemItem::Cancel ||
-                         (!left->title().isEmpty() &&
-                          left->title() == Localizer::localizedString(QStringLiteral("Cancel")));
-    if (!cancels)
+    // A screen may show its Cancel inside a bar of buttons of its own.
+    BarButtonItem *cancel = cancels(left) ? left : nullptr;
+    if (auto *buttons = qobject_cast<Toolbar *>(left->customView()); buttons && !cancel) {
+        for (BarButtonItem *item : buttons->items()) {
+            if (cancels(item)) {
+                cancel = item;
+                break;
+            }
+        }
+    }
+    if (!cancel)
         return false;
-    left->trigger();
+    cancel->trigger();
     return true;
 }
 
