@@ -49,6 +49,8 @@ int main(int argc, char *argv[])
     ApplicationWindow &window = Application::sharedInstance().window();
     delegate.didFinishLaunchingWithOptions();
     delegate.attachToApplication(&app, &window);
+    QObject::connect(&instance, &SingleInstance::activationRequested, &window,
+                     &ApplicationWindow::bringToFront);
     QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
                      [&delegate](const QString &received) { delegate.handleOpenURL(QUrl(received)); });
     if (!link.isEmpty())

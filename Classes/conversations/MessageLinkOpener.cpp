@@ -4,9 +4,10 @@
 #include "platform/foundation/HookSlot.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/app/AlertView.h"
+#include "platform/ui/app/DesktopServices.h"
 #include "platform/ui/navigation/Navigator.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
 #include <QRegularExpression>
 
 #include <functional>
@@ -18,9 +19,9 @@ QString ConversationHooks::mapApplicationLink(const QString &) const
     return {};
 }
 
-bool ConversationHooks::openExternalURL(const QUrl &url)
+void ConversationHooks::openExternalURL(const QUrl &url, std::function<void(bool opened)> done)
 {
-    return QDesktopServices::openUrl(url);
+    DesktopServices::openUrl(url, QCoreApplication::instance(), std::move(done));
 }
 
 void ConversationHooks::setShared(std::shared_ptr<ConversationHooks> hooks)
@@ -84,6 +85,33 @@ MessageLinkOpener::Decision telephone(const QString &number)
     return {MessageLinkOpener::Kind::Telephone, u"tel:"_s + stripped, stripped};
 }
 
+// Hands the link to the desktop; says so in an alert when no program there takes it.
+void handOver(MessageLinkOpener::Kind kind, const QString &target, const QString &shown)
+{
+    ConversationHooks::shared()->openExternalURL(QUrl(target), [kind, shown](bool opened) {
+        if (opened)
+            return;
+        QString title;
+        QString message;
+        switch (kind) {
+        case MessageLinkOpener::Kind::Telephone:
+            title = Localizer::localizedString(u"Cannot Call"_s);
+            message = Localizer::localizedFormat(u"no_dialler_message"_s, {shown});
+            break;
+        case MessageLinkOpener::Kind::Mail:
+            title = Localizer::localizedString(u"Cannot Write Mail"_s);
+            message = Localizer::localizedFormat(u"no_mail_program_message"_s, {shown});
+            break;
+        default:
+            title = Localizer::localizedString(u"Cannot Open Link"_s);
+            message = Localizer::localizedFormat(u"no_browser_message"_s, {shown});
+            break;
+        }
+        auto *alert = new AlertView(title, message, nullptr, Localizer::localizedString(u"OK"_s));
+        alert->show();
+    });
+}
+
 } // namespace
 
 MessageLinkOpener::Decision MessageLinkOpener::decide(const QString &link)
@@ -128,19 +156,22 @@ bool MessageLinkOpener::open(const QString &link)
     case Kind::Web:
         confirmThen(Localizer::localizedString(u"Open Link"_s),
                     Localizer::localizedFormat(u"open_link_message"_s, {decision.confirmation}),
-                    Localizer::localizedString(u"Open"_s), [target = decision.target] {
-                        ConversationHooks::shared()->openExternalURL(QUrl(target));
+                    Localizer::localizedString(u"Open"_s),
+                    [target = decision.target, shown = decision.confirmation] {
+                        handOver(Kind::Web, target, shown);
                     });
         return true;
     case Kind::Telephone:
         confirmThen(Localizer::localizedString(u"Call"_s),
                     Localizer::localizedFormat(u"call_number_message"_s, {decision.confirmation}),
-                    Localizer::localizedString(u"Call"_s), [target = decision.target] {
-                        ConversationHooks::shared()->openExternalURL(QUrl(target));
+                    Localizer::localizedString(u"Call"_s),
+                    [target = decision.target, shown = decision.confirmation] {
+                        handOver(Kind::Telephone, target, shown);
                     });
         return true;
     case Kind::Mail:
-        return ConversationHooks::shared()->openExternalURL(QUrl(decision.target));
+        handOver(Kind::Mail, decision.target, decision.target.mid(int(qstrlen("mailto:"))));
+        return true;
     case Kind::Application: {
         URLAction action;
         action.fromOutside = true;

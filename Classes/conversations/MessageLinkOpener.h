@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <memory>
 
 // What the conversation screens need from the application above them to follow a link: the
@@ -18,8 +19,9 @@ public:
     // The navigation URL an outside link of the application's scheme stands for, or a null
     // string when it stands for none.
     virtual QString mapApplicationLink(const QString &url) const;
-    // Hands a web page, a number to dial or a mail address to the desktop.
-    virtual bool openExternalURL(const QUrl &url);
+    // Hands a web page, a number to dial or a mail address to the desktop; `done` says, later,
+    // whether the desktop took it.
+    virtual void openExternalURL(const QUrl &url, std::function<void(bool opened)> done);
 
     static void setShared(std::shared_ptr<ConversationHooks> hooks);
     static std::shared_ptr<ConversationHooks> shared();
@@ -34,6 +36,8 @@ public:
 //                 digits, confirmed, then handed to the desktop as "tel:<number>"
 //   mailto        handed to the desktop as "mailto:<address>" ("mailto://" is written so too)
 //   other         the application's own links through its allow-list; anything else is ignored
+//
+// When the desktop has no program for a web page, a call or a mail, an alert says so.
 //
 // Threading: main thread.
 class MessageLinkOpener
@@ -52,7 +56,7 @@ public:
 
     static Decision decide(const QString &link);
     // Decides, asks where the decision wants it, then opens. Answers whether anything was (or,
-    // after confirmation, will be) opened.
+    // after confirmation, will be) handed on.
     static bool open(const QString &link);
     // The thread's Call: a telephone link for the number.
     static bool dial(const QString &number);

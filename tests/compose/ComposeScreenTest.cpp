@@ -1,5 +1,7 @@
 #include "ComposeScreenFixture.h"
 
+#include <QAbstractButton>
+
 class ComposeScreenTest : public ComposeScreenFixture
 {
 };
@@ -283,4 +285,32 @@ TEST_F(ComposeScreenTest, ScrollViewDropsOffsetsWhileIgnoringAndAboveTheTop)
     view.stopIgnoringScroll();
     view.setContentOffset(QPoint(0, 40));
     EXPECT_EQ(view.contentOffset(), QPoint(0, 40));
+}
+
+TEST_F(ComposeScreenTest, TheBarButtonsLieWholeInsideTheWindow)
+{
+    openInbox();
+    ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+    ASSERT_NE(compose, nullptr);
+    ApplicationWindow &window = Application::sharedInstance().window();
+    saveScreenshot(window.grab().toImage(), u"compose-bar"_s);
+    NavigationBar *bar = compose->navigationController()->navigationBar();
+    int checked = 0;
+    for (QWidget *side : {bar->leftWidget(), bar->rightWidget()}) {
+        ASSERT_NE(side, nullptr);
+        for (QAbstractButton *button : side->findChildren<QAbstractButton *>()) {
+            SCOPED_TRACE(button->text().toStdString());
+            const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(window.rect().contains(inWindow))
+                << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x"
+                << inWindow.height();
+            const QRect inSide(button->mapTo(side, QPoint(0, 0)), button->size());
+            EXPECT_TRUE(side->rect().contains(inSide))
+                << inSide.x() << " + " << inSide.width() << " in " << side->width();
+            EXPECT_GE(button->width(), button->sizeHint().width());
+            ++checked;
+        }
+    }
+    // Cancel on the left, the Vicina button on the right.
+    EXPECT_EQ(checked, 2);
 }

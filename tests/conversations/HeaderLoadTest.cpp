@@ -475,8 +475,7 @@ TEST_F(HeaderLoadTest, EmptyTexts)
     EXPECT_EQ(model().subtitleForEmpty(), u"Wait"_s);
     EXPECT_FALSE(model().imageForEmpty().isNull());
 
-    settings.setTeravoxPhoneNumber(u"16505551234"_s);
-    EXPECT_EQ(model().subtitleForEmpty(),
-              settings.clientName() + u" is "_s +
-                  KolvoAdditions::stringAsFormattedPhoneNumber(u"16505551234"_s));
+    // The account's number as the server hands it over, in the international form.
+    settings.setTeravoxPhoneNumber(u"+16505551234"_s);
+    EXPECT_EQ(model().subtitleForEmpty(), settings.clientName() + u" is +1-650-555-1234"_s);
 }

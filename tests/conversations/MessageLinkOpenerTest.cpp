@@ -14,14 +14,16 @@ public:
         asked << url;
         return url.section(u"://"_s, 1) == u"settings"_s ? u"tt://settings"_s : QString();
     }
-    bool openExternalURL(const QUrl &url) override
+    void openExternalURL(const QUrl &url, std::function<void(bool)> done) override
     {
         opened << url.toString();
-        return true;
+        done(desktopTakesIt);
     }
 
     mutable QStringList asked;
     QStringList opened;
+    // Whether the desktop has a program for what is handed to it.
+    bool desktopTakesIt = true;
 };
 
 class SettingsStandIn : public ViewController
@@ -126,6 +128,51 @@ TEST_F(MessageLinkOpenerTest, WebAndTelephoneLinksLeaveOnlyAfterTheUserAgrees)
             EXPECT_TRUE(hooks->opened.isEmpty());
             alert->pressButton(button);
             EXPECT_EQ(hooks->opened, button == 1 ? QStringList{c.opened} : QStringList());
+        }
+    }
+}
+
+TEST_F(MessageLinkOpenerTest, ADesktopWithoutAProgramForTheLinkIsSaidSo)
+{
+    struct Case
+    {
+        QString link;
+        bool confirmed; // an alert asks first
+        QString title;
+        QString shown; // in the failure's message
+    };
+    const QList<Case> cases = {
+        {u"https://example.com/menu"_s, true, u"Cannot Open Link"_s, u"https://example.com/menu"_s},
+        {u"tel://+1 (555) 123-4567"_s, true, u"Cannot Call"_s, u"+15551234567"_s},
+        {u"mailto:ann@example.com"_s, false, u"Cannot Write Mail"_s, u"ann@example.com"_s},
+    };
+    shownWindow();
+    for (const bool desktopTakesIt : {true, false}) {
+        hooks->desktopTakesIt = desktopTakesIt;
+        for (const Case &c : cases) {
+            SCOPED_TRACE(c.link.toStdString() + (desktopTakesIt ? " taken" : " not taken"));
+            hooks->opened.clear();
+            EXPECT_TRUE(MessageLinkOpener::open(c.link));
+            if (c.confirmed) {
+                AlertView *confirmation = AlertView::visibleAlert();
+                ASSERT_TRUE(confirmation);
+                confirmation->pressButton(1);
+                QCoreApplication::processEvents();
+            }
+            EXPECT_EQ(hooks->opened.size(), 1);
+            const QList<AlertView *> alerts = AlertView::visibleAlerts();
+            if (desktopTakesIt) {
+                EXPECT_TRUE(alerts.isEmpty());
+                continue;
+            }
+            ASSERT_EQ(alerts.size(), 1);
+            AlertView *failure = alerts.first();
+            EXPECT_EQ(failure->title(), c.title);
+            EXPECT_TRUE(failure->message().contains(c.shown)) << failure->message().toStdString();
+            if (c.link.startsWith(u"tel"_s))
+                saveScreenshot(shownWindow().grab().toImage(), u"MessageLinkOpener_NoDialler"_s);
+            failure->pressButton(0);
+            EXPECT_TRUE(AlertView::visibleAlerts().isEmpty());
         }
     }
 }

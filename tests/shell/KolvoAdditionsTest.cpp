@@ -8,6 +8,7 @@
 #include <thread>
 
 using namespace KolvoAdditions;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -156,13 +157,39 @@ TEST_F(KolvoAdditionsTest, StringAsPhoneNumberFollowsTheLocalesCountry)
 
 TEST_F(KolvoAdditionsTest, StringAsFormattedPhoneNumber)
 {
-    EXPECT_EQ(stringAsFormattedPhoneNumber(QStringLiteral("12125551234")),
-              QStringLiteral("+1-212-555-1234"));
-    EXPECT_EQ(stringAsFormattedPhoneNumber(QStringLiteral("123456789")),
-              QStringLiteral("123456789"));
-    // The layout assumes a leading "1": a ten-digit number loses its first digit.
-    EXPECT_EQ(stringAsFormattedPhoneNumber(QStringLiteral("2125551234")),
-              QStringLiteral("+1-125-551-234"));
+    struct Case
+    {
+        QString text;
+        QString expected;
+    };
+    const Case cases[] = {
+        // "1" and ten digits, bare or in the international form.
+        {u"12125551234"_s, u"+1-212-555-1234"_s},
+        {u"+12125551234"_s, u"+1-212-555-1234"_s},
+        {u"+15550000001"_s, u"+1-555-000-0001"_s},
+        {u"15550000001"_s, u"+1-555-000-0001"_s},
+        // Written with formatting characters.
+        {u"+1 (555) 000-0001"_s, u"+1-555-000-0001"_s},
+        {u"1-555-000-0001"_s, u"+1-555-000-0001"_s},
+        {u"+1.555.000.0001"_s, u"+1-555-000-0001"_s},
+        // Nine characters or fewer: unchanged.
+        {u"123456789"_s, u"123456789"_s},
+        {u"+15551234"_s, u"+15551234"_s},
+        {QString(), QString()},
+        // Anything that is not "1" and ten digits keeps its digits where they are.
+        {u"2125551234"_s, u"2125551234"_s},
+        {u"+442071234567"_s, u"+442071234567"_s},
+        {u"+1212555123"_s, u"+1212555123"_s},
+        {u"121255512345"_s, u"121255512345"_s},
+        {u"1212555123x"_s, u"1212555123x"_s},
+        {u"1+2125551234"_s, u"1+2125551234"_s},
+        {u"1\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663"_s,
+         u"1\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663"_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        EXPECT_EQ(stringAsFormattedPhoneNumber(c.text), c.expected);
+    }
 }
 
 TEST_F(KolvoAdditionsTest, TelLinksOnAnIPhone)

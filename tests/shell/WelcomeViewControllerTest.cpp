@@ -5,12 +5,16 @@
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "platform/ui/styles/StyleSheet.h"
+#include "tests/support/Screenshots.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/Scheduler.h"
 #include "tests/support/Screenshots.h"
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -564,4 +568,42 @@ TEST_F(WelcomeViewControllerTest, NewUserPanelButtonsSitLowerOnPad)
         EXPECT_FALSE(probe.notPairedPanel()->isVisible());
     }
     Device::current().setFacts(Device::phoneFacts());
+}
+
+TEST_F(WelcomeViewControllerTest, IAlreadyHaveOneIsDrawnInTheStyleSheetsOrangeOnThePanel)
+{
+    // The application's style sheet, as the launch installs it before any screen.
+    GlobalStyleSheet::install();
+    const auto sheet = StyleSheet::globalStyleSheet();
+    const QColor orange = sheet->tableErrorTextColor();
+    const QColor linkBlue = sheet->linkTextColor();
+    ASSERT_EQ(orange, QColor(255, 116, 0));
+    WelcomeViewController welcome;
+    welcome.view();
+    welcome.showContainer(welcome.notPairedPanel());
+    QWidget *already = welcome.alreadyHaveOneButton();
+    ASSERT_NE(already, nullptr);
+    ASSERT_TRUE(already->isVisibleTo(welcome.view()));
+    const QImage shot = welcome.view()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    saveScreenshot(shot, u"welcome-new-user"_s);
+
+    auto near = [](QRgb pixel, const QColor &color) {
+        return std::abs(qRed(pixel) - color.red()) + std::abs(qGreen(pixel) - color.green()) +
+                   std::abs(qBlue(pixel) - color.blue()) <
+               60;
+    };
+    const QRect area(already->mapTo(welcome.view(), QPoint(0, 0)), already->size());
+    int orangePixels = 0;
+    int bluePixels = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb pixel = shot.pixel(x, y);
+            orangePixels += near(pixel, orange) ? 1 : 0;
+            bluePixels += near(pixel, linkBlue) ? 1 : 0;
+        }
+    }
+    // The title and its underline: far more than a stray pixel, and none in the link blue.
+    EXPECT_GT(orangePixels, 100);
+    EXPECT_EQ(bluePixels, 0);
+    StyleSheet::resetForTesting();
 }

@@ -1,6 +1,11 @@
 #include "RecordingScreen.h"
 #include "UiFixture.h"
 
+#include <QAbstractButton>
+#include <QLabel>
+
+using namespace Qt::StringLiterals;
+
 class NavigationControllerTest : public UiFixture
 {
 protected:
@@ -199,4 +204,76 @@ TEST_F(NavigationControllerTest, HiddenNavigationBarGivesTheScreenTheWholeHeight
     EXPECT_EQ(a->view()->height(), 460);
     navigation->navigationBar()->setTintColor(QColor(10, 20, 30));
     EXPECT_EQ(navigation->navigationBar()->tintColor(), QColor(10, 20, 30));
+}
+
+TEST_F(NavigationControllerTest, BarSideButtonsStayWholeInsideTheBar)
+{
+    NavigationController *navigation = showStack();
+    ViewController *a = navigation->topViewController();
+    NavigationBar *bar = navigation->navigationBar();
+    // Two bars of buttons, each with a preferred width narrower than its buttons, as the
+    // screens make them.
+    struct NarrowToolbar : Toolbar
+    {
+        QSize sizeHint() const override { return {52, barHeight}; }
+    };
+    auto makeSide = [a](const QStringList &titles) {
+        auto *toolbar = new NarrowToolbar;
+        QList<BarButtonItem *> items;
+        for (const QString &title : titles)
+            items << new BarButtonItem(title, BarButtonItem::Style::Bordered, a);
+        toolbar->setItems(items);
+        return new BarButtonItem(toolbar, a);
+    };
+    a->navigationItem()->setLeftBarButtonItem(makeSide({u"Map"_s, u"Near"_s}));
+    a->navigationItem()->setRightBarButtonItem(makeSide({u"Edit"_s, u"Reply"_s}));
+    QCoreApplication::processEvents();
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"navigation-bar-wide-sides"_s);
+
+    const QRect barRect = bar->rect();
+    for (QWidget *side : {bar->leftWidget(), bar->rightWidget()}) {
+        ASSERT_NE(side, nullptr);
+        const QRect sideRect(side->mapTo(bar, QPoint(0, 0)), side->size());
+        EXPECT_TRUE(barRect.contains(sideRect))
+            << sideRect.x() << "," << sideRect.y() << " " << sideRect.width() << "x"
+            << sideRect.height() << " in " << barRect.width() << "x" << barRect.height();
+        const auto buttons = side->findChildren<QAbstractButton *>();
+        ASSERT_EQ(buttons.size(), 2);
+        for (QAbstractButton *button : buttons) {
+            SCOPED_TRACE(button->text().toStdString());
+            const QRect inSide(button->mapTo(side, QPoint(0, 0)), button->size());
+            // Inside its bar side and never narrower than the title it shows.
+            EXPECT_TRUE(side->rect().contains(inSide)) << inSide.x() << "+" << inSide.width();
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()));
+        }
+    }
+    // The sides do not overlap.
+    EXPECT_LT(bar->leftWidget()->geometry().right(), bar->rightWidget()->geometry().left());
+}
+
+TEST_F(NavigationControllerTest, ALongTitleTakesTheRoomBetweenTheItems)
+{
+    NavigationController *navigation = showStack();
+    ViewController *a = navigation->topViewController();
+    a->navigationItem()->setTitle(u"New Message"_s);
+    auto *cancel = new BarButtonItem(u"Cancel All"_s, BarButtonItem::Style::Bordered, a);
+    auto *narrow = new BarButtonItem(u"Go"_s, BarButtonItem::Style::Bordered, a);
+    a->navigationItem()->setLeftBarButtonItem(cancel);
+    a->navigationItem()->setRightBarButtonItem(narrow);
+    QCoreApplication::processEvents();
+    NavigationBar *bar = navigation->navigationBar();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QLabel *title = nullptr;
+    for (QLabel *label : bar->findChildren<QLabel *>()) {
+        if (label->text() == u"New Message"_s)
+            title = label;
+    }
+    ASSERT_NE(title, nullptr);
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"navigation-bar-long-title"_s);
+    // The whole title shows, and it overlaps neither item.
+    EXPECT_GE(title->width(), title->fontMetrics().horizontalAdvance(title->text()));
+    EXPECT_GT(title->geometry().left(), bar->leftWidget()->geometry().right());
+    EXPECT_LT(title->geometry().right(), bar->rightWidget()->geometry().left());
 }

@@ -96,15 +96,38 @@ TEST_F(SingleInstanceTest, ASecondStartHandsItsLinkToTheRunningInstance)
     }
 }
 
-TEST_F(SingleInstanceTest, ASecondStartWithoutALinkHandsOverNothing)
+TEST_F(SingleInstanceTest, ASecondStartWithoutALinkHandsOverNothingButAsksToBeSeen)
 {
     SingleInstance running(serverName());
     ASSERT_EQ(running.start(), Role::Running);
     LinkRecorder spy(running);
+    int activations = 0;
+    QObject::connect(&running, &SingleInstance::activationRequested,
+                     [&activations] { ++activations; });
 
     SingleInstance second(serverName());
     EXPECT_EQ(second.start(), Role::HandedOver);
+    ASSERT_TRUE(waitUntil([&] { return activations == 1; }));
     EXPECT_TRUE(linksBesidesMarker(spy).isEmpty());
+    // The marker's start asked too; a start with a link is seen as well.
+    EXPECT_EQ(activations, 2);
+}
+
+TEST_F(SingleInstanceTest, DroppedConnectionsAskForNothing)
+{
+    SingleInstance running(serverName());
+    ASSERT_EQ(running.start(), Role::Running);
+    int activations = 0;
+    QObject::connect(&running, &SingleInstance::activationRequested,
+                     [&activations] { ++activations; });
+    LinkRecorder spy(running);
+    droppedWarnings = 0;
+    const QtMessageHandler previous = qInstallMessageHandler(countDrops);
+    writeRaw(QByteArray("kolvo://settings\xff"));
+    const bool dropped = waitUntil([&] { return droppedWarnings == 1; });
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(activations, 0);
 }
 
 TEST_F(SingleInstanceTest, DropsLinksOverTheCapNotUtf8OrWithControlCharacters)

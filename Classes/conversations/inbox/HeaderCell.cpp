@@ -12,8 +12,10 @@
 #include "platform/ui/text/StyledText.h"
 
 #include <QFontMetrics>
+
 #include <QLabel>
 #include <QPainter>
+#include <cmath>
 
 using namespace Qt::StringLiterals;
 
@@ -127,6 +129,27 @@ void HeaderCell::refreshCellStyleWithEmotify(bool emotify)
         showMarkup();
 }
 
+int HeaderCell::textHeight(int width, int room) const
+{
+    // Two lines of the message as the text lays them out (an emoticon makes its line taller
+    // than the font), fewer where the row has no room for two: a line is shown whole or not at
+    // all, never cut through.
+    StyledText *text = m_styledTextView->text();
+    if (!text)
+        return 0;
+    const QMarginsF inset = m_styledTextView->contentInset();
+    const qreal saved = text->width();
+    text->setWidth(std::max<qreal>(0, width - inset.left() - inset.right()));
+    int height = 0;
+    for (int lines = 2; lines >= 1; --lines) {
+        height = int(std::ceil(inset.top() + text->heightOfLines(lines)));
+        if (height <= room)
+            break;
+    }
+    text->setWidth(saved);
+    return height;
+}
+
 void HeaderCell::layoutSubviews()
 {
     TableMessageItemCell::layoutSubviews();
@@ -155,8 +178,8 @@ void HeaderCell::layoutSubviews()
     }
     const auto item = std::dynamic_pointer_cast<HeaderItem>(object());
     if (item && !item->text().isEmpty()) {
-        const int textHeight = 2 * QFontMetrics(m_styledTextView->font()).height();
-        m_styledTextView->setGeometry(left + column, top + y, columnWidth, textHeight);
+        m_styledTextView->setGeometry(left + column, top + y, columnWidth,
+                                      textHeight(columnWidth, content.height() - y));
     } else {
         m_styledTextView->setGeometry(QRect());
     }

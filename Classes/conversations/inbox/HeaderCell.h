@@ -53,6 +53,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // The height of the message text box: whole laid-out lines, two when the room allows.
+    int textHeight(int width, int room) const;
     void showMarkup();
 
     BubbleTextView *m_styledTextView;

@@ -200,7 +200,16 @@ void HeaderControllerExt::restoreSearchBarAsHeader()
         return;
     TableView *inbox = tableView();
     inbox->show();
-    if (SearchDisplayController *search = searchDisplayController())
-        if (SearchBar *bar = search->searchBar())
-            inbox->setTableHeaderView(bar);
+    SearchDisplayController *search = searchDisplayController();
+    SearchBar *bar = search ? search->searchBar() : nullptr;
+    if (!bar)
+        return;
+    // Moving the bar back takes the focus from its field; a search emptied with Backspace goes
+    // on with the field in sight and the focus in it, so the next keys start it again.
+    const bool typing = bar->isFirstResponder();
+    inbox->setTableHeaderView(bar);
+    if (typing && search->isActive()) {
+        inbox->setContentOffset(QPoint(0, -inbox->contentInset().top()));
+        bar->becomeFirstResponder();
+    }
 }

@@ -284,7 +284,22 @@ QString stringAsFormattedPhoneNumber(const QString &text)
 {
     if (text.size() <= 9)
         return text;
-    return QStringLiteral("+1-%1-%2-%3").arg(text.mid(1, 3), text.mid(4, 3), text.mid(7));
+    // Account numbers are North American: "1" and ten digits, stored bare ("15550000001") or in
+    // the international form ("+15550000001"), possibly written with blanks, hyphens, dots or
+    // parentheses. Any other number is shown as given: a layout guessed for it would move its
+    // digits.
+    QString compact;
+    for (const QChar c : text) {
+        if (c != u' ' && c != u'-' && c != u'.' && c != u'(' && c != u')')
+            compact.append(c);
+    }
+    thread_local const QRegularExpression northAmerican(QRegularExpression::anchoredPattern(
+        QStringLiteral(R"(\+?1([0-9]{3})([0-9]{3})([0-9]{4}))")));
+    const QRegularExpressionMatch match = northAmerican.match(compact);
+    if (!match.hasMatch())
+        return text;
+    return QStringLiteral("+1-%1-%2-%3")
+        .arg(match.captured(1), match.captured(2), match.captured(3));
 }
 
 QString stringByReplacingPhoneNumbersWithTelLinks(const QString &text)

@@ -20,7 +20,8 @@ bool isEmailAddress(const QString &text);
 QString digitsOnly(const QString &text);
 // Formats for the current locale's country; texts of 9 units or fewer come back unchanged.
 QString stringAsPhoneNumber(const QString &text);
-// "+1-NNN-NNN-N…" built from the characters after the first; assumes a "1NXXNXXXXXX" text.
+// "+1-NNN-NNN-NNNN" for a North American number of "1" and ten digits, with or without "+" and
+// formatting characters; texts of 9 characters or fewer and every other number unchanged.
 QString stringAsFormattedPhoneNumber(const QString &text);
 
 // Words are runs of non-white characters. For the link functions only blanks and tabs separate

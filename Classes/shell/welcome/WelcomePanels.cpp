@@ -217,11 +217,10 @@ void WelcomeViewController::buildNotPairedContainer()
     auto *already = new UIUnderlinedButton(m_notPaired);
     already->setGeometry(row(joinY + 55, 40));
     already->setText(Localizer::localizedString(u"I Already Have One"_s));
-    if (auto sheet = StyleSheet::globalStyleSheet()) {
-        QPalette palette = already->palette();
-        palette.setColor(QPalette::ButtonText, sheet->tableErrorTextColor());
-        already->setPalette(palette);
-    }
+    // The button draws its title in its own title colour, not the palette's: the style sheet's
+    // orange reads on the dark panel where the default link blue does not.
+    if (auto sheet = StyleSheet::globalStyleSheet())
+        already->setTitleColor(sheet->tableErrorTextColor());
     m_alreadyHaveOne = already;
     connect(m_joinNow, &QAbstractButton::clicked, this, &WelcomeViewController::onJoinNow);
     connect(already, &QAbstractButton::clicked, this, &WelcomeViewController::onLogIn);

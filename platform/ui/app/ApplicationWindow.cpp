@@ -1,12 +1,16 @@
 #include "ApplicationWindow.h"
 
 #include "Application.h"
+#include "DialogView.h"
+#include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/navigation/ViewController.h"
 
 #include "platform/foundation/Device.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTime>
 
 namespace {
@@ -56,6 +60,35 @@ ApplicationWindow::ApplicationWindow(QWidget *parent)
     setPalette(palette);
     setAutoFillBackground(true);
     updateGeometryForOrientation();
+
+    auto *escapeKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    connect(escapeKey, &QShortcut::activated, this, &ApplicationWindow::escape);
+    auto *quitKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    quitKey->setContext(Qt::ApplicationShortcut);
+    // Queued: the application ends after the key's own handling has returned.
+    connect(quitKey, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+void ApplicationWindow::escape()
+{
+    const QList<DialogView *> dialogs = DialogView::visibleDialogs();
+    if (!dialogs.isEmpty()) {
+        DialogView *front = dialogs.last();
+        if (front->cancelButtonIndex() >= 0)
+            front->pressButton(front->cancelButtonIndex());
+        return;
+    }
+    Navigator::sharedInstance().goBack();
+}
+
+void ApplicationWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    if (!isVisible())
+        show();
+    raise();
+    activateWindow();
 }
 
 void ApplicationWindow::setRootViewController(ViewController *controller)

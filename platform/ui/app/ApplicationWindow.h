@@ -37,6 +37,14 @@ public:
     // Follows the device's screen size for the current orientation.
     void updateGeometryForOrientation();
 
+    // Shows the window in front of the others and gives it the keyboard (a second start of the
+    // program asks for it).
+    void bringToFront();
+
+    // The window's keys: Escape presses the front alert's cancel button, else goes back
+    // (Navigator::goBack); Ctrl+Q quits the application.
+    void escape();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;

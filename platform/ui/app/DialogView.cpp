@@ -6,6 +6,7 @@
 
 #include "platform/foundation/MainThread.h"
 
+#include <QApplication>
 #include <QPainter>
 #include <QPushButton>
 
@@ -62,6 +63,7 @@ void DialogView::present()
     if (m_showing || m_dismissed)
         return;
     m_showing = true;
+    m_focusBefore = QApplication::focusWidget();
     visibleList().append(this);
     Application::sharedInstance().window().addOverlay(this);
     build();
@@ -119,6 +121,7 @@ void DialogView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
     const bool wasShowing = m_showing;
     m_showing = false;
     visibleList().removeAll(this);
+    restoreFocus();
     QPointer<DialogView> self(this);
     Animation::fade(this, 0.0, animated ? Animation::defaultDuration : 0.0,
                     [self, buttonIndex, wasShowing] {
@@ -129,6 +132,27 @@ void DialogView::dismissWithClickedButtonIndex(int buttonIndex, bool animated)
                         if (self)
                             self->deleteLater();
                     });
+}
+
+void DialogView::restoreFocus()
+{
+    // The focus goes back where it was before the dialog, not to whichever widget the window
+    // would pick once the pressed button goes away.
+    QWidget *focused = QApplication::focusWidget();
+    const bool inDialog = focused && (focused == this || isAncestorOf(focused));
+    if (m_focusBefore && m_focusBefore->isVisible() && m_focusBefore->isEnabled()) {
+        m_focusBefore->setFocus(Qt::OtherFocusReason);
+    } else if (inDialog) {
+        if (QWidget *holder = parentWidget())
+            holder->setFocus(Qt::OtherFocusReason);
+        else
+            focused->clearFocus();
+    }
+    // Nothing of the closing dialog takes the focus again.
+    for (const auto &button : std::as_const(m_buttons)) {
+        if (button)
+            button->setFocusPolicy(Qt::NoFocus);
+    }
 }
 
 void DialogView::paintEvent(QPaintEvent *)

@@ -57,6 +57,7 @@ protected:
 
 private:
     void build();
+    void restoreFocus();
 
     QString m_title;
     QStringList m_buttonTitles;
@@ -65,5 +66,7 @@ private:
     bool m_showing = false;
     bool m_dismissed = false;
     QPointer<QWidget> m_panel;
+    // The widget that had the keyboard focus when the dialog came up.
+    QPointer<QWidget> m_focusBefore;
     QList<QPointer<QPushButton>> m_buttons;
 };

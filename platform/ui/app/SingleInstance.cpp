@@ -166,12 +166,17 @@ void SingleInstance::finishConnection(QLocalSocket *socket)
     const Incoming incoming = it == m_incoming.end() ? Incoming{} : *it;
     m_incoming.remove(socket);
     socket->deleteLater();
-    if (incoming.dropped || incoming.data.isEmpty())
+    if (incoming.dropped)
         return;
+    if (incoming.data.isEmpty()) {
+        Q_EMIT activationRequested();
+        return;
+    }
     const std::optional<QString> link = decodeLink(incoming.data);
     if (!link) {
         qWarning() << "SingleInstance: dropped a link that is not valid UTF-8 text";
         return;
     }
+    Q_EMIT activationRequested();
     Q_EMIT linkReceived(*link);
 }

@@ -13,7 +13,8 @@ class QLocalSocket;
 // The desktop starts the program with a link of the application's URL scheme. The first start
 // listens on a local socket named per user; a later start with a link connects to it, writes the
 // link (its UTF-8 bytes, then closes the connection) and exits. The running instance emits
-// linkReceived() with each link handed to it.
+// activationRequested() for every later start, with a link or without one (the person started
+// the program again and expects to see it), then linkReceived() with the link handed to it.
 //
 // A socket file left behind by an instance that crashed answers no connection: it is removed and
 // taken over. The socket is reachable by its user only. Links longer than kMaximumLinkBytes, not
@@ -55,6 +56,7 @@ public:
     bool isListening() const;
 
 Q_SIGNALS:
+    void activationRequested();
     void linkReceived(const QString &link);
 
 private:

@@ -108,15 +108,25 @@ void NavigationBar::layoutWidgets()
     const int margin = 5;
     int leftEdge = margin;
     int rightEdge = width() - margin;
+    // A side gets what its items need to show whole (a bar of buttons may ask for less than
+    // that), up to two fifths of the bar so that the title keeps the middle.
+    auto sideSize = [this](QWidget *side) {
+        QSize size = side->sizeHint();
+        size.setWidth(qMax(size.width(), side->minimumSizeHint().width()));
+        return size.boundedTo(QSize(width() * 2 / 5, height() - 8));
+    };
     if (m_left) {
-        const QSize size = m_left->sizeHint().boundedTo(QSize(width() / 3, height() - 8));
+        const QSize size = sideSize(m_left);
         m_left->setGeometry(margin, (height() - size.height()) / 2, size.width(), size.height());
+        // A side of a fixed height (a bar of buttons) is centred as it is.
+        m_left->move(margin, (height() - m_left->height()) / 2);
         leftEdge = m_left->geometry().right() + margin;
     }
     if (m_right) {
-        const QSize size = m_right->sizeHint().boundedTo(QSize(width() / 3, height() - 8));
+        const QSize size = sideSize(m_right);
         m_right->setGeometry(width() - margin - size.width(), (height() - size.height()) / 2,
                              size.width(), size.height());
+        m_right->move(width() - margin - m_right->width(), (height() - m_right->height()) / 2);
         rightEdge = m_right->geometry().left() - margin;
     }
     // The title is centred on the bar when there is room, else between the items.
@@ -128,8 +138,13 @@ void NavigationBar::layoutWidgets()
             QRect(QPoint(0, 0), size)
                 .translated(titleRect.center() - QRect(QPoint(0, 0), size).center()));
     }
-    if (m_titleLabel)
+    if (m_titleLabel) {
+        // A title too long for the middle takes the whole room between the items.
+        m_titleLabel->ensurePolished();
+        if (m_titleLabel->fontMetrics().horizontalAdvance(m_titleLabel->text()) > titleRect.width())
+            titleRect = QRect(leftEdge, 0, qMax(0, rightEdge - leftEdge), height());
         m_titleLabel->setGeometry(titleRect);
+    }
 }
 
 void NavigationBar::paintEvent(QPaintEvent *)

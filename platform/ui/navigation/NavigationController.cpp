@@ -1,12 +1,14 @@
 #include "NavigationController.h"
 
+#include <QApplication>
+
 #include "LayoutView.h"
 
-#include "platform/ui/app/Animation.h"
 #include "BarButtonItem.h"
 #include "NavigationBar.h"
 #include "NavigationItem.h"
 #include "Toolbar.h"
+#include "platform/ui/app/Animation.h"
 
 #include "platform/foundation/MainThread.h"
 
@@ -219,6 +221,14 @@ void NavigationController::transition(ViewController *from, ViewController *to,
         return;
     }
     const bool onScreen = isViewVisible();
+    if (from && from->isViewLoaded()) {
+        // The screen that goes keeps its keyboard focus for when it comes back.
+        QWidget *focused = QApplication::focusWidget();
+        if (focused && from->view()->isAncestorOf(focused))
+            m_savedFocus.insert(from, focused);
+    }
+    for (auto *controller : removed)
+        m_savedFocus.remove(controller);
     if (onScreen) {
         if (from)
             from->beginAppearance(false, animated);
@@ -241,8 +251,9 @@ void NavigationController::transition(ViewController *from, ViewController *to,
     QList<QPointer<ViewController>> guardRemoved;
     for (auto *controller : removed)
         guardRemoved.append(controller);
+    QPointer<NavigationController> self(this);
     Animation::moveFrame(toView, frame, animated ? Animation::defaultDuration : 0.0,
-                         [guardFrom, guardTo, guardRemoved, onScreen, animated] {
+                         [self, guardFrom, guardTo, guardRemoved, onScreen, animated] {
                              if (guardFrom && guardFrom != guardTo) {
                                  guardFrom->view()->hide();
                                  if (onScreen)
@@ -250,10 +261,30 @@ void NavigationController::transition(ViewController *from, ViewController *to,
                              }
                              if (guardTo && onScreen)
                                  guardTo->endAppearance(true, animated);
+                             if (self && guardTo && onScreen)
+                                 self->settleFocus(guardTo);
                              for (const auto &controller : guardRemoved) {
                                  if (controller)
                                      controller->release();
                              }
                              ViewController::hierarchyDidChange();
                          });
+}
+
+void NavigationController::settleFocus(ViewController *shown)
+{
+    QWidget *view = shown->view();
+    const QPointer<QWidget> saved = m_savedFocus.take(shown);
+    QWidget *focused = QApplication::focusWidget();
+    if (focused && view->isAncestorOf(focused))
+        return;
+    // Focus that left with the other screen must not land on whatever widget comes next in the
+    // window's chain (a bar button, a search field): it goes back where it was on this screen,
+    // else to the screen itself.
+    if (focused && focused->window() != view->window())
+        return;
+    if (saved && view->isAncestorOf(saved) && saved->isVisible() && saved->isEnabled())
+        saved->setFocus(Qt::OtherFocusReason);
+    else
+        view->setFocus(Qt::OtherFocusReason);
 }

@@ -2,6 +2,9 @@
 
 #include "ViewController.h"
 
+#include <QHash>
+#include <QPointer>
+
 class NavigationBar;
 class Toolbar;
 
@@ -48,6 +51,9 @@ private:
                     bool animated, bool forward);
     void adopt(ViewController *controller);
     QRect contentFrame() const;
+    // After a transition: the keyboard focus goes back to the widget of the shown screen that
+    // had it when the screen was covered, else to the screen's view.
+    void settleFocus(ViewController *shown);
 
     QList<QPointer<ViewController>> m_stack;
     QPointer<NavigationBar> m_navigationBar;
@@ -55,4 +61,5 @@ private:
     QPointer<QWidget> m_content;
     bool m_navigationBarHidden = false;
     bool m_toolbarHidden = true;
+    QHash<ViewController *, QPointer<QWidget>> m_savedFocus;
 };

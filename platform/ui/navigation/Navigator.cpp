@@ -1,14 +1,19 @@
 #include "Navigator.h"
 
-#include "platform/ui/app/Application.h"
-#include "platform/ui/app/ApplicationWindow.h"
+#include "BarButtonItem.h"
+#include "NavigationBar.h"
 #include "NavigationController.h"
+#include "NavigationItem.h"
 #include "NavigatorURL.h"
 #include "TabBarController.h"
+#include "Toolbar.h"
 #include "ViewController.h"
 #include "ViewControllerRegistry.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/ApplicationWindow.h"
 
 #include "platform/foundation/Bundle.h"
+#include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 
 #include <QDataStream>
@@ -232,6 +237,44 @@ ViewController *Navigator::rootViewController() const
 ViewController *Navigator::topViewController() const
 {
     return topOf(rootViewController());
+}
+
+bool Navigator::goBack()
+{
+    ViewController *top = topViewController();
+    NavigationController *navigation = top ? top->navigationController() : nullptr;
+    if (!navigation || !navigation->isViewLoaded() || navigation->isNavigationBarHidden())
+        return false;
+    NavigationBar *bar = navigation->navigationBar();
+    if (!bar || bar->item() != top->navigationItem())
+        return false;
+    if (QToolButton *back = bar->backButton(); back && back->isVisible() && back->isEnabled()) {
+        back->click();
+        return true;
+    }
+    const auto cancels = [](const BarButtonItem *item) {
+        return item && item->isEnabled() &&
+               (item->system() == BarButtonItem::SystemItem::Cancel ||
+                (!item->title().isEmpty() &&
+                 item->title() == Localizer::localizedString(QStringLiteral("Cancel"))));
+    };
+    BarButtonItem *left = top->navigationItem()->leftBarButtonItem();
+    if (!left)
+        return false;
+    // A screen may show its Cancel inside a bar of buttons of its own.
+    BarButtonItem *cancel = cancels(left) ? left : nullptr;
+    if (auto *buttons = qobject_cast<Toolbar *>(left->customView()); buttons && !cancel) {
+        for (BarButtonItem *item : buttons->items()) {
+            if (cancels(item)) {
+                cancel = item;
+                break;
+            }
+        }
+    }
+    if (!cancel)
+        return false;
+    cancel->trigger();
+    return true;
 }
 
 ViewController *Navigator::modalViewController() const

@@ -49,6 +49,11 @@ public:
     // The navigation stack a plain open pushes onto.
     NavigationController *visibleNavigationController() const;
 
+    // What the Escape key does: presses the top screen's back button, or its left bar button
+    // when that is a Cancel (which dismisses a modal screen), as a click on it would. Answers
+    // whether there was one to press.
+    bool goBack();
+
     // The top screen as a copy that any thread may read.
     ScreenSnapshot topScreenSnapshot() const;
     // Screens call this when a field of their snapshot changes.

@@ -80,10 +80,31 @@ void Toolbar::rebuild()
     layoutWidgets();
 }
 
+namespace {
+
+constexpr int kMargin = 6;
+
+} // namespace
+
+QSize Toolbar::minimumSizeHint() const
+{
+    int needed = 2 * kMargin + qMax(0, int(m_items.size()) - 1) * kMargin;
+    for (int i = 0; i < m_items.size(); ++i) {
+        BarButtonItem *item = m_items.at(i);
+        if (!item)
+            continue;
+        if (item->system() == BarButtonItem::SystemItem::FixedSpace)
+            needed += item->width();
+        else if (QWidget *widget = m_widgets.value(i))
+            needed += widget->sizeHint().width();
+    }
+    return {needed, barHeight};
+}
+
 void Toolbar::layoutWidgets()
 {
-    const int margin = 6;
     int fixed = 0;
+    int buttons = 0;
     int flexible = 0;
     for (int i = 0; i < m_items.size(); ++i) {
         BarButtonItem *item = m_items.at(i);
@@ -94,23 +115,28 @@ void Toolbar::layoutWidgets()
         else if (item->system() == BarButtonItem::SystemItem::FixedSpace)
             fixed += item->width();
         else if (QWidget *widget = m_widgets.value(i))
-            fixed += widget->sizeHint().width();
+            buttons += widget->sizeHint().width();
     }
-    const int gaps = qMax(0, int(m_items.size()) - 1) * margin;
-    const int free = qMax(0, width() - 2 * margin - gaps - fixed);
-    int x = margin;
+    const int gaps = qMax(0, int(m_items.size()) - 1) * kMargin;
+    const int room = qMax(0, width() - 2 * kMargin - gaps - fixed);
+    const int free = qMax(0, room - buttons);
+    // Buttons that do not fit share the room in proportion to their natural widths.
+    const bool squeezed = buttons > room;
+    int x = kMargin;
     for (int i = 0; i < m_items.size(); ++i) {
         BarButtonItem *item = m_items.at(i);
         if (!item)
             continue;
         if (item->system() == BarButtonItem::SystemItem::FlexibleSpace) {
-            x += (flexible > 0 ? free / flexible : 0) + margin;
+            x += (flexible > 0 ? free / flexible : 0) + kMargin;
         } else if (item->system() == BarButtonItem::SystemItem::FixedSpace) {
-            x += item->width() + margin;
+            x += item->width() + kMargin;
         } else if (QWidget *widget = m_widgets.value(i)) {
-            const QSize size = widget->sizeHint().boundedTo(QSize(width(), height() - 8));
+            QSize size = widget->sizeHint().boundedTo(QSize(width(), height() - 8));
+            if (squeezed && buttons > 0)
+                size.setWidth(widget->sizeHint().width() * room / buttons);
             widget->setGeometry(x, (height() - size.height()) / 2, size.width(), size.height());
-            x += size.width() + margin;
+            x += size.width() + kMargin;
         }
     }
 }

@@ -28,6 +28,11 @@ public:
     // The widget shown for an item, or nullptr (spaces, items not on the bar).
     QWidget *widgetForItem(const BarButtonItem *item) const;
 
+    // The width that shows every item whole: the buttons' natural widths, the fixed spaces and
+    // the margins at both ends and between items. A narrower bar squeezes its buttons rather
+    // than push any past its right edge.
+    QSize minimumSizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;

@@ -24,6 +24,10 @@ SearchBar::SearchBar(QWidget *parent)
 {
     setFixedHeight(barHeight);
     m_field->setClearButtonEnabled(true);
+    // Only a click (or the screen, for a key that starts a search) puts the focus here: never
+    // the window's chain when the focused widget goes away (an alert, a deleted row, a screen
+    // left), which would start a search nobody asked for.
+    m_field->setFocusPolicy(Qt::ClickFocus);
     m_field->setStyleSheet(QStringLiteral(
         "QLineEdit{background:white;border:1px solid rgb(150,160,170);border-radius:14px;"
         "padding:0 10px;}"));

@@ -1,15 +1,17 @@
 #include "StyledText.h"
 
+#include "StyledTextParser.h"
 #include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/styles/SolidFillStyle.h"
 #include "platform/ui/styles/StyleSheet.h"
-#include "StyledTextParser.h"
 #include "platform/ui/styles/TextStyle.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QUrl>
 
 namespace {
@@ -209,6 +211,23 @@ QTextDocument &StyledText::document() const
 qreal StyledText::height() const
 {
     return document().size().height();
+}
+
+qreal StyledText::heightOfLines(int lines) const
+{
+    QTextDocument &doc = document();
+    QAbstractTextDocumentLayout *layout = doc.documentLayout();
+    qreal bottom = 0;
+    int counted = 0;
+    for (QTextBlock block = doc.begin(); block.isValid() && counted < lines; block = block.next()) {
+        const QRectF frame = layout->blockBoundingRect(block);
+        const QTextLayout *text = block.layout();
+        for (int i = 0; text && i < text->lineCount() && counted < lines; ++i, ++counted) {
+            const QTextLine line = text->lineAt(i);
+            bottom = std::max(bottom, frame.top() + line.y() + line.height());
+        }
+    }
+    return counted < lines ? height() : bottom;
 }
 
 int StyledText::nodeIndexAtPoint(const QPointF &point) const

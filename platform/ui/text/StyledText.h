@@ -59,6 +59,9 @@ public:
     // The laid-out height at the width.
     qreal height() const;
     QSizeF size() const { return {m_width, height()}; }
+    // The height of the first `lines` laid-out lines at the width (all of them when the text
+    // has fewer): a box of that height shows whole lines only.
+    qreal heightOfLines(int lines) const;
 
     // The node under `point` (relative to the text's top left), or -1.
     int nodeIndexAtPoint(const QPointF &point) const;
