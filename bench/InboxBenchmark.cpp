@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kThreads = 10000;
 constexpr int kMessagesPerThread = 10;
-constexpr int kRuns = 5;
+constexpr int kInboxRuns = 5;
 
 // The inbox statement as first written, without the order's tie-breaks.
 constexpr const char *kPlainInboxSql =
@@ -31,7 +31,7 @@ constexpr const char *kPlainInboxSql =
     "max(time_stamp) from messages m1 where m1.thread_id=m.thread_id) order by m.time_stamp "
     "desc;";
 
-bool fillStore()
+bool fillInboxStore()
 {
     Database::sharedInstance().createIfNecessaryWithForce(true);
     SqliteConnection connection = SqliteConnection::open();
@@ -90,12 +90,12 @@ bool runInboxBenchmark(QTextStream &out)
 {
     out << "Inbox: " << kThreads * kMessagesPerThread << " messages in " << kThreads
         << " threads\n";
-    if (!fillStore()) {
+    if (!fillInboxStore()) {
         out << "  the store could not be filled\n";
         return false;
     }
     bool ok = true;
-    const auto raw = timedRuns(kRuns, [&] {
+    const auto raw = timedRuns(kInboxRuns, [&] {
         SqliteConnection connection = SqliteConnection::open();
         SqliteStatement statement(connection, QString::fromLatin1(kPlainInboxSql));
         int rows = 0;
@@ -110,7 +110,7 @@ bool runInboxBenchmark(QTextStream &out)
     });
     HeaderDataSource &model = HeaderDataSource::sharedInstance();
     model.setMatchingRequester({});
-    const auto load = timedRuns(kRuns, [&] {
+    const auto load = timedRuns(kInboxRuns, [&] {
         model.loadFromDb();
         ok = ok && model.unfilteredCount() == kThreads;
     });
@@ -120,7 +120,7 @@ bool runInboxBenchmark(QTextStream &out)
         << QString::number(load.second / raw.second, 'f', 2) << "\n";
 
     model.save();
-    const auto restore = timedRuns(kRuns, [&] {
+    const auto restore = timedRuns(kInboxRuns, [&] {
         model.restoreWithDeleteAfterRestore(false);
         ok = ok && model.unfilteredCount() == kThreads;
     });
@@ -130,7 +130,7 @@ bool runInboxBenchmark(QTextStream &out)
     // read behind them.
     prepareScreens();
     const auto firstPaint = timedRuns(
-        kRuns,
+        kInboxRuns,
         [&] {
             model.restoreWithDeleteAfterRestore(false);
             ok = ok && paintFirstFrame(new HeaderControllerExt) &&
@@ -141,7 +141,7 @@ bool runInboxBenchmark(QTextStream &out)
     printFigures(out, "restore and the inbox's first painted frame", firstPaint);
 
     model.search(u"B"_s); // opens the search's connection, as the first keystroke does
-    const auto keystroke = timedRuns(kRuns, [&] { model.search(u"message 4242 "_s); });
+    const auto keystroke = timedRuns(kInboxRuns, [&] { model.search(u"message 4242 "_s); });
     ok = ok && model.shownItems().size() == 1;
     printFigures(out, "one search keystroke", keystroke);
     model.search(QString());

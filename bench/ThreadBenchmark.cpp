@@ -21,12 +21,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kMessages = 5000;
-constexpr int kRuns = 7;
+constexpr int kThreadMessages = 5000;
+constexpr int kThreadRuns = 7;
 
 // One thread with one party; every fifth message is outgoing, every 50th comes after a long
 // gap (a date row), texts of one to a few lines.
-int fillStore()
+int fillThreadStore()
 {
     Database::sharedInstance().createIfNecessaryWithForce(true);
     SqliteConnection connection = SqliteConnection::open();
@@ -55,7 +55,7 @@ int fillStore()
                                         "is_inbound, server_message_id, status) VALUES "
                                         "(?,?,?,?,?,2)"_s);
     QDateTime stamp(QDate(2011, 3, 4), QTime(8, 0), Qt::UTC);
-    for (int m = 0; m < kMessages; ++m) {
+    for (int m = 0; m < kThreadMessages; ++m) {
         stamp = stamp.addSecs(m % 50 == 0 ? 7200 : 40);
         QString text = u"Benchmark message %1 of the long thread"_s.arg(m);
         for (int extra = 0; extra < m % 4; ++extra)
@@ -86,8 +86,8 @@ int openThread(int threadId)
 
 bool runThreadBenchmark(QTextStream &out)
 {
-    out << "Thread: opening one thread of " << kMessages << " messages\n";
-    const int threadId = fillStore();
+    out << "Thread: opening one thread of " << kThreadMessages << " messages\n";
+    const int threadId = fillThreadStore();
     if (threadId == 0) {
         out << "  the store could not be filled\n";
         return false;
@@ -95,7 +95,7 @@ bool runThreadBenchmark(QTextStream &out)
     prepareScreens();
     bool ok = true;
 
-    const auto raw = timedRuns(kRuns, [&] {
+    const auto raw = timedRuns(kThreadRuns, [&] {
         SqliteConnection connection = SqliteConnection::open();
         SqliteStatement statement(
             connection, QString::fromLatin1(ThreadMessageStore::kSelectThreadMessagesSql));
@@ -108,20 +108,20 @@ bool runThreadBenchmark(QTextStream &out)
                    statement.columnInt(2) + statement.columnInt64(3) + statement.columnInt(4) +
                    statement.columnInt(5);
         }
-        ok = ok && rows == kMessages && sum != 0;
+        ok = ok && rows == kThreadMessages && sum != 0;
     });
     const auto check = [&](int shown) {
-        ok = ok && shown == kMessages;
+        ok = ok && shown == kThreadMessages;
     };
     // Cold: no height measured yet, as at the first open after a launch.
     const auto cold = timedRuns(
-        kRuns, [&] { check(openThread(threadId)); },
+        kThreadRuns, [&] { check(openThread(threadId)); },
         [] {
             resetScreens();
             BubbleHeightCache::resetForTesting();
         });
     // Warm: the same thread opened again in the same session.
-    const auto warm = timedRuns(kRuns, [&] { check(openThread(threadId)); }, resetScreens);
+    const auto warm = timedRuns(kThreadRuns, [&] { check(openThread(threadId)); }, resetScreens);
     resetScreens();
 
     printFigures(out, "thread statement alone (raw SQLite)", raw);

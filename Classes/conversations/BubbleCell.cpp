@@ -22,7 +22,7 @@
 
 namespace {
 
-std::shared_ptr<const GlobalStyleSheet> appStyleSheet()
+std::shared_ptr<const GlobalStyleSheet> bubbleStyleSheet()
 {
     if (auto sheet =
             std::dynamic_pointer_cast<const GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
@@ -81,7 +81,7 @@ QPair<int, int> BubbleBackgroundView::caps() const
 {
     if (m_systemMsg)
         return {25, 25};
-    const auto sheet = appStyleSheet();
+    const auto sheet = bubbleStyleSheet();
     return {m_inbound ? sheet->inboundBubbleLeftCap() : sheet->outboundBubbleLeftCap(),
             sheet->bubbleTopCap()};
 }
@@ -185,7 +185,7 @@ void BubbleCell::setObject(const TableItemPtr &object)
         m_badge = new OutboundStatusView(message.status, message.clientMessageId, this);
         m_badge->show();
     }
-    const auto sheet = appStyleSheet();
+    const auto sheet = bubbleStyleSheet();
     if (message.systemMsg) {
         m_background->setInbound(true);
         m_background->setSystemMsg(true);
@@ -378,7 +378,7 @@ void DateCell::setObject(const TableItemPtr &object)
         return;
     TableTextItemCell::setObject(object);
     textLabel()->setFont(SystemFont::systemFont(10));
-    setLabelColor(textLabel(), appStyleSheet()->dateItemTextColor());
+    setLabelColor(textLabel(), bubbleStyleSheet()->dateItemTextColor());
     textLabel()->setAlignment(Qt::AlignCenter);
     layoutSubviews();
 }

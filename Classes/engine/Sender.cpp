@@ -39,7 +39,7 @@ void report(const std::optional<StoreError> &failure)
 }
 
 // What a connection could not do: open, or commit.
-StoreError connectionFailure(int code, const SqliteConnection &connection)
+StoreError sendConnectionFailure(int code, const SqliteConnection &connection)
 {
     return {code, code, connection.lastError(), QString()};
 }
@@ -98,7 +98,7 @@ int Sender::findOrCreateThread(const Recipient::List &recipients, sqlite3 *withD
     std::optional<StoreError> failure = thread.failure();
     qint64 threadId = thread ? *thread : 0;
     if (!failure && transaction && transaction->commit() != SQLITE_OK) {
-        failure = connectionFailure(connection.lastErrorCode(), connection);
+        failure = sendConnectionFailure(connection.lastErrorCode(), connection);
         threadId = 0;
     }
     transaction.reset();
@@ -202,7 +202,7 @@ void Sender::sendUnsentMessagesWithDb(sqlite3 *db)
         auto lock = MessageStore::writeLock();
         SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
         if (!connection.isOpen()) {
-            failure = connectionFailure(connection.openResult(), connection);
+            failure = sendConnectionFailure(connection.openResult(), connection);
         } else {
             const auto unsent = MessageStore(connection.handle())
                                     .messagesWithStatus(int(KolvoMessage::MessageStatusUnsent));
@@ -387,7 +387,7 @@ int Sender::updateStatusForClientMessageId(int clientMessageId, int withStatus, 
     int result = connection.openResult();
     std::optional<StoreError> failure;
     if (!connection.isOpen()) {
-        failure = connectionFailure(result, connection);
+        failure = sendConnectionFailure(result, connection);
     } else {
         const StoreResult<> updated =
             MessageStore(connection.handle()).setStatus(clientMessageId, withStatus);

@@ -11,7 +11,7 @@ namespace {
 constexpr quint64 headerSize = 8;
 constexpr quint64 trailerSize = 32;
 // Real property lists are shallow; the limit keeps the recursion far from the stack's end.
-constexpr int maxDepth = 128;
+constexpr int maxBinaryDepth = 128;
 // Dates count seconds from 2001-01-01T00:00:00Z.
 constexpr double referenceDateSecsSinceEpoch = 978307200.0;
 // Beyond this many milliseconds from 1970 a date no longer fits QDateTime's range.
@@ -70,11 +70,11 @@ bool BinaryPropertyListReader::readTrailer()
 std::optional<BinaryPropertyListReader::Decoded> BinaryPropertyListReader::readObject(quint64 index,
                                                                                       int depth)
 {
-    if (index >= m_objectCount || depth > maxDepth || m_inProgress[index])
+    if (index >= m_objectCount || depth > maxBinaryDepth || m_inProgress[index])
         return std::nullopt;
     const auto known = m_decoded.constFind(index);
     if (known != m_decoded.constEnd()) {
-        if (depth + known->height > maxDepth)
+        if (depth + known->height > maxBinaryDepth)
             return std::nullopt;
         return *known;
     }

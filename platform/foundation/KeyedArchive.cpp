@@ -25,7 +25,7 @@ constexpr qint64 formatVersion = 1;
 // "Object with type name and constructor arguments" in the CBOR tag registry.
 constexpr QCborTag objectTag = QCborTag(27);
 // Containers and objects nested deeper than this are refused on writing and reading.
-constexpr int maxDepth = 64;
+constexpr int maxArchiveDepth = 64;
 
 struct ClassTable
 {
@@ -51,7 +51,7 @@ class Encoder
 public:
     std::optional<QCborValue> encode(const QVariant &value, int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxArchiveDepth)
             return std::nullopt;
         if (!value.isValid())
             return QCborValue(QCborValue::Null);
@@ -142,7 +142,7 @@ class Decoder
 public:
     std::optional<QVariant> decode(const QCborValue &value, int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxArchiveDepth)
             return std::nullopt;
         switch (value.type()) {
         case QCborValue::Integer:

@@ -22,7 +22,7 @@ namespace {
 
 // Property lists are shallow; deeper trees are refused on reading and writing alike, so that
 // whatever is written can be read back.
-constexpr int maxDepth = 128;
+constexpr int maxPropertyListDepth = 128;
 
 struct XmlDocDeleter
 {
@@ -181,7 +181,7 @@ std::optional<QVariant> parseDictionary(const xmlNode *node, int depth)
 
 std::optional<QVariant> parseValue(const xmlNode *node, int depth)
 {
-    if (depth > maxDepth)
+    if (depth > maxPropertyListDepth)
         return std::nullopt;
     if (hasName(node, "dict"))
         return parseDictionary(node, depth);
@@ -287,7 +287,7 @@ class XmlWriter
 public:
     bool write(const QVariant &value, int depth)
     {
-        if (depth > maxDepth)
+        if (depth > maxPropertyListDepth)
             return false;
         switch (value.typeId()) {
         case QMetaType::QVariantMap:

@@ -6,7 +6,7 @@
 
 namespace {
 
-std::mutex &sharedMutex()
+std::mutex &schedulerMutex()
 {
     static auto *mutex = new std::mutex;
     return *mutex;
@@ -43,7 +43,7 @@ bool Scheduler::Handle::isPending() const
 
 Scheduler &Scheduler::shared()
 {
-    std::lock_guard lock(sharedMutex());
+    std::lock_guard lock(schedulerMutex());
     const std::shared_ptr<Scheduler> &installed = installedScheduler();
     return installed ? *installed : systemScheduler();
 }
@@ -52,7 +52,7 @@ void Scheduler::setShared(std::shared_ptr<Scheduler> scheduler)
 {
     std::shared_ptr<Scheduler> previous;
     {
-        std::lock_guard lock(sharedMutex());
+        std::lock_guard lock(schedulerMutex());
         previous = std::exchange(installedScheduler(), std::move(scheduler));
     }
     // `previous` may be the last reference; it goes outside the lock.

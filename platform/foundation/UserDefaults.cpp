@@ -16,7 +16,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex defaultsMutex;
 UserDefaults *shared = nullptr;
 
 // CBOR turns every integer into qint64 and every map into QVariantMap on the way back, so a
@@ -30,7 +30,7 @@ QVariant normalized(const QVariant &value)
 
 UserDefaults &UserDefaults::standardUserDefaults()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(defaultsMutex);
     if (shared == nullptr)
         shared = new UserDefaults(defaultStoragePath());
     return *shared;
@@ -38,7 +38,7 @@ UserDefaults &UserDefaults::standardUserDefaults()
 
 void UserDefaults::setStandardStoragePath(const QString &path)
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(defaultsMutex);
     if (shared == nullptr) {
         shared = new UserDefaults(path);
         return;

@@ -11,7 +11,7 @@
 
 namespace {
 
-const QString kPath = u"/RestWeb/send_message.aspx"_s;
+const QString kSendPath = u"/RestWeb/send_message.aspx"_s;
 
 QByteArray receiverXml(const QString &destination, int serviceId, const QString &status,
                        qint64 serverId)
@@ -150,14 +150,14 @@ TEST_F(SenderTest, OneMessageIsSentWithItsParametersAndGetsItsReply)
     Settings::sharedInstance().setCurrentLatitude(u"45.5"_s);
     Settings::sharedInstance().setCurrentLongitude(u"-73.6"_s);
     const int id = store({u"+15552223333"_s}, u"hi there"_s);
-    service.setReply(kPath,
+    service.setReply(kSendPath,
                      xmlReply(receiverXml(u"+15552223333"_s, 0, u"delivered"_s, 4294967303LL)));
     posted.clear();
     runPass();
 
-    ASSERT_EQ(service.requestsForPath(kPath).size(), 1);
+    ASSERT_EQ(service.requestsForPath(kSendPath).size(), 1);
     EXPECT_TRUE(service.signatureFailures().isEmpty());
-    const FakeService::Request sent = service.requestsForPath(kPath).first();
+    const FakeService::Request sent = service.requestsForPath(kSendPath).first();
     EXPECT_EQ(sent.fields.value(u"source"_s), u"+15550001111"_s);
     EXPECT_EQ(sent.fields.value(u"destinations"_s), u"0/+15552223333"_s);
     EXPECT_EQ(sent.fields.value(u"text"_s), u"hi there"_s);
@@ -197,7 +197,7 @@ TEST_F(SenderTest, TwoMessagesGoOutTogetherAndRepliesInAnyOrderFindTheirMessage)
     timer.start();
     runPass();
 
-    EXPECT_EQ(service.requestsForPath(kPath).size(), 2);
+    EXPECT_EQ(service.requestsForPath(kSendPath).size(), 2);
     EXPECT_EQ(postedNamed(Sender::kMessageSentNotification).size(), 1);
     EXPECT_EQ(rows(u"SELECT client_message_id, server_message_id, status FROM messages ORDER BY "
                    "client_message_id"_s),
@@ -275,7 +275,7 @@ TEST_F(SenderTest, FailuresMarkTheMessageFailed)
         if (c.stopService)
             service.stop();
         else
-            service.setReply(kPath, c.reply);
+            service.setReply(kSendPath, c.reply);
         posted.clear();
         runPass();
         EXPECT_EQ(statusOf(id), u"-1"_s);
@@ -289,7 +289,7 @@ TEST_F(SenderTest, FailuresMarkTheMessageFailed)
 
 TEST_F(SenderTest, InactiveIsLeftToTheStandardReport)
 {
-    service.setReply(kPath, xmlReply("<error><id>INACTIVE</id><message>m</message></error>"));
+    service.setReply(kSendPath, xmlReply("<error><id>INACTIVE</id><message>m</message></error>"));
     const int id = store({u"+15552223333"_s}, u"x"_s);
     runPass();
     EXPECT_EQ(statusOf(id), u"-1"_s);
@@ -312,19 +312,19 @@ TEST_F(SenderTest, CancelledPassLeavesTheMessageUnsent)
 {
     FakeService::Reply never;
     never.neverAnswer = true;
-    service.setReply(kPath, never);
+    service.setReply(kSendPath, never);
     const int id = store({u"+15552223333"_s}, u"x"_s);
     auto sender = Sender::sender();
     // Cancelled once the request is out, however slowly the machine runs.
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (!service.requestsForPath(kPath).isEmpty())
+        if (!service.requestsForPath(kSendPath).isEmpty())
             sender->cancel();
     });
     poll.start(20);
     sender->main();
     drain();
-    EXPECT_EQ(service.requestsForPath(kPath).size(), 1);
+    EXPECT_EQ(service.requestsForPath(kSendPath).size(), 1);
     EXPECT_EQ(statusOf(id), u"3"_s);
     EXPECT_EQ(sender->pendingSends(), 0);
 }
@@ -333,7 +333,7 @@ TEST_F(SenderTest, QueueHoldsAtMostTwoSendPasses)
 {
     FakeService::Reply never;
     never.neverAnswer = true;
-    service.setReply(kPath, never);
+    service.setReply(kSendPath, never);
     store({u"+15552223333"_s}, u"x"_s);
     EXPECT_TRUE(Sender::sender()->addToQueue());
     EXPECT_TRUE(Sender::sender()->addToQueue());

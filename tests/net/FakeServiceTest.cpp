@@ -33,7 +33,7 @@ Answer fetch(const QString &url, const QByteArray &postBody = QByteArray())
     return answer;
 }
 
-FakeService::Reply reply(const QByteArray &body)
+FakeService::Reply bodyReply(const QByteArray &body)
 {
     FakeService::Reply answer;
     answer.body = body;
@@ -70,8 +70,8 @@ TEST_F(FakeServiceTest, RecordsUrlencodedFieldsAndQuery)
 
 TEST_F(FakeServiceTest, ScriptedRepliesAnswerInOrderAndTheLastRepeats)
 {
-    service.addReply(QStringLiteral("/s"), reply("first"));
-    service.addReply(QStringLiteral("/s"), reply("second"));
+    service.addReply(QStringLiteral("/s"), bodyReply("first"));
+    service.addReply(QStringLiteral("/s"), bodyReply("second"));
     EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/s"))).body, QByteArray("first"));
     EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/s"))).body, QByteArray("second"));
     EXPECT_EQ(fetch(service.urlForPath(QStringLiteral("/s"))).body, QByteArray("second"));
@@ -81,7 +81,7 @@ TEST_F(FakeServiceTest, ScriptedRepliesAnswerInOrderAndTheLastRepeats)
 
 TEST_F(FakeServiceTest, TheValidatorMayReplaceTheScriptedReply)
 {
-    service.setReply(QStringLiteral("/v"), reply("scripted"));
+    service.setReply(QStringLiteral("/v"), bodyReply("scripted"));
     service.setValidator(
         [](const FakeService::Request &request) -> std::optional<FakeService::Reply> {
             if (request.query.value(QStringLiteral("api_sig")) == QLatin1String("good"))
@@ -141,7 +141,7 @@ TEST_F(FakeServiceTest, ClosingWithoutAnAnswerReadsTheRequestFirst)
 
 TEST_F(FakeServiceTest, AChunkedReplyDoesNotAnnounceItsLength)
 {
-    FakeService::Reply chunked = reply(QByteArray(300 * 1024, 'c') + "end");
+    FakeService::Reply chunked = bodyReply(QByteArray(300 * 1024, 'c') + "end");
     chunked.chunked = true;
     service.setReply(QStringLiteral("/chunked"), chunked);
     QNetworkAccessManager manager;

@@ -5,7 +5,7 @@
 
 namespace {
 
-QVariantMap parse(const QByteArray &xml)
+QVariantMap parseTree(const QByteArray &xml)
 {
     XMLResponse response;
     EXPECT_FALSE(response.processResponse(nullptr, xml));
@@ -91,7 +91,7 @@ TEST_F(XMLResponseTreeTest, TheTreeIsTheOneTheDocumentTreeGives)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        const QVariantMap tree = parse(c.xml);
+        const QVariantMap tree = parseTree(c.xml);
         EXPECT_EQ(tree, dom_reply_tree::parse(c.xml));
         EXPECT_EQ(tree.isEmpty(), c.empty);
     }
@@ -99,7 +99,7 @@ TEST_F(XMLResponseTreeTest, TheTreeIsTheOneTheDocumentTreeGives)
 
 TEST_F(XMLResponseTreeTest, EntitiesAndDefaultsAddNothingToTheTree)
 {
-    const QVariantMap root = parse("<!DOCTYPE r [<!ENTITY e \"ent\"><!ENTITY el \"<b>in</b>\">"
+    const QVariantMap root = parseTree("<!DOCTYPE r [<!ENTITY e \"ent\"><!ENTITY el \"<b>in</b>\">"
                                    "<!ATTLIST r d CDATA 'defaulted'>]>"
                                    "<r a='x&e;y&amp;z&#38;w'>1&e;2&el;3<c/></r>");
     EXPECT_EQ(root.value(QStringLiteral("a")).toString(), QStringLiteral("xy&z&w"));
@@ -113,7 +113,7 @@ TEST_F(XMLResponseTreeTest, TwentyThousandMessagesBecomeOneListInDocumentOrder)
 {
     constexpr int kCount = 20000;
     const QByteArray xml = messagesReply(kCount);
-    const QVariantMap root = parse(xml);
+    const QVariantMap root = parseTree(xml);
 
     EXPECT_EQ(root.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(XMLResponse::textOfElement(root.value(QStringLiteral("server_time")).toMap()),

@@ -55,7 +55,7 @@ void expectSameTree(const QVariant &actual, const QVariant &expected, const QStr
     }
 }
 
-QDateTime utc(int year, int month, int day, int hour, int minute, int second, int msec = 0)
+QDateTime utcTime(int year, int month, int day, int hour, int minute, int second, int msec = 0)
 {
     return QDateTime(QDate(year, month, day), QTime(hour, minute, second, msec), Qt::UTC);
 }
@@ -143,7 +143,7 @@ TEST_F(PropertyListTest, XmlRoundTripKeepsEveryKindNestingAndText)
         {"no", false},
         {"data", allBytes},
         {"empty data", QByteArray()},
-        {"date", utc(2011, 5, 3, 12, 0, 0)},
+        {"date", utcTime(2011, 5, 3, 12, 0, 0)},
         {"list", QVariantList{1, QStringLiteral("two"),
                               QVariantList{QVariantMap{{"deep", QVariantList{}}}}, QVariantMap{}}},
         {"strings", QStringList{"x", "y"}},
@@ -172,7 +172,7 @@ TEST_F(PropertyListTest, XmlRoundTripKeepsEveryKindNestingAndText)
         {"no", false},
         {"data", allBytes},
         {"empty data", emptyBytes},
-        {"date", utc(2011, 5, 3, 12, 0, 0)},
+        {"date", utcTime(2011, 5, 3, 12, 0, 0)},
         {"list", QVariantList{qint64(1), QStringLiteral("two"),
                               QVariantList{QVariantMap{{"deep", QVariantList{}}}}, QVariantMap{}}},
         {"strings", QVariantList{QStringLiteral("x"), QStringLiteral("y")}},
@@ -186,7 +186,7 @@ TEST_F(PropertyListTest, XmlRoundTripKeepsEveryKindNestingAndText)
 TEST_F(PropertyListTest, XmlOutputIsAStandardEscapedSortedDocument)
 {
     const QVariantMap value{{"b", QStringLiteral("x & <y>")},
-                            {"a", QVariantList{true, utc(2011, 5, 3, 12, 0, 0, 999)}},
+                            {"a", QVariantList{true, utcTime(2011, 5, 3, 12, 0, 0, 999)}},
                             {"c", QByteArray("hi")}};
     const QString xml = QString::fromUtf8(PropertyList::writeXml(value));
     EXPECT_EQ(xml, QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -231,8 +231,8 @@ TEST_F(PropertyListTest, ReadsHandWrittenXmlWithCommentsCdataAndWrappedData)
         {"name", QStringLiteral("<raw> & text tail")},
         {"count", qint64(-12)},
         {"ratio", 2500.0},
-        {"when", utc(2011, 5, 3, 12, 0, 0)},
-        {"no zone", utc(2011, 5, 3, 12, 0, 0)},
+        {"when", utcTime(2011, 5, 3, 12, 0, 0)},
+        {"no zone", utcTime(2011, 5, 3, 12, 0, 0)},
         {"blob", QByteArray("\x00\x01\x02\xff", 4)},
         {"empty", QStringLiteral("")},
         {"items", QVariantList{true, false, QVariantMap{}}},
@@ -245,8 +245,8 @@ TEST_F(PropertyListTest, ReadsBinaryListsOfEveryKindWithAnyOffsetAndReferenceWid
     const QString unicode = QStringLiteral("héllo 日本 😀");
     const QByteArray longData(20, '\x5A');
     const QByteArray longAscii(40, 'q');
-    const QDateTime date = utc(2011, 5, 3, 12, 0, 0, 500);
-    const double dateSeconds = utc(2001, 1, 1, 0, 0, 0).msecsTo(date) / 1000.0;
+    const QDateTime date = utcTime(2011, 5, 3, 12, 0, 0, 500);
+    const double dateSeconds = utcTime(2001, 1, 1, 0, 0, 0).msecsTo(date) / 1000.0;
 
     const QVariantMap expected{
         {"int8", qint64(200)},
@@ -470,7 +470,7 @@ TEST_F(PropertyListTest, NoByteSequenceDerivedFromAValidListCrashesTheReaders)
     const int list = plist.array({plist.integer(2, 300), plist.date(1.0), text});
     const QByteArray binary = plist.build(plist.dict({{plist.ascii("k"), list}, {text, text}}));
     const QByteArray xml = PropertyList::writeXml(
-        QVariantMap{{"k", QVariantList{1, 2.5, QByteArray("xy"), utc(2020, 1, 1, 0, 0, 0)}}});
+        QVariantMap{{"k", QVariantList{1, 2.5, QByteArray("xy"), utcTime(2020, 1, 1, 0, 0, 0)}}});
     ASSERT_TRUE(PropertyList::read(binary).isValid());
 
     ASSERT_TRUE(xml.endsWith("</plist>\n"));

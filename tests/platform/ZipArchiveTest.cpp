@@ -13,13 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QByteArray readAll(const QString &path)
+QByteArray readFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeAll(const QString &path, const QByteArray &data)
+void writeFile(const QString &path, const QByteArray &data)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -73,17 +73,17 @@ TEST_F(ZipArchiveTest, WriterAndReaderRoundTripNestedEntries)
     EXPECT_TRUE(result.complete()) << result.skipped.join(u'\n').toStdString();
     EXPECT_EQ(result.extracted,
               QStringList({u"smile.png"_s, u"big/grin.png"_s, u"empty.txt"_s}));
-    EXPECT_EQ(readAll(destination() + u"/smile.png"_s), "smile bytes");
-    EXPECT_EQ(readAll(destination() + u"/big/grin.png"_s), QByteArray(100000, 'g'));
+    EXPECT_EQ(readFile(destination() + u"/smile.png"_s), "smile bytes");
+    EXPECT_EQ(readFile(destination() + u"/big/grin.png"_s), QByteArray(100000, 'g'));
     EXPECT_TRUE(QFileInfo::exists(destination() + u"/empty.txt"_s));
 }
 
 TEST_F(ZipArchiveTest, ExtractionOverwritesFilesOfTheSameName)
 {
-    writeAll(destination() + u"/smile.png"_s, "old");
+    writeFile(destination() + u"/smile.png"_s, "old");
     ASSERT_TRUE(ZipArchive::write(zip(), {{u"smile.png"_s, "new"}}));
     EXPECT_TRUE(ZipArchive::extractAll(zip(), destination()).complete());
-    EXPECT_EQ(readAll(destination() + u"/smile.png"_s), "new");
+    EXPECT_EQ(readFile(destination() + u"/smile.png"_s), "new");
 }
 
 TEST_F(ZipArchiveTest, EntryNamesThatLeaveTheFolderAreRefused)
@@ -150,14 +150,14 @@ TEST_F(ZipArchiveTest, LinkAndFolderEntriesAreNotCreated)
 
 TEST_F(ZipArchiveTest, ExistingLinksInsideTheDestinationAreNotFollowed)
 {
-    writeAll(outside() + u"/victim.txt"_s, "keep");
+    writeFile(outside() + u"/victim.txt"_s, "keep");
     ASSERT_TRUE(QFile::link(outside(), destination() + u"/sub"_s));
     ASSERT_TRUE(QFile::link(outside() + u"/victim.txt"_s, destination() + u"/victim.txt"_s));
     ASSERT_TRUE(writeFixtureZip(zip(), {{u"sub/evil.txt"_s, "pwned"},
                                         {u"victim.txt"_s, "pwned"}}));
     const ZipArchive::Result result = ZipArchive::extractAll(zip(), destination());
     EXPECT_EQ(result.skipped.size(), 2);
-    EXPECT_EQ(readAll(outside() + u"/victim.txt"_s), "keep");
+    EXPECT_EQ(readFile(outside() + u"/victim.txt"_s), "keep");
     EXPECT_FALSE(QFileInfo::exists(outside() + u"/evil.txt"_s));
 }
 
@@ -211,7 +211,7 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreReportedNotUnpacked)
 {
     ASSERT_TRUE(ZipArchive::write(zip(), {{u"one.png"_s, QByteArray(5000, 'o')},
                                           {u"two.png"_s, QByteArray(5000, 't')}}));
-    const QByteArray whole = readAll(zip());
+    const QByteArray whole = readFile(zip());
 
     struct Case
     {
@@ -231,7 +231,7 @@ TEST_F(ZipArchiveTest, DamagedArchivesAreReportedNotUnpacked)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         QDir(destination()).removeRecursively();
-        writeAll(zip(), c.bytes);
+        writeFile(zip(), c.bytes);
         const ZipArchive::Result result = ZipArchive::extractAll(zip(), destination());
         EXPECT_FALSE(result.complete());
         EXPECT_FALSE(result.extracted.contains(u"one.png"_s));

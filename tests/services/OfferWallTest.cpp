@@ -12,7 +12,7 @@ using Result = EndpointOutcome::Result;
 namespace {
 
 const QString kApplicationId = u"0f8fad5b-d9cb-469f-a165-70867728950e"_s;
-const QString kPath = u"/offerwall/connect"_s;
+const QString kOfferWallPath = u"/offerwall/connect"_s;
 
 class OfferWallTest : public TempEnvironment
 {
@@ -45,7 +45,7 @@ protected:
     FakeService service;
 };
 
-struct OutcomeCase
+struct OfferWallOutcomeCase
 {
     const char *name;
     Endpoint endpoint;
@@ -54,15 +54,15 @@ struct OutcomeCase
     bool connected;
 };
 
-class OfferWallOutcomeTest : public OfferWallTest, public ::testing::WithParamInterface<OutcomeCase>
+class OfferWallOutcomeTest : public OfferWallTest, public ::testing::WithParamInterface<OfferWallOutcomeCase>
 {
 };
 
 TEST_P(OfferWallOutcomeTest, ConnectSendsTheIdOnceAndKeepsItsOutcome)
 {
-    const OutcomeCase &c = GetParam();
-    const QString url = service.urlForPath(kPath);
-    service.setReply(kPath, outside_test::replyFor(c.endpoint));
+    const OfferWallOutcomeCase &c = GetParam();
+    const QString url = service.urlForPath(kOfferWallPath);
+    service.setReply(kOfferWallPath, outside_test::replyFor(c.endpoint));
     if (c.endpoint == Endpoint::NotListening)
         service.stop();
     wall().configure(url);
@@ -82,7 +82,7 @@ TEST_P(OfferWallOutcomeTest, ConnectSendsTheIdOnceAndKeepsItsOutcome)
         EXPECT_EQ(service.requestCount(), 0);
         return;
     }
-    const auto requests = service.requestsForPath(kPath);
+    const auto requests = service.requestsForPath(kOfferWallPath);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().method, u"POST"_s);
     EXPECT_EQ(requests.first().fields.values(u"application_id"_s), QStringList{kApplicationId});
@@ -90,17 +90,17 @@ TEST_P(OfferWallOutcomeTest, ConnectSendsTheIdOnceAndKeepsItsOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OfferWallOutcomeTest,
-    ::testing::Values(OutcomeCase{"Accepted", Endpoint::Accepts, Result::Succeeded, 200, true},
-                      OutcomeCase{"ServerError", Endpoint::Fails, Result::Failed, 500, false},
-                      OutcomeCase{"NoAnswer", Endpoint::Stalls, Result::TimedOut, 0, false},
-                      OutcomeCase{"NothingListening", Endpoint::NotListening, Result::Unreachable,
+    ::testing::Values(OfferWallOutcomeCase{"Accepted", Endpoint::Accepts, Result::Succeeded, 200, true},
+                      OfferWallOutcomeCase{"ServerError", Endpoint::Fails, Result::Failed, 500, false},
+                      OfferWallOutcomeCase{"NoAnswer", Endpoint::Stalls, Result::TimedOut, 0, false},
+                      OfferWallOutcomeCase{"NothingListening", Endpoint::NotListening, Result::Unreachable,
                                   0, false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OfferWallTest, RefusesAndLogsApplicationIdsThatAreNotLowerCaseGuids)
 {
-    service.setReply(kPath, outside_test::replyFor(Endpoint::Accepts));
-    wall().configure(service.urlForPath(kPath));
+    service.setReply(kOfferWallPath, outside_test::replyFor(Endpoint::Accepts));
+    wall().configure(service.urlForPath(kOfferWallPath));
     const QStringList refused = {
         QString(),
         u"0F8FAD5B-D9CB-469F-A165-70867728950E"_s,
@@ -135,9 +135,9 @@ TEST_F(OfferWallTest, RefusesWithoutAnEndpointItMayUse)
     const QStringList endpoints = {
         QString(),
         u"http://example.com/offerwall"_s,
-        u"http://localhost:%1%2"_s.arg(service.port()).arg(kPath),
+        u"http://localhost:%1%2"_s.arg(service.port()).arg(kOfferWallPath),
     };
-    service.setReply(kPath, outside_test::replyFor(Endpoint::Accepts));
+    service.setReply(kOfferWallPath, outside_test::replyFor(Endpoint::Accepts));
     for (const QString &endpoint : endpoints) {
         SCOPED_TRACE(endpoint.toStdString());
         wall().configure(endpoint);
@@ -150,16 +150,16 @@ TEST_F(OfferWallTest, RefusesWithoutAnEndpointItMayUse)
 
 TEST_F(OfferWallTest, ANewConnectReplacesOneInFlight)
 {
-    service.addReply(kPath, outside_test::replyFor(Endpoint::Stalls));
-    service.addReply(kPath, outside_test::replyFor(Endpoint::Accepts));
-    wall().configure(service.urlForPath(kPath));
+    service.addReply(kOfferWallPath, outside_test::replyFor(Endpoint::Stalls));
+    service.addReply(kOfferWallPath, outside_test::replyFor(Endpoint::Accepts));
+    wall().configure(service.urlForPath(kOfferWallPath));
     wall().connect(kApplicationId);
     ASSERT_TRUE(waitUntil([this] { return service.requestCount() == 1; }));
 
     wall().connect(kApplicationId);
     EXPECT_EQ(finishedOutcome().result, Result::Succeeded);
     EXPECT_EQ(wall().connectedApplicationId(), kApplicationId);
-    EXPECT_EQ(service.requestsForPath(kPath).size(), 2);
+    EXPECT_EQ(service.requestsForPath(kOfferWallPath).size(), 2);
 }
 
 } // namespace

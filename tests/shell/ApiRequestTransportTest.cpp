@@ -5,7 +5,7 @@
 
 namespace {
 
-const QString kMethod = QStringLiteral("get_messages");
+const QString kApiRequestTransportMethod = QStringLiteral("get_messages");
 
 class ApiRequestTransportTest : public ApiServiceFixture
 {
@@ -36,12 +36,12 @@ TEST_F(ApiRequestTransportTest, TheServerClockIsComparedWithTheApplicationClock)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QDateTime serverTime = clock->now().addMSecs(c.serverAheadMs);
-        replyWithBody(kMethod, "<response><server_time>" +
+        replyWithBody(kApiRequestTransportMethod, "<response><server_time>" +
                                    KolvoAdditions::kolvoTimestampString(serverTime).toUtf8() +
                                    "</server_time></response>");
         Settings::sharedInstance().setDeltaServerTimeClientTime(42.0);
         RecordingApiDelegate delegate;
-        ApiRequest request(kMethod, &delegate);
+        ApiRequest request(kApiRequestTransportMethod, &delegate);
         ASSERT_TRUE(executeAndWait(request, delegate));
         ASSERT_EQ(delegate.calls.last(), "finish");
         EXPECT_DOUBLE_EQ(Settings::sharedInstance().deltaServerTimeClientTime(), c.expected);
@@ -54,9 +54,9 @@ TEST_F(ApiRequestTransportTest, AConnectionClosedBeforeTheReplyFailsWithoutASeco
 {
     FakeService::Reply closing;
     closing.closeWithoutAnswer = true;
-    service.setReply(pathOf(kMethod), closing);
+    service.setReply(pathOf(kApiRequestTransportMethod), closing);
     RecordingApiDelegate delegate;
-    ApiRequest request(kMethod, &delegate);
+    ApiRequest request(kApiRequestTransportMethod, &delegate);
     request.parameters().insert(QStringLiteral("message"), QStringLiteral("sent once"));
     ASSERT_TRUE(executeAndWait(request, delegate));
     // A second sending would have come before the failure; leave room for a late one anyway.
@@ -80,11 +80,11 @@ TEST_F(ApiRequestTransportTest, AReplyOverTheSizeLimitFailsWithAClearError)
     while (body.size() < 4096)
         body += "<message><text>padding</text></message>";
     body += "<server_build>7000</server_build></response>";
-    replyWithBody(kMethod, body);
+    replyWithBody(kApiRequestTransportMethod, body);
     Settings::sharedInstance().setServerBuild("previous");
 
     RecordingApiDelegate delegate;
-    ApiRequest request(kMethod, &delegate);
+    ApiRequest request(kApiRequestTransportMethod, &delegate);
     EXPECT_EQ(request.maximumResponseBytes(), URLRequest::kDefaultMaximumResponseBytes);
     request.setMaximumResponseBytes(1024);
     ASSERT_TRUE(executeAndWait(request, delegate));

@@ -3,7 +3,7 @@
 
 namespace {
 // A literal: the class constant may not be made yet when this one is.
-const QString kMethod = u"log_data"_s;
+const QString kDataLoggerMethod = u"log_data"_s;
 } // namespace
 
 class DataLoggerTest : public UserDataServiceFixture
@@ -23,7 +23,7 @@ protected:
     {
         // Each request records itself as the last action; start from a known one.
         Settings::sharedInstance().setLastAction(u"get_messages"_s);
-        reply(kMethod, replyInner);
+        reply(kDataLoggerMethod, replyInner);
         DataLogger::dataLogger()->main();
     }
 };
@@ -37,11 +37,11 @@ TEST_F(DataLoggerTest, ProfileGoesOnlyOncePaired)
 
     s.setTeravoxAuthToken(QString());
     runLog();
-    EXPECT_EQ(lastFields(kMethod), (QMap<QString, QString>{{u"qz_data"_s, qz}}));
+    EXPECT_EQ(lastFields(kDataLoggerMethod), (QMap<QString, QString>{{u"qz_data"_s, qz}}));
 
     s.setTeravoxAuthToken(u"auth-token"_s);
     runLog();
-    EXPECT_EQ(lastFields(kMethod),
+    EXPECT_EQ(lastFields(kDataLoggerMethod),
               (QMap<QString, QString>{{u"qz_data"_s, qz},
                                       {u"email_address"_s, u"me@example.com"_s},
                                       {u"user_data"_s, formC}}));
@@ -49,7 +49,7 @@ TEST_F(DataLoggerTest, ProfileGoesOnlyOncePaired)
     // Form D while re-accepted; the flag belongs to the settings upload.
     s.setPendingTAndCReaccepted(true);
     runLog();
-    const QString sent = lastFields(kMethod).value(u"user_data"_s);
+    const QString sent = lastFields(kDataLoggerMethod).value(u"user_data"_s);
     EXPECT_TRUE(sent.startsWith(formC.chopped(1) + u", 'TermsAndConditionsAcceptDate' : '"_s))
         << sent.toStdString();
     EXPECT_EQ(sent, formC.chopped(1) + u", 'TermsAndConditionsAcceptDate' : '"_s +

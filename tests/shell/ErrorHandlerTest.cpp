@@ -12,11 +12,11 @@ struct SqliteCloser
 };
 using SqliteHandle = std::unique_ptr<sqlite3, SqliteCloser>;
 
-struct StatementFinalizer
+struct ErrorStatementFinalizer
 {
     void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
 };
-using StatementHandle = std::unique_ptr<sqlite3_stmt, StatementFinalizer>;
+using StatementHandle = std::unique_ptr<sqlite3_stmt, ErrorStatementFinalizer>;
 
 const QString kUnknownError =
     QStringLiteral("An unknown error has occurred.  Please try again later.");

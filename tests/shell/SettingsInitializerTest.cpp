@@ -13,7 +13,7 @@
 
 namespace {
 // A literal: the class constant may not be made yet when this one is.
-const QString kMethod = u"initialize_settings"_s;
+const QString kSettingsInitializerMethod = u"initialize_settings"_s;
 
 // Keeps every reply root handed to the catalogue, and fills it when the root has products.
 struct RecordingCatalogue : SettingsInitializerHooks
@@ -86,7 +86,7 @@ protected:
 
     void runInitializer(const QByteArray &replyInner)
     {
-        reply(kMethod, replyInner);
+        reply(kSettingsInitializerMethod, replyInner);
         SettingsInitializer::settingsInitializer()->main();
     }
 
@@ -303,10 +303,10 @@ TEST_F(SettingsInitializerTest, NextRequestGoesToTheRedirectedPath)
 TEST_F(SettingsInitializerTest, RequestAsksForDialingCodesOnlyWhenNoneAreStored)
 {
     runInitializer("<number_from_country_list>US</number_from_country_list>");
-    EXPECT_EQ(lastFields(kMethod), (QMap<QString, QString>{{u"get_dialing_codes"_s, u"1"_s}}));
+    EXPECT_EQ(lastFields(kSettingsInitializerMethod), (QMap<QString, QString>{{u"get_dialing_codes"_s, u"1"_s}}));
     Settings::sharedInstance().setDialingCodes({{u"US"_s, u"1"_s}});
     runInitializer("<number_from_country_list>US</number_from_country_list>");
-    EXPECT_EQ(lastFields(kMethod), (QMap<QString, QString>{{u"get_dialing_codes"_s, u"0"_s}}));
+    EXPECT_EQ(lastFields(kSettingsInitializerMethod), (QMap<QString, QString>{{u"get_dialing_codes"_s, u"0"_s}}));
 }
 
 TEST_F(SettingsInitializerTest, UnpairedDeviceSendsNothing)
@@ -318,7 +318,7 @@ TEST_F(SettingsInitializerTest, UnpairedDeviceSendsNothing)
         ApiRequest::setDefaultParameter(Settings::kPushNotificationTokenKey, u"push-token"_s);
         ApiRequest::removeDefaultParameter(missing);
         runInitializer("<number_from_country_list>US</number_from_country_list>");
-        EXPECT_EQ(sentCount(kMethod), 0);
+        EXPECT_EQ(sentCount(kSettingsInitializerMethod), 0);
         EXPECT_TRUE(Settings::sharedInstance().needInitializeSettingsRequest());
     }
 }
@@ -359,7 +359,7 @@ TEST_F(SettingsInitializerTest, OnlyAGoodReplyMarksTheSettingsInitialised)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Settings::sharedInstance().setLastInitializeSettingsTime(0);
-        replyWithBody(kMethod, c.body, c.status);
+        replyWithBody(kSettingsInitializerMethod, c.body, c.status);
         SettingsInitializer::settingsInitializer()->main();
         EXPECT_EQ(Settings::sharedInstance().needInitializeSettingsRequest(), c.due);
     }
@@ -397,7 +397,7 @@ TEST_F(SettingsInitializerTest, MalformedAndPartialRepliesKeepWhatTheyDoNotCarry
         settings.setProductsStale(false);
         settings.setEnableInAppTracking(true);
         settings.setTAndCAccepted(true);
-        replyWithBody(kMethod, body);
+        replyWithBody(kSettingsInitializerMethod, body);
         SettingsInitializer::settingsInitializer()->main();
         EXPECT_EQ(settings.initializedSettings(), initialized);
         EXPECT_EQ(settings.dialingCodes(), codes);

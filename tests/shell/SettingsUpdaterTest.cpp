@@ -11,7 +11,7 @@
 
 namespace {
 // A literal: the class constant may not be made yet when this one is.
-const QString kMethod = u"update_settings"_s;
+const QString kSettingsUpdaterMethod = u"update_settings"_s;
 // Form A with nothing stored.
 const QString kEmptyFormA = u"{'Birthdate':'', 'Gender':'', 'FirstName':'', 'LastName':'', "
                             "'Country':'', 'Zipcode':'', 'GeoTermsAcceptDate':'',  "
@@ -24,7 +24,7 @@ protected:
     std::shared_ptr<SettingsUpdater> runUpload(const QByteArray &replyInner = "<sound>ding</sound>",
                                                bool exiting = false, bool backgrounding = false)
     {
-        reply(kMethod, replyInner);
+        reply(kSettingsUpdaterMethod, replyInner);
         auto updater = SettingsUpdater::settingsUpdaterWithDb(nullptr);
         updater->setApplicationExiting(exiting);
         updater->setApplicationBackgrounding(backgrounding);
@@ -134,7 +134,7 @@ TEST_F(SettingsUpdaterTest, ParametersFollowTheStoredSettings)
         c.arrange(Settings::sharedInstance());
         // An empty reply confirms nothing, so the pending values stay for the next case.
         runUpload("", c.exiting, c.backgrounding);
-        QMap<QString, QString> sent = lastFields(kMethod);
+        QMap<QString, QString> sent = lastFields(kSettingsUpdaterMethod);
         EXPECT_TRUE(sent.contains(u"user_data"_s));
         sent.remove(u"user_data"_s);
         EXPECT_EQ(sent, c.expected);
@@ -145,7 +145,7 @@ TEST_F(SettingsUpdaterTest, UnreadCountGoesOutAndOnTheBadge)
 {
     exec(u"INSERT INTO threads (unread_message_count) VALUES (2), (5), (0)"_s);
     runUpload();
-    EXPECT_EQ(lastFields(kMethod).value(u"unread_message_count"_s), u"7"_s);
+    EXPECT_EQ(lastFields(kSettingsUpdaterMethod).value(u"unread_message_count"_s), u"7"_s);
     drainEvents();
     EXPECT_EQ(Application::sharedInstance().applicationIconBadgeNumber(), 7);
 }
@@ -174,7 +174,7 @@ TEST_F(SettingsUpdaterTest, WithoutPushTokenOrNumberNothingIsSentButTheBadgeIsSe
         Application::sharedInstance().setApplicationIconBadgeNumber(0);
         runUpload();
         drainEvents();
-        EXPECT_EQ(sentCount(kMethod), 0);
+        EXPECT_EQ(sentCount(kSettingsUpdaterMethod), 0);
         EXPECT_EQ(Application::sharedInstance().applicationIconBadgeNumber(), 4);
     }
 }
@@ -204,7 +204,7 @@ TEST_F(SettingsUpdaterTest, DifferentEchoBecomesConfirmedButPendingGoesAgain)
     EXPECT_EQ(s.soundFile(), u"bell"_s);
     EXPECT_EQ(s.pendingSoundFile(), u"chime"_s);
     runUpload("<sound>bell</sound>");
-    EXPECT_EQ(lastFields(kMethod).value(u"sound"_s), u"chime"_s);
+    EXPECT_EQ(lastFields(kSettingsUpdaterMethod).value(u"sound"_s), u"chime"_s);
 }
 
 TEST_F(SettingsUpdaterTest, SignatureElementEmptyClearsAbsentKeeps)
@@ -257,13 +257,13 @@ TEST_F(SettingsUpdaterTest, FlagsClearOnlyOnAConfirmingReply)
          false},
         {"body that is not XML",
          [this] {
-             replyWithBody(kMethod, "not xml at all");
+             replyWithBody(kSettingsUpdaterMethod, "not xml at all");
              SettingsUpdater::settingsUpdaterWithDb(nullptr)->main();
          },
          false},
         {"server error status",
          [this] {
-             replyWithBody(kMethod, "oops", 500);
+             replyWithBody(kSettingsUpdaterMethod, "oops", 500);
              SettingsUpdater::settingsUpdaterWithDb(nullptr)->main();
          },
          false},
@@ -281,30 +281,30 @@ TEST_F(SettingsUpdaterTest, FlagsClearOnlyOnAConfirmingReply)
     for (const Outcome &o : outcomes) {
         SCOPED_TRACE(o.name);
         arm();
-        const int before = sentCount(kMethod);
+        const int before = sentCount(kSettingsUpdaterMethod);
         o.run();
         EXPECT_EQ(s.pendingTAndCReaccepted(), !o.confirms);
         EXPECT_EQ(s.awayDurationChanged(), !o.confirms);
-        if (sentCount(kMethod) > before) {
-            EXPECT_TRUE(lastFields(kMethod).value(u"user_data"_s).startsWith(formBStart));
-            EXPECT_EQ(lastFields(kMethod).value(u"away_duration"_s), u"60"_s);
+        if (sentCount(kSettingsUpdaterMethod) > before) {
+            EXPECT_TRUE(lastFields(kSettingsUpdaterMethod).value(u"user_data"_s).startsWith(formBStart));
+            EXPECT_EQ(lastFields(kSettingsUpdaterMethod).value(u"away_duration"_s), u"60"_s);
         }
     }
     // Confirmed: the next upload is back to form A without the duration.
     runUpload();
-    EXPECT_EQ(lastFields(kMethod).value(u"user_data"_s), kEmptyFormA);
-    EXPECT_FALSE(lastFields(kMethod).contains(u"away_duration"_s));
+    EXPECT_EQ(lastFields(kSettingsUpdaterMethod).value(u"user_data"_s), kEmptyFormA);
+    EXPECT_FALSE(lastFields(kSettingsUpdaterMethod).contains(u"away_duration"_s));
 }
 
 TEST_F(SettingsUpdaterTest, RequestIsSignedAndQueueHoldsTwo)
 {
     service.requireApiSignature(Configuration::apiSigningKey());
     runUpload();
-    EXPECT_EQ(sentCount(kMethod), 1);
+    EXPECT_EQ(sentCount(kSettingsUpdaterMethod), 1);
     EXPECT_TRUE(service.signatureFailures().isEmpty());
     FakeService::Reply never;
     never.neverAnswer = true;
-    service.setReply(pathOf(kMethod), never);
+    service.setReply(pathOf(kSettingsUpdaterMethod), never);
     NetworkOperation::resetQueueForTesting();
     EXPECT_TRUE(SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue());
     EXPECT_TRUE(SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue());
@@ -342,7 +342,7 @@ TEST_F(SettingsUpdaterTest, UsageEventsGoUpWithEachUploadWhileTrackingIsOn)
     Settings::sharedInstance().setEnableInAppTracking(true);
     runUpload();
     EXPECT_EQ(client->uploads.load(), 1);
-    EXPECT_EQ(sentCount(kMethod), 2);
+    EXPECT_EQ(sentCount(kSettingsUpdaterMethod), 2);
 
     // An unpaired device sends no settings, and no usage events either.
     ApiRequest::removeDefaultParameter(Settings::kPushNotificationTokenKey);

@@ -3,7 +3,7 @@
 
 namespace {
 // A literal: the class constant may not be made yet when this one is.
-const QString kMethod = u"get_user_data"_s;
+const QString kUserDataInitializerMethod = u"get_user_data"_s;
 } // namespace
 
 class UserDataInitializerTest : public UserDataServiceFixture
@@ -11,7 +11,7 @@ class UserDataInitializerTest : public UserDataServiceFixture
 protected:
     void runFetch(const QByteArray &replyInner)
     {
-        reply(kMethod, replyInner);
+        reply(kUserDataInitializerMethod, replyInner);
         UserDataInitializer::userDataInitializer()->main();
     }
 };
@@ -24,8 +24,8 @@ TEST_F(UserDataInitializerTest, ReplyValuesAreStored)
              "<away_message_key>busy</away_message_key><away_message_text>Out</away_message_text>"
              "<away_duration>60</away_duration><away_until>later</away_until>"
              "<birth_date> 1/2/1990 </birth_date><email_address>a@b.com</email_address>");
-    ASSERT_EQ(sentCount(kMethod), 1);
-    EXPECT_TRUE(lastFields(kMethod).isEmpty());
+    ASSERT_EQ(sentCount(kUserDataInitializerMethod), 1);
+    EXPECT_TRUE(lastFields(kUserDataInitializerMethod).isEmpty());
     Settings &s = Settings::sharedInstance();
     EXPECT_EQ(s.firstName(), u"Ann"_s);
     EXPECT_EQ(s.lastName(), u"Lee"_s);
@@ -78,6 +78,6 @@ TEST_F(UserDataInitializerTest, UnpairedDeviceSendsNothing)
         ApiRequest::setDefaultParameter(Settings::kPushNotificationTokenKey, u"push-token"_s);
         ApiRequest::removeDefaultParameter(missing);
         runFetch("<first_name>Ann</first_name>");
-        EXPECT_EQ(sentCount(kMethod), 0);
+        EXPECT_EQ(sentCount(kUserDataInitializerMethod), 0);
     }
 }

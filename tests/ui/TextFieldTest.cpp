@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Edit
+struct FieldEdit
 {
     TextRange range;
     QString replacement;
@@ -34,7 +34,7 @@ public:
     void textFieldDidEndEditing(TextField *) override { events.append("end"); }
 
     std::function<bool(const TextRange &, const QString &)> allow;
-    QList<Edit> edits;
+    QList<FieldEdit> edits;
     QStringList events;
     int returns = 0;
     bool allowsClear = true;
@@ -75,7 +75,7 @@ TEST_F(TextFieldTest, EveryKindOfEditReachesTheDelegateAsRangeAndReplacement)
     field->setSelection(0, 2);                               // "aX"
     input::commit(field, QString::fromUtf8("\xe4\xbd\xa0")); // input method text over a selection
     EXPECT_EQ(field->text(), QString::fromUtf8("\xe4\xbd\xa0") + "Yc");
-    const QList<Edit> expected{{{0, 0}, "a"},  {{1, 0}, "b"},
+    const QList<FieldEdit> expected{{{0, 0}, "a"},  {{1, 0}, "b"},
                                {{2, 0}, "c"},  {{1, 1}, ""},
                                {{1, 0}, "XY"}, {{0, 2}, QString::fromUtf8("\xe4\xbd\xa0")}};
     ASSERT_EQ(delegate.edits.size(), expected.size());

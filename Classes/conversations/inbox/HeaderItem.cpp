@@ -48,7 +48,7 @@ QVariant plainText(const QString &text)
 }
 
 // A text slot: a text, or empty for a null text; nothing for a value of another kind.
-std::optional<QString> textOf(const QVariant &value)
+std::optional<QString> stringValueOf(const QVariant &value)
 {
     if (!value.isValid())
         return QString();
@@ -236,11 +236,11 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithPlainValues(const QVariantList &
     const std::optional<int> unreadCount = intOf(values[UnreadMessageCountSlot]);
     const std::optional<int> clientMessageId = intOf(values[ClientMessageIdSlot]);
     const std::optional<int> status = intOf(values[MessageStatusSlot]);
-    const std::optional<QString> text = textOf(values[TextSlot]);
-    const std::optional<QString> title = textOf(values[TitleSlot]);
-    const std::optional<QString> caption = textOf(values[CaptionSlot]);
-    const std::optional<QString> imageUrl = textOf(values[ImageUrlSlot]);
-    const std::optional<QString> dogearUrl = textOf(values[DogearUrlSlot]);
+    const std::optional<QString> text = stringValueOf(values[TextSlot]);
+    const std::optional<QString> title = stringValueOf(values[TitleSlot]);
+    const std::optional<QString> caption = stringValueOf(values[CaptionSlot]);
+    const std::optional<QString> imageUrl = stringValueOf(values[ImageUrlSlot]);
+    const std::optional<QString> dogearUrl = stringValueOf(values[DogearUrlSlot]);
     const std::optional<QImage> image = imageOf(values[ImageSlot]);
     const QVariant &time = values[TimestampSlot];
     if (!threadId || *threadId <= 0 || !messageCount || !unreadCount || !clientMessageId ||
@@ -255,8 +255,8 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithPlainValues(const QVariantList &
         if (entry.typeId() != QMetaType::QVariantList || fields.size() != RecipientSlotCount)
             return nullptr;
         const std::optional<int> id = intOf(fields[RecipientIdSlot]);
-        const std::optional<QString> number = textOf(fields[NumberSlot]);
-        const std::optional<QString> name = textOf(fields[NameSlot]);
+        const std::optional<QString> number = stringValueOf(fields[NumberSlot]);
+        const std::optional<QString> name = stringValueOf(fields[NameSlot]);
         const std::optional<QImage> picture = imageOf(fields[PictureSlot]);
         if (!id || *id < 0 || !number || !name || !picture)
             return nullptr;

@@ -34,7 +34,7 @@ constexpr int kColumns = 3;
 constexpr int kRightBarWidth = 66;
 constexpr int kComposeSpacing = 12;
 
-GlobalStyleSheet appStyleSheet()
+GlobalStyleSheet featureStyleSheet()
 {
     if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
         return *sheet;
@@ -150,14 +150,14 @@ void FeatureViewController::layoutToBounds()
 
 void FeatureViewController::refreshTitleView()
 {
-    navigationItem()->setTitleView(makeTitleIconView(appStyleSheet().navigationBarIcon()));
+    navigationItem()->setTitleView(makeTitleIconView(featureStyleSheet().navigationBarIcon()));
 }
 
 void FeatureViewController::createRightNavigationItem()
 {
     NavigationController *navigation = navigationController();
     const QColor tint = navigation ? navigation->navigationBar()->tintColor()
-                                   : appStyleSheet().navigationBarTintColor();
+                                   : featureStyleSheet().navigationBarTintColor();
     const int barHeight =
         navigation ? navigation->navigationBar()->height() : NavigationBar::barHeight;
 
@@ -181,7 +181,7 @@ void FeatureViewController::createRightNavigationItem()
 
 void FeatureViewController::themeDidChange()
 {
-    const QColor tint = appStyleSheet().navigationBarTintColor();
+    const QColor tint = featureStyleSheet().navigationBarTintColor();
     if (NavigationController *navigation = navigationController())
         navigation->navigationBar()->setTintColor(tint);
     if (m_rightBarContainer)

@@ -28,7 +28,7 @@ namespace {
 
 constexpr int kEdgeViewSide = 2;
 
-GlobalStyleSheet appStyleSheet()
+GlobalStyleSheet inboxStyleSheet()
 {
     if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
         return *sheet;
@@ -57,7 +57,7 @@ HeaderController::HeaderController(QObject *parent)
 {
     setTitle(Localizer::localizedString(u"Inbox"_s));
     setVariableHeightRows(true);
-    navigationItem()->setTitleView(makeTitleIconView(appStyleSheet().navigationBarIcon()));
+    navigationItem()->setTitleView(makeTitleIconView(inboxStyleSheet().navigationBarIcon()));
     setDataSource(sharedInboxDataSource());
     const Settings &settings = Settings::sharedInstance();
     m_prevShowPicturesInHeaderView = settings.showPicturesInHeaderView();
@@ -124,7 +124,7 @@ QColor HeaderController::navigationBarTint() const
 {
     if (NavigationController *navigation = navigationController())
         return navigation->navigationBar()->tintColor();
-    return appStyleSheet().navigationBarTintColor();
+    return inboxStyleSheet().navigationBarTintColor();
 }
 
 int HeaderController::navigationBarHeight() const
@@ -343,7 +343,7 @@ void HeaderController::modelDidEndUpdates(Model *model)
 
 void HeaderController::themeDidChange()
 {
-    const GlobalStyleSheet sheet = appStyleSheet();
+    const GlobalStyleSheet sheet = inboxStyleSheet();
     if (NavigationController *navigation = navigationController())
         navigation->navigationBar()->setTintColor(sheet.navigationBarTintColor());
     refreshButtons();
@@ -365,6 +365,6 @@ void HeaderController::skinDidChange()
 {
     if (!isViewLoaded())
         return;
-    setBackgroundImage(appStyleSheet().headerControllerBackgroundImage());
+    setBackgroundImage(inboxStyleSheet().headerControllerBackgroundImage());
     refreshCellBackgrounds();
 }

@@ -18,7 +18,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex errorHandlerMutex;
 std::unique_ptr<ErrorHandler> sharedHandler;
 
 const QString kInvalidDeviceIdPrefix = QStringLiteral("Invalid Device Id");
@@ -52,7 +52,7 @@ bool opensFromOutside(const QString &url)
 
 ErrorHandler &ErrorHandler::sharedInstance()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(errorHandlerMutex);
     if (!sharedHandler)
         sharedHandler.reset(new ErrorHandler);
     return *sharedHandler;
@@ -60,7 +60,7 @@ ErrorHandler &ErrorHandler::sharedInstance()
 
 void ErrorHandler::resetSharedInstanceForTesting()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(errorHandlerMutex);
     sharedHandler.reset(new ErrorHandler);
 }
 

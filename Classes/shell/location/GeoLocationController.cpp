@@ -4,7 +4,7 @@
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex geoLocationMutex;
 GeoLocationController *sharedController = nullptr;
 GeoLocationController::SourceFactory sourceFactory;
 
@@ -12,7 +12,7 @@ GeoLocationController::SourceFactory sourceFactory;
 
 GeoLocationController &GeoLocationController::sharedInstance()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(geoLocationMutex);
     if (!sharedController) {
         std::unique_ptr<PositionSource> source =
             sourceFactory ? sourceFactory() : PositionSource::createDefault();
@@ -25,14 +25,14 @@ GeoLocationController &GeoLocationController::sharedInstance()
 
 void GeoLocationController::resetSharedInstanceForTesting()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(geoLocationMutex);
     delete sharedController;
     sharedController = nullptr;
 }
 
 void GeoLocationController::setSourceFactoryForTesting(SourceFactory factory)
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(geoLocationMutex);
     sourceFactory = std::move(factory);
 }
 

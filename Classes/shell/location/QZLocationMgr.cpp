@@ -14,7 +14,7 @@ const QString QZLocationMgr::kSettingsInitializerRefreshNotification =
 
 namespace {
 
-std::mutex sharedMutex;
+std::mutex locationManagerMutex;
 QZLocationMgr *sharedManager = nullptr;
 
 // The number a setting's text starts with, as the server's number texts are read: leading
@@ -38,7 +38,7 @@ double initializedNumber(const char *name, double fallback)
 
 QZLocationMgr &QZLocationMgr::sharedInstance()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(locationManagerMutex);
     if (!sharedManager)
         sharedManager = new QZLocationMgr;
     return *sharedManager;
@@ -46,7 +46,7 @@ QZLocationMgr &QZLocationMgr::sharedInstance()
 
 void QZLocationMgr::resetSharedInstanceForTesting()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(locationManagerMutex);
     delete sharedManager;
     sharedManager = nullptr;
 }

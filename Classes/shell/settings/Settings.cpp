@@ -27,13 +27,13 @@ namespace {
 const QString kBuildNumber = QStringLiteral("6387");
 const QString kSettingsBundlePhoneNumberKey = QStringLiteral("settings_bundle_phonenumber");
 
-std::mutex sharedMutex;
+std::mutex settingsMutex;
 std::unique_ptr<Settings> sharedSettings;
 std::shared_ptr<SettingsOperationHooks> operationHooks;
 
 std::shared_ptr<SettingsOperationHooks> currentHooks()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(settingsMutex);
     return operationHooks;
 }
 
@@ -110,7 +110,7 @@ bool writeDatabaseInfo(const char *sql, const std::function<void(sqlite3_stmt *)
 
 Settings &Settings::sharedInstance()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(settingsMutex);
     if (!sharedSettings)
         sharedSettings.reset(new Settings);
     return *sharedSettings;
@@ -118,13 +118,13 @@ Settings &Settings::sharedInstance()
 
 void Settings::resetSharedInstanceForTesting()
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(settingsMutex);
     sharedSettings.reset();
 }
 
 void Settings::setOperationHooks(std::shared_ptr<SettingsOperationHooks> hooks)
 {
-    std::lock_guard lock(sharedMutex);
+    std::lock_guard lock(settingsMutex);
     operationHooks = std::move(hooks);
 }
 

@@ -24,7 +24,7 @@ const QString kThemePlist = QStringLiteral("theme.plist");
 const QString kEmoticons = QStringLiteral("emoticons");
 constexpr qreal kBackgroundSide = 480;
 
-std::mutex sharedMutex;
+std::mutex themerMutex;
 std::unique_ptr<Themer> &sharedThemer()
 {
     static std::unique_ptr<Themer> themer;
@@ -33,7 +33,7 @@ std::unique_ptr<Themer> &sharedThemer()
 
 // The leading integer of a text: blanks, an optional sign, then digits; anything after them is
 // ignored and a text without digits reads as 0. Values beyond int saturate.
-int leadingInteger(const QString &text)
+int leadingColorInteger(const QString &text)
 {
     int i = 0;
     while (i < text.size() && text.at(i).isSpace())
@@ -100,7 +100,7 @@ const QString Themer::kDefaultThemeName = QStringLiteral("default");
 
 Themer &Themer::sharedInstance()
 {
-    std::lock_guard guard(sharedMutex);
+    std::lock_guard guard(themerMutex);
     std::unique_ptr<Themer> &themer = sharedThemer();
     if (!themer)
         themer.reset(new Themer);
@@ -109,7 +109,7 @@ Themer &Themer::sharedInstance()
 
 void Themer::resetSharedInstanceForTesting()
 {
-    std::lock_guard guard(sharedMutex);
+    std::lock_guard guard(themerMutex);
     sharedThemer().reset();
 }
 
@@ -223,7 +223,7 @@ QColor Themer::parsedColor(const QString &text)
     if (text.isNull() || parts.size() < 3)
         return QColor();
     const auto component = [&parts](int index) {
-        return std::clamp(leadingInteger(parts.at(index)), 0, 255);
+        return std::clamp(leadingColorInteger(parts.at(index)), 0, 255);
     };
     return QColor(component(0), component(1), component(2));
 }
@@ -247,7 +247,7 @@ int Themer::integerValue(const QString &key) const
         return 0;
     const QVariant value = m_theme->value(key);
     if (value.typeId() == QMetaType::QString)
-        return leadingInteger(value.toString());
+        return leadingColorInteger(value.toString());
     if (value.typeId() == QMetaType::Double) {
         const double real = value.toDouble();
         if (!std::isfinite(real))

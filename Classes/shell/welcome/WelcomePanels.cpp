@@ -63,7 +63,7 @@ ActivityIndicatorView *buttonSpinner(StyledButton *owner, int width)
     return spinner;
 }
 
-TextField *field(QWidget *parent, const QRect &frame, TextFieldDelegate *delegate)
+TextField *makeTextField(QWidget *parent, const QRect &frame, TextFieldDelegate *delegate)
 {
     auto *f = new TextField(parent);
     f->setGeometry(frame);
@@ -237,7 +237,7 @@ void WelcomeViewController::buildPairedContainer()
                                    KolvoAdditions::stringByReplacingiDevice(withClientName(
                                        Localizer::localizedString(u"has_existing_number"_s))),
                                    Qt::AlignLeft | Qt::AlignTop);
-    m_pairedPassword = field(m_paired, row(166, 30), this);
+    m_pairedPassword = makeTextField(m_paired, row(166, 30), this);
     m_pairedPassword->setSecureTextEntry(true);
     m_pairedPassword->setAutocapitalizationType(TextInputTraits::AutocapitalizationType::None);
     m_pairedPassword->setAutocorrectionType(TextInputTraits::AutocorrectionType::No);
@@ -261,7 +261,7 @@ void WelcomeViewController::buildUseExistingAccountContainer()
     textView(m_signIn, row(10, 32), 24, Localizer::localizedString(u"Welcome Back!"_s));
     textView(m_signIn, row(47, 48), 12,
              withClientName(Localizer::localizedString(u"Enter Number and Password"_s)));
-    m_signInNumber = field(m_signIn, row(120, 30), this);
+    m_signInNumber = makeTextField(m_signIn, row(120, 30), this);
     m_signInNumber->setKeyboardType(TextInputTraits::KeyboardType::PhonePad);
     if (!previous.isEmpty()) {
         m_signInNumber->setPlaceholder(previous);
@@ -270,7 +270,7 @@ void WelcomeViewController::buildUseExistingAccountContainer()
         m_signInNumber->setPlaceholder(
             withClientName(Localizer::localizedString(u"Enter Your Number"_s)));
     }
-    m_signInPassword = field(m_signIn, row(155, 30), this);
+    m_signInPassword = makeTextField(m_signIn, row(155, 30), this);
     m_signInPassword->setSecureTextEntry(true);
     m_signInPassword->setPlaceholder(Localizer::localizedString(u"Enter Password"_s));
     m_signInOk =

@@ -55,14 +55,14 @@ std::function<QString(const QString &)> &numberNormalizer()
     return normalizer;
 }
 
-QString withClientName(const QString &pattern)
+QString messageWithClientName(const QString &pattern)
 {
     return Localizer::format(pattern, {Settings::sharedInstance().clientName()});
 }
 
 QString withClientNameReplacingDevice(const QString &pattern)
 {
-    return KolvoAdditions::stringByReplacingiDevice(withClientName(pattern));
+    return KolvoAdditions::stringByReplacingiDevice(messageWithClientName(pattern));
 }
 
 bool isBlank(const QString &text)
@@ -318,7 +318,7 @@ void WelcomeViewController::showAuthError()
     if (pushTypesEnabled())
         displayError(
             nullptr,
-            withClientName(Localizer::localizedString(u"cant_get_auth_token_push_notification"_s)),
+            messageWithClientName(Localizer::localizedString(u"cant_get_auth_token_push_notification"_s)),
             QString());
     else
         displayError(
@@ -613,7 +613,7 @@ void WelcomeViewController::displayError(const KolvoError *error, const QString 
 
     QString shownMessage;
     if (error && error->domain().compare(NetworkError::kURLErrorDomain, Qt::CaseInsensitive) == 0)
-        shownMessage = withClientName(Localizer::localizedString(u"internet_error_at_startup"_s));
+        shownMessage = messageWithClientName(Localizer::localizedString(u"internet_error_at_startup"_s));
     else if (error && !error->localizedDescription().isEmpty())
         shownMessage = error->localizedDescription();
     else if (!message.isEmpty())

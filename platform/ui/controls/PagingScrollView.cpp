@@ -7,7 +7,7 @@
 #include <cmath>
 
 namespace {
-constexpr int swipeDistance = 40;
+constexpr int pageSwipeDistance = 40;
 }
 
 PagingScrollView::PagingScrollView(QWidget *parent) : QWidget(parent)
@@ -88,7 +88,7 @@ void PagingScrollView::resizeEvent(QResizeEvent *event)
 
 void PagingScrollView::swipe(int dx)
 {
-    if (std::abs(dx) >= swipeDistance)
+    if (std::abs(dx) >= pageSwipeDistance)
         setCurrentPageIndex(m_current + (dx < 0 ? 1 : -1));
 }
 

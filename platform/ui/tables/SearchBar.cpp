@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int margin = 6;
+constexpr int searchBarMargin = 6;
 constexpr int fieldHeight = 30;
 constexpr int cancelWidth = 62;
 
@@ -147,12 +147,12 @@ void SearchBar::resizeEvent(QResizeEvent *event)
 void SearchBar::layoutSubviews()
 {
     const int top = (height() - fieldHeight) / 2;
-    int right = width() - margin;
+    int right = width() - searchBarMargin;
     if (m_showsCancelButton) {
         m_cancelButton->setGeometry(right - cancelWidth, top, cancelWidth, fieldHeight);
-        right -= cancelWidth + margin;
+        right -= cancelWidth + searchBarMargin;
     }
-    m_field->setGeometry(margin, top, qMax(0, right - margin), fieldHeight);
+    m_field->setGeometry(searchBarMargin, top, qMax(0, right - searchBarMargin), fieldHeight);
 }
 
 void SearchBar::paintEvent(QPaintEvent *)

@@ -8,7 +8,7 @@
 #include <QLabel>
 
 namespace {
-constexpr int verticalPadding = 6;
+constexpr int subtitleVerticalPadding = 6;
 }
 
 TableSubtitleItemCell::TableSubtitleItemCell(QWidget *parent) : TableViewCell(parent)
@@ -28,11 +28,11 @@ int TableSubtitleItemCell::rowHeightForObject(const TableItemPtr &object, int wi
 {
     Q_UNUSED(width)
     const auto *item = dynamic_cast<const TableSubtitleItem *>(object.get());
-    int height = verticalPadding * 2 + QFontMetrics(titleFont()).height();
+    int height = subtitleVerticalPadding * 2 + QFontMetrics(titleFont()).height();
     if (item && !item->subtitle().isEmpty())
         height += QFontMetrics(subtitleFont()).height();
     if (item && (!item->imageURL().isEmpty() || !item->defaultImage().isNull()))
-        height = qMax(height, imageSide + 2 * verticalPadding);
+        height = qMax(height, imageSide + 2 * subtitleVerticalPadding);
     return qMax(height, int(defaultRowHeight));
 }
 

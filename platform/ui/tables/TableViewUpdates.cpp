@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int tapSlop = 8;
-constexpr int swipeDistance = 30;
+constexpr int rowSwipeDistance = 30;
 
 } // namespace
 
@@ -336,7 +336,7 @@ void TableView::mouseMoveEvent(QMouseEvent *event)
         return;
     const QPoint delta = event->position().toPoint() - m_pressPos;
     if (!m_dragging && !m_swiped) {
-        if (qAbs(delta.x()) >= swipeDistance && qAbs(delta.y()) < swipeDistance &&
+        if (qAbs(delta.x()) >= rowSwipeDistance && qAbs(delta.y()) < rowSwipeDistance &&
             canSwipeDelete(m_pressRow)) {
             m_swiped = true;
             if (TableViewCell *cell = m_visible.value(m_pressRow))

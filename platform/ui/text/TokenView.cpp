@@ -7,7 +7,7 @@
 
 namespace {
 constexpr int horizontalPadding = 8;
-constexpr int verticalPadding = 3;
+constexpr int tokenVerticalPadding = 3;
 } // namespace
 
 TokenView::TokenView(QWidget *parent) : QWidget(parent)
@@ -35,7 +35,7 @@ QSize TokenView::sizeHint() const
     // Rounded up: a chip a fraction of a pixel narrower than its label elides it.
     const qreal labelWidth = QFontMetricsF(font()).horizontalAdvance(m_label);
     return {int(std::ceil(labelWidth)) + 2 * horizontalPadding,
-            QFontMetrics(font()).height() + 2 * verticalPadding};
+            QFontMetrics(font()).height() + 2 * tokenVerticalPadding};
 }
 
 QColor TokenView::fillColor() const
