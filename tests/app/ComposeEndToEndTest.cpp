@@ -30,8 +30,7 @@ protected:
     {
         LocalLaunchFixture::SetUp();
         markLaunchedBefore();
-        service.addAccount({kMe, kMyToken, {}});
-        service.addAccount({kFriend, kFriendToken, {}});
+        addMeAndFriend();
         service.addAccount({kContact, kContactToken, {}});
         Settings::sharedInstance().setAway(false);
 
@@ -44,10 +43,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(startLaunch(u"compose-test-device"_s, kMe, kMyToken));
     }
 
-    const QString kMe = u"+15550001111"_s;
-    const QString kMyToken = u"my-token"_s;
-    const QString kFriend = u"+15552223333"_s;
-    const QString kFriendToken = u"friend-token"_s;
     const QString kContact = u"+15554445555"_s;
     const QString kContactToken = u"contact-token"_s;
 };

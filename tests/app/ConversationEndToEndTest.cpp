@@ -39,8 +39,7 @@ protected:
         Clock::setCurrent(clock);
         // The texting service is up and reaches every number, as the built-in one does.
         texting->setIsReady(true);
-        service.addAccount({kMe, kMyToken, {}});
-        service.addAccount({kFriend, kFriendToken, {}});
+        addMeAndFriend();
         ASSERT_NO_FATAL_FAILURE(startLaunch(u"conversation-test-device"_s, kMe, kMyToken));
     }
 
@@ -96,10 +95,6 @@ protected:
             .toInt();
     }
 
-    const QString kMe = u"+15550001111"_s;
-    const QString kMyToken = u"my-token"_s;
-    const QString kFriend = u"+15552223333"_s;
-    const QString kFriendToken = u"friend-token"_s;
     // Real time, moved only to leave the wake-up's moment behind.
     std::shared_ptr<ManualClock> clock =
         std::make_shared<ManualClock>(QDateTime::currentDateTimeUtc());

@@ -13,20 +13,10 @@ protected:
     {
         LocalLaunchFixture::SetUp();
         markLaunchedBefore();
-        service.addAccount({kMe, kMyToken, {}});
-        service.addAccount({kFriend, kFriendToken, {}});
+        addMeAndFriend();
         ASSERT_NO_FATAL_FAILURE(startLaunch(u"launch-test-device"_s, kMe, kMyToken));
     }
 
-    QByteArray sendFromFriend(const QString &text)
-    {
-        return sendFromOtherDevice(service, kFriend, kFriendToken, kMe, text);
-    }
-
-    const QString kMe = u"+15550001111"_s;
-    const QString kMyToken = u"my-token"_s;
-    const QString kFriend = u"+15552223333"_s;
-    const QString kFriendToken = u"friend-token"_s;
 };
 
 TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)

@@ -103,6 +103,25 @@ protected:
         EngineFixture::TearDown();
     }
 
+    // The two accounts most tests use: this device's, and a friend's who writes from another
+    // device.
+    const QString kMe = u"+15550001111"_s;
+    const QString kMyToken = u"my-token"_s;
+    const QString kFriend = u"+15552223333"_s;
+    const QString kFriendToken = u"friend-token"_s;
+
+    void addMeAndFriend()
+    {
+        service.addAccount({kMe, kMyToken, {}});
+        service.addAccount({kFriend, kFriendToken, {}});
+    }
+
+    // The friend's message to this device, through the service; answers the service's reply.
+    QByteArray sendFromFriend(const QString &text)
+    {
+        return sendFromOtherDevice(service, kFriend, kFriendToken, kMe, text);
+    }
+
     // A finger on the middle of a visible control.
     static void tap(QWidget *widget)
     {

@@ -26,7 +26,7 @@ const QString kDemoNumber = QStringLiteral("+15550000001");
 const QString kDemoPassword = QStringLiteral("demo-pass-1");
 // The other account of that file, on another device.
 const QString kFriendNumber = QStringLiteral("+15550000002");
-const QString kFriendToken = QStringLiteral("local-token-2");
+const QString kFriendAuthToken = QStringLiteral("local-token-2");
 
 // The panels fade into each other; a picture is taken once only the shown one is left.
 bool panelsSettled(WelcomeViewController *welcome)
@@ -110,7 +110,7 @@ protected:
 TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
 {
     // The account already has a conversation on the service before this device signs in.
-    EXPECT_TRUE(sendFromOtherDevice(service, kFriendNumber, kFriendToken, kDemoNumber,
+    EXPECT_TRUE(sendFromOtherDevice(service, kFriendNumber, kFriendAuthToken, kDemoNumber,
                                     u"Welcome aboard"_s)
                     .contains("delivered"));
     Settings &settings = Settings::sharedInstance();
@@ -176,7 +176,7 @@ TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
     // A message pushed from the other account lands in the same row, with its unread count. (A
     // push within a second of waking up opens its thread instead, as one the user just tapped.)
     ASSERT_TRUE(waitUntil([&] { return activeSince.elapsed() > 1100; }));
-    EXPECT_TRUE(sendFromOtherDevice(service, kFriendNumber, kFriendToken, kDemoNumber,
+    EXPECT_TRUE(sendFromOtherDevice(service, kFriendNumber, kFriendAuthToken, kDemoNumber,
                                     u"Are you there?"_s)
                     .contains("delivered"));
     ASSERT_TRUE(waitUntil([&] {

@@ -1,6 +1,6 @@
 #include "ComposeScreenFixture.h"
+#include "tests/support/BarButtonChecks.h"
 
-#include <QAbstractButton>
 
 class ComposeScreenTest : public ComposeScreenFixture
 {
@@ -294,23 +294,7 @@ TEST_F(ComposeScreenTest, TheBarButtonsLieWholeInsideTheWindow)
     ASSERT_NE(compose, nullptr);
     ApplicationWindow &window = Application::sharedInstance().window();
     saveScreenshot(window.grab().toImage(), u"compose-bar"_s);
-    NavigationBar *bar = compose->navigationController()->navigationBar();
-    int checked = 0;
-    for (QWidget *side : {bar->leftWidget(), bar->rightWidget()}) {
-        ASSERT_NE(side, nullptr);
-        for (QAbstractButton *button : side->findChildren<QAbstractButton *>()) {
-            SCOPED_TRACE(button->text().toStdString());
-            const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
-            EXPECT_TRUE(window.rect().contains(inWindow))
-                << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x"
-                << inWindow.height();
-            const QRect inSide(button->mapTo(side, QPoint(0, 0)), button->size());
-            EXPECT_TRUE(side->rect().contains(inSide))
-                << inSide.x() << " + " << inSide.width() << " in " << side->width();
-            EXPECT_GE(button->width(), button->sizeHint().width());
-            ++checked;
-        }
-    }
     // Cancel on the left, the Vicina button on the right.
-    EXPECT_EQ(checked, 2);
+    EXPECT_EQ(expectBarButtonsWhole(*compose->navigationController()->navigationBar(), window),
+              std::make_pair(1, 1));
 }

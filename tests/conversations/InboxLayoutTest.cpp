@@ -3,8 +3,8 @@
 #include "Classes/conversations/BubbleCell.h"
 #include "Classes/conversations/inbox/HeaderCell.h"
 #include "platform/ui/text/StyledText.h"
+#include "tests/support/BarButtonChecks.h"
 
-#include <QAbstractButton>
 
 #include <cmath>
 
@@ -20,23 +20,9 @@ TEST_F(InboxLayoutTest, TheBarButtonsLieWholeInsideTheWindow)
     ASSERT_NE(inbox, nullptr);
     ApplicationWindow &window = Application::sharedInstance().window();
     snapshot(u"inbox-bar"_s);
-    NavigationBar *bar = inbox->navigationController()->navigationBar();
-    ASSERT_NE(bar->rightWidget(), nullptr);
-    ASSERT_NE(bar->leftWidget(), nullptr);
-    for (QWidget *side : {bar->leftWidget(), bar->rightWidget()}) {
-        const QList<QAbstractButton *> buttons = side->findChildren<QAbstractButton *>();
-        ASSERT_EQ(buttons.size(), 2);
-        for (QAbstractButton *button : buttons) {
-            SCOPED_TRACE(button->text().toStdString());
-            const QRect inWindow(button->mapTo(&window, QPoint(0, 0)), button->size());
-            EXPECT_TRUE(window.rect().contains(inWindow))
-                << inWindow.x() << "," << inWindow.y() << " " << inWindow.width() << "x"
-                << inWindow.height();
-            const QRect inSide(button->mapTo(side, QPoint(0, 0)), button->size());
-            EXPECT_TRUE(side->rect().contains(inSide));
-            EXPECT_GE(button->width(), button->sizeHint().width());
-        }
-    }
+    // The launcher and buddies buttons on the left, Edit and Compose on the right.
+    EXPECT_EQ(expectBarButtonsWhole(*inbox->navigationController()->navigationBar(), window),
+              std::make_pair(2, 2));
 }
 
 TEST_F(InboxLayoutTest, RowsShowWholeLinesOfTheirMessages)
