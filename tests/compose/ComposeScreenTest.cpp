@@ -1,7 +1,6 @@
 #include "ComposeScreenFixture.h"
 #include "tests/support/BarButtonChecks.h"
 
-
 class ComposeScreenTest : public ComposeScreenFixture
 {
 };
