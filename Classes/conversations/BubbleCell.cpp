@@ -237,6 +237,8 @@ void BubbleCell::setEditing(bool editing, bool animated)
     if (editing == m_multiEditing)
         return;
     m_multiEditing = editing;
+    if (editing)
+        cancelLongPressTimer();
     layoutSubviews();
 }
 
@@ -251,6 +253,9 @@ QWidget *BubbleCell::topScreenView() const
 
 void BubbleCell::startLongPressTimer()
 {
+    // In edit mode a press marks the bubble; the menu would act beside the marks.
+    if (m_multiEditing)
+        return;
     m_longPressTimer.start();
 }
 
@@ -264,7 +269,7 @@ void BubbleCell::didLongPress()
     m_longPressTimer.stop();
     const BubbleItemPtr item = bubbleItem();
     QWidget *view = topScreenView();
-    if (!item || !view)
+    if (!item || !view || m_multiEditing)
         return;
     m_eatTouches = true;
     m_pressedItem = item;

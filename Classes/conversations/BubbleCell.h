@@ -68,7 +68,7 @@ private:
 // The row of one message drawn as a speech bubble: its text, its picture, the delivery badge of
 // an outgoing message not yet delivered, and in edit mode the selection mark. A press held for a
 // second opens the message menu (Copy, Forward, Delete); while it shows, touches on the cell are
-// swallowed.
+// swallowed. In edit mode there is no menu: a press only marks the bubble.
 //
 // The menu acts on the message the press was made on: the item is captured at the press and the
 // choice is dropped when the cell shows another message by the time the sheet closes (a reload

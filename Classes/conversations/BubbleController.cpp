@@ -435,6 +435,12 @@ TableViewDataSource::EditingStyle BubbleController::editingStyleForRowAtIndexPat
 
 void BubbleController::modelDidFinishLoad(Model *model)
 {
+    // A load makes new rows: while every bubble is zoomed they come zoomed too, and the marks
+    // the load dropped no longer count.
+    if (model == m_model.get()) {
+        keepAllZoomed();
+        setSelectedCount(m_model->markedCount());
+    }
     AppTableViewController::modelDidFinishLoad(model);
     if (!m_viewIsLoaded || model != m_model.get())
         return;
@@ -445,6 +451,23 @@ void BubbleController::modelDidFinishLoad(Model *model)
     TableView *table = tableView();
     if (table->contentSize().height() > table->height() && !m_model->initialItem())
         scrollToLastRow(true);
+}
+
+void BubbleController::refresh()
+{
+    // A bubble added to the rows comes through here.
+    keepAllZoomed();
+    AppTableViewController::refresh();
+}
+
+void BubbleController::keepAllZoomed()
+{
+    if (!m_allZoomed || !m_model)
+        return;
+    for (const TableItemPtr &item : m_model->allItems()) {
+        if (auto bubble = std::dynamic_pointer_cast<BubbleItem>(item))
+            bubble->setZoomed(true);
+    }
 }
 
 void BubbleController::modelDidUpdateObject(Model *model, const TableItemPtr &object,

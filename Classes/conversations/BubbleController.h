@@ -108,6 +108,8 @@ public:
     bool allZoomed() const { return m_allZoomed; }
     void unZoom();
     void toggleAllZoom();
+    // While every bubble is zoomed, zooms the rows a load or an arrival made.
+    void keepAllZoomed();
     QImage snapshotImage();
     void fadeFromImage(const QImage &from, const QImage &to);
     // The cross-fade's two picture views while it runs (null once it has ended).
@@ -135,6 +137,7 @@ public:
 
     // ModelDelegate
     void modelDidFinishLoad(Model *model) override;
+    void refresh() override;
     void modelDidUpdateObject(Model *model, const TableItemPtr &object,
                               const IndexPath &atIndexPath) override;
     void modelDidDeleteObject(Model *model, const TableItemPtr &object,

@@ -167,8 +167,16 @@ void BubbleController::deleteSelected()
     const std::shared_ptr<BubbleDataSource> model = m_model;
     // The rows go once their deletion has committed; a failed pass leaves its bubbles, so only
     // a thread really emptied is deleted.
-    model->deleteSelectedItems([self, model](bool) {
-        if (!self || self->m_model != model || model->bubbleCount() > 0)
+    model->deleteSelectedItems([self, model](bool committed) {
+        if (!self || self->m_model != model)
+            return;
+        // Marks of a failed pass stay in edit mode, where they show and count; elsewhere (the
+        // menu's Delete) nothing shows them, so they go rather than join a later delete.
+        if (!committed && !self->isEditing())
+            self->deselectAll();
+        else
+            self->setSelectedCount(model->markedCount());
+        if (model->bubbleCount() > 0)
             return;
         HeaderDataSource::sharedInstance().deleteThread(self->m_threadId);
         if (NavigationController *navigation = self->navigationController()) {
@@ -176,7 +184,8 @@ void BubbleController::deleteSelected()
                 navigation->popViewControllerAnimated(true);
         }
     });
-    setSelectedCount(0);
+    // Bubbles being deleted no longer count; Delete stays off until marks are added again.
+    setSelectedCount(model->markedCount());
 }
 
 void BubbleController::didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath)
@@ -188,7 +197,7 @@ void BubbleController::didSelectObject(const TableItemPtr &object, const IndexPa
     TableView *table = tableView();
     if (isEditing()) {
         bubble->setSelected(!bubble->selected());
-        setSelectedCount(m_selectedCount + (bubble->selected() ? 1 : -1));
+        setSelectedCount(m_model->markedCount());
         table->deselectRowAtIndexPath(atIndexPath, false);
         if (TableViewCell *cell = table->cellForRowAtIndexPath(atIndexPath))
             cell->setObject(object);
@@ -294,6 +303,9 @@ void BubbleController::bubbleCellDoAction(BubbleCell *, const BubbleItemPtr &ite
                 QString::number(m_threadId)));
         break;
     case Delete:
+        // The menu is not offered in edit mode, where Delete would take every mark with it.
+        if (isEditing())
+            break;
         item->setSelected(true);
         deleteSelected();
         break;

@@ -65,6 +65,17 @@ int BubbleDataSource::bubbleCount() const
     return count;
 }
 
+int BubbleDataSource::markedCount() const
+{
+    int count = 0;
+    for (const TableItemPtr &item : m_items) {
+        const auto bubble = std::dynamic_pointer_cast<BubbleItem>(item);
+        count += bubble && bubble->selected()
+                 && !m_pendingDeletes.contains(bubble->message().clientMessageId);
+    }
+    return count;
+}
+
 void BubbleDataSource::load(bool more)
 {
     Q_UNUSED(more)

@@ -59,6 +59,8 @@ public:
     // The thread's parties, shared by every row.
     QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
     int bubbleCount() const;
+    // The marked bubbles whose deletion is not running.
+    int markedCount() const;
 
     // Model: always loaded; every load reads the whole thread again.
     void load(bool more) override;

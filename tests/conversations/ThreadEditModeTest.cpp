@@ -1,10 +1,17 @@
 #include "ThreadScreenFixture.h"
 
+#include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/Retriever.h"
+#include "Classes/engine/Sender.h"
+#include "platform/foundation/NotificationCenter.h"
+#include "platform/ui/app/ActionSheet.h"
 #include "platform/ui/navigation/Toolbar.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/text/TextEditor.h"
+#include "tests/support/Screenshots.h"
 
 #include <QLabel>
+#include <QWindow>
 
 namespace {
 
@@ -129,6 +136,103 @@ TEST_F(ThreadEditModeTest, AFailedDeleteKeepsTheThread)
     EXPECT_EQ(navigation->viewControllers().size(), 2);
 }
 
+TEST_F(ThreadEditModeTest, AFailedDeleteKeepsTheMarksAndTheirCountTogether)
+{
+    BubbleController *screen = showThreeBubbles(true);
+    exec(u"CREATE TRIGGER keep_messages BEFORE DELETE ON messages "
+         "BEGIN SELECT RAISE(ABORT, 'kept'); END"_s);
+    auto settle = [&] {
+        EXPECT_TRUE(waitUntil([&] { return !screen->bubbleDataSource()->isDeleting(); }));
+        QCoreApplication::processEvents();
+    };
+    auto marks = [&] {
+        QString state;
+        for (const BubbleItemPtr &bubble : bubbles(screen))
+            state += bubble->selected() ? u'x' : u'-';
+        return state;
+    };
+
+    // In edit mode the marks stay, counted, so that Delete can be tried again.
+    screen->editBarButton()->trigger();
+    tapRow(screen, 1);
+    tapRow(screen, 4);
+    UserInput::click(screen->deleteButton());
+    settle();
+    EXPECT_EQ(engineHooks->errors().size(), 1u);
+    EXPECT_EQ(marks(), u"x-x"_s);
+    EXPECT_EQ(screen->selectedCount(), 2);
+    EXPECT_TRUE(screen->deleteButton()->isEnabled());
+    EXPECT_TRUE(saveScreenshot(screen->view()->grab().toImage(), u"thread-failed-delete-marks"_s));
+    const QList<QPair<int, int>> taps = {{1, 1}, {4, 0}, {2, 1}};
+    for (const auto &[row, count] : taps) {
+        tapRow(screen, row);
+        EXPECT_EQ(screen->selectedCount(), count) << row;
+        EXPECT_EQ(screen->deleteButton()->isEnabled(), count > 0) << row;
+    }
+    EXPECT_EQ(marks(), u"-x-"_s);
+    screen->doneBarButton()->trigger();
+    EXPECT_EQ(marks(), u"---"_s);
+
+    // Out of edit mode nothing shows a mark: the menu's failed Delete leaves none behind to be
+    // taken by the next one.
+    screen->bubbleCellDoAction(nullptr, bubbles(screen).at(0), BubbleCellDelegate::Delete);
+    settle();
+    EXPECT_EQ(engineHooks->errors().size(), 2u);
+    EXPECT_EQ(marks(), u"---"_s);
+    EXPECT_EQ(screen->selectedCount(), 0);
+    exec(u"DROP TRIGGER keep_messages"_s);
+    screen->bubbleCellDoAction(nullptr, bubbles(screen).at(2), BubbleCellDelegate::Delete);
+    ASSERT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 2; }));
+    settle();
+    EXPECT_EQ(messagesLeft(), 2);
+    EXPECT_EQ(bubbles(screen).at(0)->message().text, u"one"_s);
+}
+
+TEST_F(ThreadEditModeTest, LongPressInEditModeOpensNoMenu)
+{
+    BubbleController *screen = showThreeBubbles();
+    screen->editBarButton()->trigger();
+    tapRow(screen, 1);
+    tapRow(screen, 4);
+    ASSERT_EQ(screen->selectedCount(), 2);
+
+    // A finger held on the unmarked bubble, as the window system delivers it.
+    TableView *table = screen->tableView();
+    table->scrollToRowAtIndexPath({0, 2}, TableView::ScrollPosition::Middle, false);
+    auto *cell = qobject_cast<BubbleCell *>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(cell, nullptr);
+    QWidget *window = &Application::sharedInstance().window();
+    const QPoint at = cell->mapTo(window, cell->rect().center());
+    UserInput::mouseInWindow(window, QEvent::MouseButtonPress, at);
+    EXPECT_FALSE(cell->isLongPressPending());
+    UserInput::wait(BubbleCell::kLongPressMs + 300);
+    EXPECT_EQ(cell->menu(), nullptr);
+    EXPECT_TRUE(ActionSheet::visibleActionSheets().isEmpty());
+    EXPECT_TRUE(saveScreenshot(window->grab().toImage(), u"thread-edit-mode-long-press"_s));
+    UserInput::mouseInWindow(window, QEvent::MouseButtonRelease, at);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messagesLeft(), 3);
+    EXPECT_EQ(screen->bubbleDataSource()->bubbleCount(), 3);
+
+    // A press already held when edit mode starts opens nothing either.
+    screen->doneBarButton()->trigger();
+    cell = qobject_cast<BubbleCell *>(table->cellForRowAtIndexPath({0, 2}));
+    ASSERT_NE(cell, nullptr);
+    UserInput::mouseInWindow(window, QEvent::MouseButtonPress, at);
+    EXPECT_TRUE(cell->isLongPressPending());
+    screen->editBarButton()->trigger();
+    UserInput::wait(BubbleCell::kLongPressMs + 300);
+    EXPECT_TRUE(ActionSheet::visibleActionSheets().isEmpty());
+    UserInput::mouseInWindow(window, QEvent::MouseButtonRelease, at);
+
+    // Delete reached by code in edit mode takes nothing either.
+    tapRow(screen, 1);
+    screen->bubbleCellDoAction(nullptr, bubbles(screen).at(1), BubbleCellDelegate::Delete);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(screen->bubbleDataSource()->isDeleting());
+    EXPECT_EQ(messagesLeft(), 3);
+}
+
 TEST_F(ThreadEditModeTest, MenuDeleteRemovesOneBubbleAndTheLastOneTheThread)
 {
     BubbleController *screen = showThreeBubbles(true);
@@ -193,6 +297,41 @@ TEST_F(ThreadEditModeTest, ShakeZoomsEveryBubbleUnlessEditingOrTyping)
     ASSERT_TRUE(waitUntil([&] { return screen->keyboardVisible(); }));
     application.sendShakeMotion();
     EXPECT_EQ(zoomState(screen), u"---"_s);
+}
+
+TEST_F(ThreadEditModeTest, BubblesLoadedOrAddedWhileAllAreZoomedComeZoomed)
+{
+    BubbleController *screen = showThreeBubbles();
+    ASSERT_TRUE(Application::sharedInstance().sendShakeMotion());
+    ASSERT_EQ(zoomState(screen), u"zzz"_s);
+
+    // A receive pass reloads the thread; a sent message is added to its rows.
+    addMessage(stamp(5010), u"four"_s);
+    NotificationCenter::defaultCenter().post(Retriever::kGotMessagesNotification);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zoomState(screen), u"zzzz"_s);
+    auto sent = std::make_shared<KolvoMessage>();
+    sent->setThreadId(threadId);
+    sent->setClientMessageId(9001);
+    sent->setText(u"five"_s);
+    sent->setTimeStamp(KolvoAdditions::dateFromKolvoTimestamp(stamp(5020)));
+    NotificationCenter::defaultCenter().post(Sender::kMessageAddedNotification, nullptr,
+                                             {{u"message"_s, QVariant::fromValue(sent)}});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zoomState(screen), u"zzzzz"_s);
+    EXPECT_TRUE(screen->allZoomed());
+    const int last = int(screen->bubbleDataSource()->allItems().size()) - 1;
+    TableView *table = screen->tableView();
+    table->scrollToRowAtIndexPath({0, last}, TableView::ScrollPosition::Bottom, false);
+    QCoreApplication::processEvents();
+    const int zoomedHeight = table->rectForRowAtIndexPath({0, last}).height();
+    EXPECT_TRUE(saveScreenshot(screen->view()->grab().toImage(), u"thread-all-zoomed-reload"_s));
+
+    // One tap un-zooms every bubble, the new ones too.
+    tapRow(screen, 1);
+    EXPECT_FALSE(screen->allZoomed());
+    EXPECT_EQ(zoomState(screen), u"-----"_s);
+    EXPECT_LT(table->rectForRowAtIndexPath({0, last}).height(), zoomedHeight);
 }
 
 TEST_F(ThreadEditModeTest, MenuActionsByCode)
