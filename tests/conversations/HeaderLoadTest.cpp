@@ -101,16 +101,45 @@ TEST_F(HeaderLoadTest, UnreadableTimesSortLastAndNamelessRecipientsShowTheirNumb
               KolvoAdditions::stringAsPhoneNumber(u"5550009999"_s));
 }
 
-TEST_F(HeaderLoadTest, FailedQueryLeavesTheListEmptyAndReports)
+TEST_F(HeaderLoadTest, AFailedBuildReportsAndKeepsTheLastGoodRows)
 {
     const int id = thread({person(u"+15550001111"_s, u"Ann"_s)});
     message(id, 0, u"a"_s);
-    model().loadFromDb();
-    exec(u"DROP TABLE thread_recipients"_s);
+    // Before any good build there is nothing to keep.
+    exec(u"ALTER TABLE thread_recipients RENAME TO thread_recipients_aside"_s);
     model().loadFromDb();
     EXPECT_TRUE(model().allItems().isEmpty());
     EXPECT_FALSE(model().isLoaded());
     EXPECT_EQ(engineHooks->errors().size(), 1u);
+
+    exec(u"ALTER TABLE thread_recipients_aside RENAME TO thread_recipients"_s);
+    model().loadFromDb();
+    ASSERT_EQ(model().allItems().size(), 1);
+    const HeaderItemPtr good = model().itemForThreadId(id);
+    exec(u"ALTER TABLE thread_recipients RENAME TO thread_recipients_aside"_s);
+
+    // Each way of building: the launch's on this thread, the notifications' on a worker.
+    const QList<QPair<const char *, std::function<void()>>> builds = {
+        {"on this thread", [] { model().loadFromDb(); }},
+        {"in the background",
+         [] {
+             bool done = false;
+             model().reloadInBackground([&] { done = true; });
+             ASSERT_TRUE(waitUntil([&] { return done; }));
+         }},
+    };
+    size_t errors = engineHooks->errors().size();
+    for (const auto &[name, build] : builds) {
+        SCOPED_TRACE(name);
+        const int finishes = int(recorder.calls.count(u"finish"_s));
+        build();
+        EXPECT_EQ(model().allItems(), QList<HeaderItemPtr>{good});
+        EXPECT_EQ(model().shownItems(), QList<HeaderItemPtr>{good});
+        EXPECT_TRUE(model().isLoaded());
+        EXPECT_EQ(engineHooks->errors().size(), ++errors);
+        // The screen still hears that the load ended.
+        EXPECT_EQ(recorder.calls.count(u"finish"_s), finishes + 1);
+    }
 }
 
 TEST_F(HeaderLoadTest, SaveAndRestoreKeepEveryFieldAndDeleteTheArchive)

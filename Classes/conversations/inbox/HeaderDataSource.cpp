@@ -368,12 +368,16 @@ void HeaderDataSource::applyRows(const BuiltRows &built)
 {
     if (built.failure)
         report(*built.failure);
-    const QList<HeaderItemPtr> &items = built.items;
+    QList<HeaderItemPtr> items = built.items;
     int oldCount = 0;
     QString searchText;
     {
         std::lock_guard lock(m_loadLock);
         oldCount = int(m_allItems.size());
+        // A rebuild that could not read the store keeps the last good rows rather than show
+        // an empty inbox until the next one.
+        if (built.failure)
+            items = m_allItems;
         m_allItems = items;
         m_filteredItems.reset();
         searchText = m_searchText;

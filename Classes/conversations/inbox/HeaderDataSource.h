@@ -65,7 +65,8 @@ public:
     // Launch: the rows of the previous run, and with `deleteAfterRestore` the archive removed. An
     // archive that is missing, damaged or made for another database file gives no rows.
     void restoreWithDeleteAfterRestore(bool deleteAfterRestore);
-    // Builds every row from the store again, on this thread (the launch).
+    // Builds every row from the store again, on this thread (the launch). A build that fails
+    // reports and keeps the rows there were.
     void loadFromDb();
     // The same with the store read on a worker and the rows put in place on the main thread
     // (the notifications' rebuilds); `then` runs after the rows are in place. A request made
