@@ -113,6 +113,9 @@ TEST_F(ComposeScreenTest, ForwardedTextIsDecodedOnce)
         {u"50% off %41"_s, u"50% off %41"_s},
         {u"+1 555 über"_s, u"+1 555 über"_s},
         {u"0123456789abcdefghijKLMN"_s, u"0123456789abcdefghij"_s},
+        // An emoji across the limit goes whole, never half of it.
+        {u"0123456789abcdefghi\U0001F600x"_s, u"0123456789abcdefghi"_s},
+        {u"0123456789abcdefgh\U0001F600x"_s, u"0123456789abcdefgh\U0001F600"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
