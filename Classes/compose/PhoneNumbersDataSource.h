@@ -70,9 +70,6 @@ public:
     QString searchText() const { return m_searchText; }
     int searchCount() const { return m_state->searchCount.load(); }
 
-    // False for a missing presence and for exactly "offline" or "unavailable".
-    static bool isPresencePickable(const QVariant &presence);
-
     // The search itself, on the calling thread: fills the job's matches from the book and the
     // job's rosters. `isCurrent` answers whether the job is still the newest; the reading stops
     // when it answers false.
