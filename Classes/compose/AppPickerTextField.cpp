@@ -100,7 +100,14 @@ void AppPickerTextField::convertTextIntoCells(bool force)
         return;
     auto recipient = Recipient::recipientWithPhoneNumber(number, texting);
     recipient->setManualEntry(true);
+    const qsizetype before = cells().size();
     addCellWithObject(RecipientItem::itemWithRecipient(number, number, recipient));
+    // A refused number the owner keeps stays as typed, without its separator.
+    if (cells().size() == before && text() != emptyMarker()) {
+        setText(emptyMarker() + number);
+        setCursorPosition(int(text().size()));
+        return;
+    }
     setText(emptyMarker());
     setCursorPosition(int(emptyMarker().size()));
 }
@@ -124,8 +131,10 @@ void AppPickerTextField::addCellWithObject(const TableItemPtr &object)
 {
     if (AppPickerTextFieldDelegate *owner = pickerDelegate();
         owner && !owner->shouldAddCellWithObject(object)) {
-        setText(emptyMarker());
-        setCursorPosition(int(emptyMarker().size()));
+        if (!owner->pickerTextFieldDidRefuseObject(this, object)) {
+            setText(emptyMarker());
+            setCursorPosition(int(emptyMarker().size()));
+        }
         return;
     }
     const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
