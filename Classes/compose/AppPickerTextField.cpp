@@ -1,5 +1,6 @@
 #include "AppPickerTextField.h"
 
+#include "PhoneNumbersDataSource.h"
 #include "RecipientItem.h"
 
 #include "Classes/engine/ChatService.h"
@@ -63,7 +64,13 @@ void AppPickerTextField::textDidChange()
 
 bool AppPickerTextField::isListingResults()
 {
-    return isShowingSearchResults() && hasSearchResults();
+    if (!isShowingSearchResults() || !hasSearchResults())
+        return false;
+    // Rows of an earlier text, still listed while the search for what was typed since runs, do
+    // not hold up the number the person has just ended.
+    if (const auto live = std::dynamic_pointer_cast<PhoneNumbersDataSource>(dataSource()))
+        return live->resultsText() == trimmedText();
+    return true;
 }
 
 QString AppPickerTextField::trimmedText() const

@@ -76,7 +76,8 @@ public:
     void setDataSource(std::shared_ptr<TableDataSource> dataSource);
 
     // Turns the typed text into a token when it is a phone number; without `force` only when
-    // the last character typed is a separator. Nothing happens while results are listed.
+    // the last character typed is a separator. Nothing happens while the results of the typed
+    // text (without its separators) are listed; an earlier text's rows do not count.
     void convertTextIntoCells(bool force);
     // The text without separators at either end, then without white space.
     QString trimmedText() const;

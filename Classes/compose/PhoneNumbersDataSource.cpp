@@ -185,6 +185,7 @@ void PhoneNumbersDataSource::searchComplete(const std::shared_ptr<SearchJob> &jo
 {
     if (!job || job->searchId() != searchCount())
         return;
+    m_resultsText = job->text();
     setItems(job->matches());
     didFinishLoad();
 }

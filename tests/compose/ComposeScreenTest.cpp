@@ -278,6 +278,34 @@ TEST_F(ComposeScreenTest, RecipientOverTheCapIsRefusedVisibly)
     EXPECT_FALSE(compose->allRecipientsAreValid());
 }
 
+// Typing on quickly after the results of a shorter text have shown: the comma still makes the
+// token and Send comes on.
+TEST_F(ComposeScreenTest, AnEarlierSearchDoesNotBlockTheComma)
+{
+    chat->setIsReady(true);
+    chat->setRosterObjects(std::make_shared<const QVariantList>(QVariantList{QVariantMap{
+        {u"id"_s, u"pizza"_s},
+        {u"display_name"_s, u"555 Pizza"_s},
+        {u"presence"_s, u"available"_s},
+        {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
+    openInbox();
+    ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+    typeMessage(compose, u"hi"_s);
+    AppPickerTextField *field = compose->recipientPickerTextField();
+    field->setFocus();
+    input::type(field, u"555"_s);
+    scheduler->advance(PhoneNumbersDataSource::kSearchDelay);
+    ASSERT_TRUE(waitUntil([&] { return field->isShowingSearchResults(); }));
+    // The next search waits on its delay: the rows of "555" are still listed.
+    input::type(field, u"1234,"_s);
+    EXPECT_EQ(tokens(compose), QStringList{u"5551234@0"_s});
+    scheduler->advance(PhoneNumbersDataSource::kSearchDelay);
+    EXPECT_TRUE(waitUntil([&] { return compose->sendBar()->sendButton()->isEnabled(); }));
+    EXPECT_TRUE(waitUntil([&] { return !field->isShowingSearchResults(); }));
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"compose-comma-after-results"_s);
+}
+
 // Where the bars go: the keyboard and a growing message never leave the "To:" line less than its
 // height, and the search results push the send bar out of the way.
 TEST_F(ComposeScreenTest, LayoutKeepsTheTokenLine)
