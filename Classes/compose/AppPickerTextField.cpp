@@ -1,5 +1,6 @@
 #include "AppPickerTextField.h"
 
+#include "PhoneNumbersDataSource.h"
 #include "RecipientItem.h"
 
 #include "Classes/engine/ChatService.h"
@@ -63,7 +64,13 @@ void AppPickerTextField::textDidChange()
 
 bool AppPickerTextField::isListingResults()
 {
-    return isShowingSearchResults() && hasSearchResults();
+    if (!isShowingSearchResults() || !hasSearchResults())
+        return false;
+    // Rows of an earlier text, still listed while the search for what was typed since runs, do
+    // not hold up the number the person has just ended.
+    if (const auto live = std::dynamic_pointer_cast<PhoneNumbersDataSource>(dataSource()))
+        return live->resultsText() == trimmedText();
+    return true;
 }
 
 QString AppPickerTextField::trimmedText() const
@@ -100,7 +107,14 @@ void AppPickerTextField::convertTextIntoCells(bool force)
         return;
     auto recipient = Recipient::recipientWithPhoneNumber(number, texting);
     recipient->setManualEntry(true);
+    const qsizetype before = cells().size();
     addCellWithObject(RecipientItem::itemWithRecipient(number, number, recipient));
+    // A refused number the owner keeps stays as typed, without its separator.
+    if (cells().size() == before && text() != emptyMarker()) {
+        setText(emptyMarker() + number);
+        setCursorPosition(int(text().size()));
+        return;
+    }
     setText(emptyMarker());
     setCursorPosition(int(emptyMarker().size()));
 }
@@ -124,8 +138,10 @@ void AppPickerTextField::addCellWithObject(const TableItemPtr &object)
 {
     if (AppPickerTextFieldDelegate *owner = pickerDelegate();
         owner && !owner->shouldAddCellWithObject(object)) {
-        setText(emptyMarker());
-        setCursorPosition(int(emptyMarker().size()));
+        if (!owner->pickerTextFieldDidRefuseObject(this, object)) {
+            setText(emptyMarker());
+            setCursorPosition(int(emptyMarker().size()));
+        }
         return;
     }
     const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);

@@ -22,11 +22,20 @@ public:
     // then calls updateInfoForPressedCell with the person saved).
     virtual void showContact(const TableItemPtr &object) { Q_UNUSED(object) }
     virtual void addContact(const TableItemPtr &object) { Q_UNUSED(object) }
-    // The owner may refuse a token (recipient cap, duplicate); the typed text then goes.
+    // The owner may refuse a token (recipient cap, duplicate).
     virtual bool shouldAddCellWithObject(const TableItemPtr &object)
     {
         Q_UNUSED(object)
         return true;
+    }
+    // After a refusal: true when the owner has told the person why and the typed text stays for
+    // them to change; false drops the typed text (a duplicate is already there).
+    virtual bool pickerTextFieldDidRefuseObject(AppPickerTextField *field,
+                                                const TableItemPtr &object)
+    {
+        Q_UNUSED(field)
+        Q_UNUSED(object)
+        return false;
     }
     virtual void pickerTextFieldExtTouchesMoved() {}
     // Before the search results show or hide.
@@ -67,7 +76,8 @@ public:
     void setDataSource(std::shared_ptr<TableDataSource> dataSource);
 
     // Turns the typed text into a token when it is a phone number; without `force` only when
-    // the last character typed is a separator. Nothing happens while results are listed.
+    // the last character typed is a separator. Nothing happens while the results of the typed
+    // text (without its separators) are listed; an earlier text's rows do not count.
     void convertTextIntoCells(bool force);
     // The text without separators at either end, then without white space.
     QString trimmedText() const;

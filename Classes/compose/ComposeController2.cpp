@@ -265,8 +265,13 @@ void ComposeController2::applyInitialText()
 {
     QString text = m_initialText;
     const int limit = Settings::sharedInstance().maxMessageLength();
-    if (text.size() > limit)
-        text.truncate(limit);
+    if (text.size() > limit) {
+        // Cut on whole characters: a pair of surrogates is never split.
+        qsizetype cut = qMax(limit, 0);
+        if (cut > 0 && text.at(cut - 1).isHighSurrogate())
+            --cut;
+        text.truncate(cut);
+    }
     m_sendBar->textEditor()->setText(text);
     m_sendBar->updateCharsRemaining();
     m_initialText.clear();

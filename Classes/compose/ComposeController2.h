@@ -45,7 +45,7 @@ class ComposeController2 : public KolvoController,
     Q_OBJECT
 
 public:
-    enum AlertTag { AwayAlertTag = 0, VicinaOfferAlertTag = 1 };
+    enum AlertTag { AwayAlertTag = 0, VicinaOfferAlertTag = 1, RecipientCapAlertTag = 2 };
 
     static constexpr int kToFieldHeight = 45;
     static constexpr int kSendBarHeight = 49;
@@ -124,6 +124,9 @@ public:
 
     // AppPickerTextFieldDelegate
     bool shouldAddCellWithObject(const TableItemPtr &object) override;
+    // At the recipient cap the person is told so, and what they typed stays.
+    bool pickerTextFieldDidRefuseObject(AppPickerTextField *field,
+                                        const TableItemPtr &object) override;
     void textFieldDidAddCellAtIndex(TokenField *field, int index) override;
     void textFieldDidRemoveCellAtIndex(TokenField *field, int index) override;
     bool textFieldShouldChangeCharactersInRange(TextField *field, const TextRange &range,
@@ -191,5 +194,7 @@ private:
     QPointer<QPushButton> m_contactAddButton;
     QPointer<MultiServiceContactPicker> m_picker;
     QPointer<UnknownPersonViewController> m_unknownPerson;
+    // The notice of the recipient cap while it shows: one at a time.
+    QPointer<AlertView> m_recipientCapAlert;
     QSize m_keyboardSize;
 };

@@ -75,12 +75,36 @@ bool ComposeController2::allRecipientsAreValid()
             return false;
     }
     const QString typed = m_recipientPickerTextField->typedText().trimmed();
-    return typed.isEmpty() || KolvoAdditions::isPhoneNumberWithMinLength(typed, 3);
+    if (typed.isEmpty())
+        return true;
+    // A number typed past the cap would not go: the message must not leave without it unseen.
+    return !isMaxRecipients() && KolvoAdditions::isPhoneNumberWithMinLength(typed, 3);
 }
 
 bool ComposeController2::shouldAddCellWithObject(const TableItemPtr &object)
 {
     return !isMaxRecipients() && !isRecipientAlreadySelected(object);
+}
+
+bool ComposeController2::pickerTextFieldDidRefuseObject(AppPickerTextField *,
+                                                        const TableItemPtr &object)
+{
+    if (isRecipientAlreadySelected(object) || !isMaxRecipients())
+        return false;
+    if (m_sendBar)
+        m_sendBar->updateSendButton();
+    if (m_recipientCapAlert)
+        return true;
+    const int cap = Settings::sharedInstance().maxDestinations();
+    auto *alert =
+        new AlertView(Localizer::localizedString(u"Too Many Recipients"_s),
+                      Localizer::localizedString(u"A message can go to at most %@ recipients."_s)
+                          .replace(u"%@"_s, QString::number(cap)),
+                      this, Localizer::localizedString(u"OK"_s));
+    alert->setTag(RecipientCapAlertTag);
+    m_recipientCapAlert = alert;
+    alert->show();
+    return true;
 }
 
 void ComposeController2::textFieldDidAddCellAtIndex(TokenField *, int)

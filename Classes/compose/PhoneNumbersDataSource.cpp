@@ -102,7 +102,7 @@ void addBuddies(const SearchJob &job, const std::function<bool()> &isCurrent,
             const QString uid = item.value(QStringLiteral("id")).toString();
             if (displayName.isEmpty() || uid.isEmpty())
                 continue;
-            if (!PhoneNumbersDataSource::isPresencePickable(item.value(QStringLiteral("presence"))))
+            if (!ChatService::isPresencePickable(item.value(QStringLiteral("presence"))))
                 continue;
             if (!everyone && !displayName.toLower().contains(wanted))
                 continue;
@@ -127,14 +127,6 @@ PhoneNumbersDataSource::~PhoneNumbersDataSource()
     Scheduler::shared().cancelPreviousPerformRequests(this);
     // A running job stops reading at its next check.
     m_state->searchCount.fetch_add(1);
-}
-
-bool PhoneNumbersDataSource::isPresencePickable(const QVariant &presence)
-{
-    if (presence.isNull() || !presence.isValid())
-        return false;
-    const QString text = presence.toString();
-    return text != u"offline" && text != u"unavailable";
 }
 
 void PhoneNumbersDataSource::search(const QString &text)
@@ -193,6 +185,7 @@ void PhoneNumbersDataSource::searchComplete(const std::shared_ptr<SearchJob> &jo
 {
     if (!job || job->searchId() != searchCount())
         return;
+    m_resultsText = job->text();
     setItems(job->matches());
     didFinishLoad();
 }

@@ -68,10 +68,10 @@ public:
     // Starts a search for the text unless it is the text of the latest one.
     void search(const QString &text) override;
     QString searchText() const { return m_searchText; }
+    // The text whose rows the items are (null before the first delivery): while a newer search
+    // runs, the items still hold an earlier text's rows.
+    QString resultsText() const { return m_resultsText; }
     int searchCount() const { return m_state->searchCount.load(); }
-
-    // False for a missing presence and for exactly "offline" or "unavailable".
-    static bool isPresencePickable(const QVariant &presence);
 
     // The search itself, on the calling thread: fills the job's matches from the book and the
     // job's rosters. `isCurrent` answers whether the job is still the newest; the reading stops
@@ -97,6 +97,7 @@ private:
 
     AddressBook *m_addressBook;
     QString m_searchText;
+    QString m_resultsText;
     std::shared_ptr<State> m_state = std::make_shared<State>();
     // Expires with the data source; deliveries check it on the main thread.
     std::shared_ptr<char> m_lifetime = std::make_shared<char>();

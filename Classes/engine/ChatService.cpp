@@ -268,6 +268,14 @@ bool ChatService::usesCustomAuthentication() const
                .compare(QStringLiteral("custom"), Qt::CaseInsensitive) == 0;
 }
 
+bool ChatService::isPresencePickable(const QVariant &presence)
+{
+    if (!presence.isValid() || presence.isNull())
+        return false;
+    const QString text = presence.toString();
+    return text != QLatin1String("offline") && text != QLatin1String("unavailable");
+}
+
 ChatService::Roster ChatService::rosterObjects() const
 {
     std::lock_guard lock(m_mutex);

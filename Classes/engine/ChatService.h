@@ -50,6 +50,11 @@ public:
     static const QString kRemoveAction;
 
     explicit ChatService(const QVariantMap &serviceObject = {});
+
+    // Whether a roster item's "presence" lets the buddy be picked as a recipient: false only for
+    // a missing presence and for exactly "offline" or "unavailable" (an empty one is a presence).
+    // The live search and the picker's tabs both follow this rule.
+    static bool isPresencePickable(const QVariant &presence);
     ~ChatService() override;
 
     static std::shared_ptr<ChatService> chatServiceWithServiceObject(const QVariantMap &object);

@@ -356,6 +356,26 @@ TEST_F(AppPickerTextFieldTest, ListedResultsTakeTheSeparatorAndATapMakesTheToken
     EXPECT_EQ(owner.results.last(), u"hide"_s);
 }
 
+// The rows of "555" still listed while the search for the number typed since runs are no choice
+// the person is making: the separator ends the number.
+TEST_F(AppPickerTextFieldTest, AnEarlierTextsResultsDoNotTakeTheSeparator)
+{
+    setBuddy(u"pizza"_s, u"555 Pizza"_s);
+    ViewController *screen = topScreen();
+    RecordingPickerOwner owner;
+    AppPickerTextField *field = makeField(screen->view(), &owner);
+    FinishCounter counter;
+    source->addDelegate(&counter);
+    field->becomeFirstResponder();
+
+    input::type(field, u"555"_s);
+    ASSERT_TRUE(deliver(counter));
+    ASSERT_TRUE(field->isShowingSearchResults());
+    input::type(field, u"1234,"_s);
+    EXPECT_EQ(destinations(field), QStringList{u"5551234"_s});
+    EXPECT_EQ(field->text(), u" "_s);
+}
+
 TEST_F(AppPickerTextFieldTest, TakingTheFocusIgnoresTheScrollViewsRequests)
 {
     class CountingScrollArea : public QScrollArea, public ScrollIgnoring

@@ -1,4 +1,5 @@
 #include "ComposeScreenFixture.h"
+#include "platform/ui/app/AlertView.h"
 #include "tests/support/BarButtonChecks.h"
 
 class ComposeScreenTest : public ComposeScreenFixture
@@ -113,6 +114,9 @@ TEST_F(ComposeScreenTest, ForwardedTextIsDecodedOnce)
         {u"50% off %41"_s, u"50% off %41"_s},
         {u"+1 555 über"_s, u"+1 555 über"_s},
         {u"0123456789abcdefghijKLMN"_s, u"0123456789abcdefghij"_s},
+        // An emoji across the limit goes whole, never half of it.
+        {u"0123456789abcdefghi\U0001F600x"_s, u"0123456789abcdefghi"_s},
+        {u"0123456789abcdefgh\U0001F600x"_s, u"0123456789abcdefgh\U0001F600"_s},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -189,7 +193,7 @@ TEST_F(ComposeScreenTest, RecipientRules)
              typeRecipient(c, u"5553333"_s);
          },
          {u"5551111@0"_s, u"5552222@0"_s},
-         true},
+         false},
         {"a picked texting number too short",
          [&](ComposeController2 *c) { pick(c, rosterItem(texting, u"12"_s, u"Short"_s)); },
          {u"12@0"_s},
@@ -232,6 +236,74 @@ TEST_F(ComposeScreenTest, RecipientRules)
         resetScreens();
         mapScreens();
     }
+}
+
+// At the cap a further recipient is refused where the person sees it: an alert says why, the typed
+// number stays in the field, and Send stays off so the message cannot leave without it.
+TEST_F(ComposeScreenTest, RecipientOverTheCapIsRefusedVisibly)
+{
+    Settings::sharedInstance().setMaxDestinations(2);
+    openInbox();
+    ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+    typeMessage(compose, u"hi"_s);
+    typeRecipient(compose, u"5551111"_s);
+    AppPickerTextField *field = compose->recipientPickerTextField();
+    input::type(field, u"5552222,"_s);
+    ASSERT_EQ(tokens(compose), (QStringList{u"5551111@0"_s, u"5552222@0"_s}));
+    EXPECT_EQ(AlertView::visibleAlert(), nullptr);
+
+    input::type(field, u"5553333,"_s);
+    EXPECT_EQ(tokens(compose), (QStringList{u"5551111@0"_s, u"5552222@0"_s}));
+    AlertView *alert = AlertView::visibleAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title(), u"Too Many Recipients"_s);
+    EXPECT_TRUE(alert->message().contains(u"2"_s)) << alert->message().toStdString();
+    EXPECT_EQ(field->typedText().trimmed(), u"5553333"_s);
+    ASSERT_TRUE(waitUntil([&] { return !compose->sendBar()->sendButton()->isEnabled(); }));
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"compose-recipient-cap"_s);
+
+    // Return again, or a pick from the picker, is refused under the same notice, not a second.
+    input::key(field, Qt::Key_Return);
+    compose->multiServiceContactPickerDidSelectObject(
+        nullptr, rosterItem(chat, u"buddy@example"_s, u"Buddy"_s), false);
+    EXPECT_EQ(AlertView::visibleAlerts().size(), 1);
+    EXPECT_EQ(tokens(compose).size(), 2);
+    EXPECT_EQ(field->typedText().trimmed(), u"5553333"_s);
+
+    // Once the notice is gone the number still waits and Send stays off.
+    ASSERT_TRUE(alert->pressButtonWithTitle(u"OK"_s));
+    ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert() == nullptr; }));
+    EXPECT_FALSE(compose->sendBar()->sendButton()->isEnabled());
+    EXPECT_FALSE(compose->allRecipientsAreValid());
+}
+
+// Typing on quickly after the results of a shorter text have shown: the comma still makes the
+// token and Send comes on.
+TEST_F(ComposeScreenTest, AnEarlierSearchDoesNotBlockTheComma)
+{
+    chat->setIsReady(true);
+    chat->setRosterObjects(std::make_shared<const QVariantList>(QVariantList{QVariantMap{
+        {u"id"_s, u"pizza"_s},
+        {u"display_name"_s, u"555 Pizza"_s},
+        {u"presence"_s, u"available"_s},
+        {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
+    openInbox();
+    ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+    typeMessage(compose, u"hi"_s);
+    AppPickerTextField *field = compose->recipientPickerTextField();
+    field->setFocus();
+    input::type(field, u"555"_s);
+    scheduler->advance(PhoneNumbersDataSource::kSearchDelay);
+    ASSERT_TRUE(waitUntil([&] { return field->isShowingSearchResults(); }));
+    // The next search waits on its delay: the rows of "555" are still listed.
+    input::type(field, u"1234,"_s);
+    EXPECT_EQ(tokens(compose), QStringList{u"5551234@0"_s});
+    scheduler->advance(PhoneNumbersDataSource::kSearchDelay);
+    EXPECT_TRUE(waitUntil([&] { return compose->sendBar()->sendButton()->isEnabled(); }));
+    EXPECT_TRUE(waitUntil([&] { return !field->isShowingSearchResults(); }));
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"compose-comma-after-results"_s);
 }
 
 // Where the bars go: the keyboard and a growing message never leave the "To:" line less than its

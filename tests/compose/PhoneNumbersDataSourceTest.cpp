@@ -103,7 +103,7 @@ TEST_F(PhoneNumbersDataSourceTest, PresenceRule)
         {QVariant(u""_s), true},
     };
     for (const auto &[presence, pickable] : cases)
-        EXPECT_EQ(PhoneNumbersDataSource::isPresencePickable(presence), pickable)
+        EXPECT_EQ(ChatService::isPresencePickable(presence), pickable)
             << presence.toString().toStdString();
 }
 

@@ -104,7 +104,10 @@ protected:
     static QVariantMap buddy(const QString &id, const QString &name, const QString &presence,
                              const QString &proximity = {})
     {
-        QVariantMap item{{u"id"_s, id}, {u"presence"_s, presence}};
+        // A null presence is a missing one.
+        QVariantMap item{{u"id"_s, id}};
+        if (!presence.isNull())
+            item.insert(u"presence"_s, presence);
         if (!name.isNull())
             item.insert(u"display_name"_s, name);
         if (!proximity.isNull())

@@ -58,9 +58,10 @@ TEST_F(PickerRowsTest, RosterRowsTextAndFilters)
                buddy(u"nameless@chat"_s, QString(), u"available"_s)});
     auto source =
         ChatServiceContactsDataSource::chatServiceContactsDataSourceWithChatService(chat3);
-    EXPECT_EQ(rowTexts(*source),
-              (QStringList{u"Cleo (Offline)"_s, u"|"_s, u"Dan (Do not disturb)"_s, u"|"_s,
-                           u"nameless@chat (available)"_s, u"|"_s, u"Pat (available) (3 km)"_s}));
+    EXPECT_EQ(
+        rowTexts(*source),
+        (QStringList{u"Cleo (Offline)"_s, u"|"_s, u"Dan (Do not disturb)"_s, u"|"_s, u"Eve"_s,
+                     u"|"_s, u"nameless@chat (available)"_s, u"|"_s, u"Pat (available) (3 km)"_s}));
 
     // The search matches the whole row text, presence included.
     source->search(u"AVAIL"_s);
@@ -68,7 +69,7 @@ TEST_F(PickerRowsTest, RosterRowsTextAndFilters)
               (QStringList{u"nameless@chat (available)"_s, u"|"_s, u"Pat (available) (3 km)"_s}));
     EXPECT_TRUE(source->titleForEmpty().isEmpty());
     source->search(QString());
-    EXPECT_EQ(source->numberOfSectionsInTableView(nullptr), 4);
+    EXPECT_EQ(source->numberOfSectionsInTableView(nullptr), 5);
 
     // A service that is not ready lists nobody and says so.
     chat3->setIsReady(false);

@@ -57,14 +57,6 @@ ChatServiceContactsDataSource::~ChatServiceContactsDataSource()
     NotificationCenter::defaultCenter().removeObserver(this);
 }
 
-bool ChatServiceContactsDataSource::isPresencePickable(const QVariant &presence)
-{
-    // An empty presence is no presence.
-    const QString text = presence.toString();
-    return !text.isEmpty() && text != QLatin1String("offline") &&
-           text != QLatin1String("unavailable");
-}
-
 void ChatServiceContactsDataSource::rosterChanged(const Notification &notification)
 {
     if (!m_chatService || notification.object != static_cast<const void *>(m_chatService.get()))
@@ -122,8 +114,8 @@ bool ChatServiceContactsDataSource::matchesSearch(const QString &rowText) const
 
 bool ChatServiceContactsDataSource::isListable(const QVariantMap &rosterItem) const
 {
-    return isPresencePickable(rosterItem.value(QStringLiteral("presence"))) && m_chatService &&
-           m_chatService->isReady();
+    return ChatService::isPresencePickable(rosterItem.value(QStringLiteral("presence"))) &&
+           m_chatService && m_chatService->isReady();
 }
 
 QString ChatServiceContactsDataSource::displayName(const QVariantMap &rosterItem)
@@ -159,7 +151,10 @@ void ChatServiceContactsDataSource::buildRows(const QVariantList &roster)
         QString presence = rosterItem.value(QStringLiteral("presence_display")).toString();
         if (presence.isEmpty())
             presence = rosterItem.value(QStringLiteral("presence")).toString();
-        QString text = QStringLiteral("%1 (%2)").arg(displayName(rosterItem), presence);
+        // An empty presence adds no empty brackets.
+        QString text = presence.isEmpty()
+                           ? displayName(rosterItem)
+                           : QStringLiteral("%1 (%2)").arg(displayName(rosterItem), presence);
         const QString proximity = rosterItem.value(QStringLiteral("proximity")).toString();
         if (!proximity.isEmpty())
             text = QStringLiteral("%1 (%2)").arg(text, proximity);

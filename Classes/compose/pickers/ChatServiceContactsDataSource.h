@@ -34,9 +34,6 @@ public:
     std::shared_ptr<ChatService> chatService() const { return m_chatService; }
     QString searchText() const { return m_searchText; }
 
-    // False for a missing or empty presence and for exactly "offline" or "unavailable".
-    static bool isPresencePickable(const QVariant &presence);
-
     // Rows with a check mark that a tap toggles (the nearby users); roster rows do not have one.
     virtual bool offersCheckMarks() const { return false; }
 
