@@ -39,6 +39,22 @@ protected:
             {u"presence"_s, u"available"_s},
             {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
     }
+
+    // A focused field on the top screen in which "555" was typed and the buddy "555 Pizza" is
+    // listed for it.
+    AppPickerTextField *fieldListingPizzaFor555(RecordingPickerOwner &owner)
+    {
+        setBuddy(u"pizza"_s, u"555 Pizza"_s);
+        AppPickerTextField *field = makeField(topScreen()->view(), &owner);
+        FinishCounter counter;
+        source->addDelegate(&counter);
+        field->becomeFirstResponder();
+        input::type(field, u"555"_s);
+        EXPECT_TRUE(deliver(counter));
+        source->removeDelegate(&counter);
+        EXPECT_TRUE(field->isShowingSearchResults());
+        return field;
+    }
 };
 
 TEST_F(AppPickerTextFieldTest, TypedNumbersBecomeTokensOnASeparatorOrReturn)
@@ -329,17 +345,8 @@ TEST_F(AppPickerTextFieldTest, ASavedPersonRelabelsThePressedTokenOnlyForItsNumb
 
 TEST_F(AppPickerTextFieldTest, ListedResultsTakeTheSeparatorAndATapMakesTheToken)
 {
-    setBuddy(u"pizza"_s, u"555 Pizza"_s);
-    ViewController *screen = topScreen();
     RecordingPickerOwner owner;
-    AppPickerTextField *field = makeField(screen->view(), &owner);
-    FinishCounter counter;
-    source->addDelegate(&counter);
-    field->becomeFirstResponder();
-
-    input::type(field, u"555"_s);
-    ASSERT_TRUE(deliver(counter));
-    EXPECT_TRUE(field->isShowingSearchResults());
+    AppPickerTextField *field = fieldListingPizzaFor555(owner);
     EXPECT_EQ(owner.results.last(), u"show"_s);
     input::type(field, u","_s);
     EXPECT_TRUE(field->cells().isEmpty());
@@ -360,17 +367,8 @@ TEST_F(AppPickerTextFieldTest, ListedResultsTakeTheSeparatorAndATapMakesTheToken
 // the person is making: the separator ends the number.
 TEST_F(AppPickerTextFieldTest, AnEarlierTextsResultsDoNotTakeTheSeparator)
 {
-    setBuddy(u"pizza"_s, u"555 Pizza"_s);
-    ViewController *screen = topScreen();
     RecordingPickerOwner owner;
-    AppPickerTextField *field = makeField(screen->view(), &owner);
-    FinishCounter counter;
-    source->addDelegate(&counter);
-    field->becomeFirstResponder();
-
-    input::type(field, u"555"_s);
-    ASSERT_TRUE(deliver(counter));
-    ASSERT_TRUE(field->isShowingSearchResults());
+    AppPickerTextField *field = fieldListingPizzaFor555(owner);
     input::type(field, u"1234,"_s);
     EXPECT_EQ(destinations(field), QStringList{u"5551234"_s});
     EXPECT_EQ(field->text(), u" "_s);
