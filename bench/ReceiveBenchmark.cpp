@@ -129,7 +129,7 @@ bool stepWrite(sqlite3_stmt *statement)
 
 // The store's own statements for each message, prepared once and committed one by one, with
 // nothing around them but the SQLite C calls. Answers the time, or -1 when a statement failed.
-qint64 specStatements(const std::vector<PlainMessage> &messages)
+qint64 storeStatementsAlone(const std::vector<PlainMessage> &messages)
 {
     freshStore();
     const std::string timeStamp = kTimeStamp.toStdString();
@@ -257,7 +257,7 @@ bool receiveBenchmark(QTextStream &out)
     ChatServiceManager::sharedInstance();
 
     Figure pass{u"receive pass"_s, {}};
-    Figure spec{u"store statements, one commit each"_s, {}};
+    Figure storeStatements{u"store statements, one commit each"_s, {}};
     Figure oneByOne{u"raw inserts, one commit each"_s, {}};
     Figure together{u"raw inserts, one transaction"_s, {}};
     bool ok = true;
@@ -265,19 +265,19 @@ bool receiveBenchmark(QTextStream &out)
         const auto [elapsed, stored] = receivePass(root);
         ok = ok && stored == kMessages;
         pass.runs.push_back(elapsed);
-        const qint64 statements = specStatements(plain);
+        const qint64 statements = storeStatementsAlone(plain);
         ok = ok && statements >= 0;
-        spec.runs.push_back(statements);
+        storeStatements.runs.push_back(statements);
         oneByOne.runs.push_back(rawInserts(false));
         together.runs.push_back(rawInserts(true));
     }
 
     out << "receive: " << kMessages << " messages from " << kSenders << " senders, " << kRuns
         << " runs each (min / median ms)\n";
-    for (const Figure *figure : {&pass, &spec, &oneByOne, &together})
+    for (const Figure *figure : {&pass, &storeStatements, &oneByOne, &together})
         out << "  " << figure->name.leftJustified(36) << ms(figure->min()) << " / "
             << ms(figure->median()) << "\n";
-    for (const Figure *figure : {&spec, &oneByOne, &together})
+    for (const Figure *figure : {&storeStatements, &oneByOne, &together})
         out << "  pass / " << figure->name.leftJustified(36)
             << QString::number(double(pass.median()) / double(figure->median()), 'f', 2) << "\n";
     if (!ok)
