@@ -37,6 +37,7 @@
 #include <QWidget>
 
 #include <thread>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -47,6 +48,8 @@ namespace {
 
 // The database version below which the launch rebuilds the file.
 constexpr double kRebuildBelowVersion = 1.1;
+// Milliseconds between two looks at a modal screen on its way out.
+constexpr int kModalCloseSlice = 100;
 
 // Watches the window for being minimised or hidden, which is the background on this platform.
 class WindowStateWatcher : public QObject
@@ -276,6 +279,17 @@ void AppDelegate::startUp()
     m_components->trackLocation(settings.shareMyLocation());
     m_startupComplete = true;
     m_inStartUp = false;
+    openPendingLink();
+}
+
+void AppDelegate::openPendingLink()
+{
+    if (m_pendingLink.isEmpty() || evaluateStartupState() != 0)
+        return;
+    const QString target = std::exchange(m_pendingLink, QString());
+    if (!closeModalKolvoControllerBeforeOpeningWelcomeController())
+        return;
+    QMetaObject::invokeMethod(this, [this, target] { openUrl(target); }, Qt::QueuedConnection);
 }
 
 bool AppDelegate::justWokeUp() const
@@ -434,11 +448,22 @@ void AppDelegate::dismissKolvoController(KolvoController *controller)
                                         settings.encodedPushNotificationToken());
     // Closing the welcome or terms screen lets the application start only once every
     // credential is present and the terms are accepted; otherwise the welcome screen returns.
-    QMetaObject::invokeMethod(this, &AppDelegate::runGateAfterModalClose, Qt::QueuedConnection);
+    QPointer<KolvoController> closing(controller);
+    QMetaObject::invokeMethod(
+        this, [this, closing] { runGateAfterModalClose(closing); }, Qt::QueuedConnection);
 }
 
-void AppDelegate::runGateAfterModalClose()
+void AppDelegate::runGateAfterModalClose(const QPointer<KolvoController> &closing)
 {
+    // The screen slides out before it is gone. While it is still the modal one the gate would
+    // take it for a welcome screen that is still asking and do nothing, so it waits for the end
+    // of the slide (in slices, without holding up the main thread).
+    if (closing && currentModalKolvoController() == closing.data()) {
+        QTimer::singleShot(kModalCloseSlice, this, [this, closing] {
+            runGateAfterModalClose(closing);
+        });
+        return;
+    }
     // State 1 means a token request is under way; its answer runs the gate.
     const int state = evaluateStartupState();
     if (state != 1)

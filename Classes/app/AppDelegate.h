@@ -127,7 +127,12 @@ public:
     // The push channel is back after an outage: once started up, a receive pass fetches what
     // arrived while no push could reach the device.
     void pushConnectionRestored();
+    // Opens a link of the application's own scheme. Without a number it is dropped; while the
+    // gate is not 0 (the push token not yet there, pairing or terms under way) the last one is
+    // kept and opens at the end of start-up.
     bool handleOpenURL(const QUrl &url);
+    // The navigation URL of the kept link; empty when none waits.
+    QString pendingLink() const { return m_pendingLink; }
     bool uploadContactsRequested() const { return m_uploadContactsRequested; }
     qint64 initialServerMessageId() const { return m_initialServerMessageId; }
 
@@ -148,7 +153,10 @@ private:
     void fillDefaultParameters();
     void showSimpleAlert(const QString &title, const QString &message, const QString &button);
     void openUploadContacts();
-    void runGateAfterModalClose();
+    // Runs the gate once `closing` (the screen just closed) has left the screen.
+    void runGateAfterModalClose(const QPointer<KolvoController> &closing);
+    // Opens the outside link kept while the device was not ready, once it is.
+    void openPendingLink();
     // One slice of a wait: turns the main event loop for 0.1 s.
     static void pumpEventsSlice();
     void handleServicePush(const QVariantMap &payload);
@@ -182,6 +190,8 @@ private:
     QPointer<AlertView> m_pushTimeoutAlert;
     // A screen opened by a launch push; the gate runs when it closes before start-up.
     QPointer<ViewController> m_uploadScreen;
+    // The navigation URL of the last outside link given before the device was ready.
+    QString m_pendingLink;
     std::thread m_backgroundWorker;
     std::thread m_trackingUpload;
 };

@@ -282,13 +282,16 @@ bool AppDelegate::handleOpenURL(const QUrl &url)
     reportConversionOpenURL(url);
     if (Settings::sharedInstance().teravoxPhoneNumber().isEmpty())
         return true;
-    // Until the device is paired and the terms accepted, an outside link must not close the
-    // screen that asks for them.
-    if (evaluateStartupState() != 0)
-        return true;
     const QString target = CustomUrlMap::mapCustomUrl(url);
     if (target.isNull())
         return true;
+    // Until the device is ready (push token, auth token, terms) an outside link must not close
+    // the screen that asks for them; the last one given opens once start-up has run. A link
+    // given with the program's start arrives before the push token, so this is the common case.
+    if (evaluateStartupState() != 0) {
+        m_pendingLink = target;
+        return true;
+    }
     if (!closeModalKolvoControllerBeforeOpeningWelcomeController())
         return true;
     QMetaObject::invokeMethod(this, [this, target] { openUrl(target); }, Qt::QueuedConnection);

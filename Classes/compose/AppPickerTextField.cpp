@@ -9,6 +9,7 @@
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/services/AddressBookPerson.h"
 #include "platform/ui/tables/TableDataSource.h"
+#include "platform/ui/tables/TableView.h"
 #include "platform/ui/tables/TableTextItem.h"
 #include "platform/ui/tables/TableView.h"
 
@@ -181,9 +182,31 @@ void AppPickerTextField::showSearchResults(bool show)
     TokenField::showSearchResults(show);
 }
 
+bool AppPickerTextField::isBeingEdited()
+{
+    const QWidget *top = window();
+    const QWidget *focused = top ? top->focusWidget() : nullptr;
+    if (!focused)
+        return false;
+    if (focused == this || isAncestorOf(focused))
+        return true;
+    // The person may be moving through the listed rows.
+    if (!isShowingSearchResults())
+        return false;
+    const TableView *results = tableView();
+    return focused == results || results->isAncestorOf(focused);
+}
+
 void AppPickerTextField::modelDidFinishLoad(Model *model)
 {
     Q_UNUSED(model)
+    // The person has moved on (to the message, most often): late results of what was typed
+    // here would cover the screen and push the send bar away under the typing.
+    if (!isBeingEdited()) {
+        if (isShowingSearchResults())
+            showSearchResults(false);
+        return;
+    }
     const bool show = hasSearchResults();
     if (!show && !isShowingSearchResults())
         return;

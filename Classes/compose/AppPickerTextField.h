@@ -98,8 +98,11 @@ public:
 
     // AppPickerViewCellDelegate
     void pickerCellDoAction(AppPickerViewCell *cell, int action) override;
-    // ModelDelegate: a search finished.
+    // ModelDelegate: a search finished. Its rows show only while the field (or its list) has
+    // the window's focus; a field the person has left drops them.
     void modelDidFinishLoad(Model *model) override;
+    // Whether the field, or the list of its results, has the window's keyboard focus.
+    bool isBeingEdited();
 
 protected:
     TokenView *createCellView() override;

@@ -119,6 +119,8 @@ void BubbleController::loadView()
         loadRecipients();
 
     m_model = std::make_shared<BubbleDataSource>(m_threadId);
+    // A thread opened from the inbox's search starts at the newest message that matches it.
+    m_model->setSearchText(HeaderDataSource::sharedInstance().searchText());
     setDataSource(m_model);
     m_model->load(false);
 

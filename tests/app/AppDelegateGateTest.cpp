@@ -2,8 +2,12 @@
 
 #include "Classes/shell/store/Database.h"
 #include "platform/ui/navigation/Navigator.h"
+#include "tests/support/Screenshots.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
+#include <QTest>
 
 class AppDelegateGateTest : public AppDelegateFixture
 {
@@ -187,6 +191,65 @@ TEST_F(AppDelegateGateTest, ClosingTheWelcomeScreenRunsTheGateNotStartUp)
         EXPECT_EQ(topClass() == u"TestWelcomeScreen"_s, !c.startsUp) << c.authToken << c.terms;
         EXPECT_EQ(ApiRequest::defaultParameters().value(Settings::kPushNotificationTokenKey),
                   u"AB"_s);
+    }
+}
+
+TEST_F(AppDelegateGateTest, ClosingTheWelcomeScreenWhileItSlidesAwayStillRunsTheGate)
+{
+    // The gate runs after the close; with the real slide-out the closing screen is still the
+    // modal one then, and the gate must not take it for a welcome screen that is still asking.
+    Animation::setDurationsDisabled(false);
+    struct Case
+    {
+        bool authToken;
+        bool terms;
+        bool startsUp;
+    };
+    const Case cases[] = {{false, true, false}, {true, false, false}, {true, true, true}};
+    for (const Case &c : cases) {
+        resetScreens();
+        mapTestScreens();
+        shownWindow();
+        NetworkOperation::queue().cancelAllOperations();
+        Settings::resetSharedInstanceForTesting();
+        Settings &settings = Settings::sharedInstance();
+        settings.setEncodedPushNotificationToken(u"AB"_s);
+        settings.setTeravoxPhoneNumber(u"15551230000"_s);
+        settings.setTeravoxAuthToken(c.authToken ? u"auth"_s : QString());
+        settings.setTAndCAccepted(c.terms);
+        delegate = std::make_unique<AppDelegate>(&push, components);
+        KolvoController::setApplicationDelegate(delegate.get());
+        Navigator::sharedInstance().openURL(u"tt://header"_s);
+        Navigator::sharedInstance().openURL(u"tt://welcome"_s);
+        QPointer<KolvoController> welcome;
+        QElapsedTimer presenting;
+        presenting.start();
+        while (!welcome && presenting.elapsed() < 2000) {
+            drainEvents();
+            welcome = delegate->currentWelcomeViewController();
+        }
+        ASSERT_NE(welcome, nullptr);
+        // Let the slide-in end before closing.
+        QTest::qWait(int(Animation::defaultDuration * 1000) + 200);
+        welcome->dismiss();
+
+        // Within a few slide durations the gate has either started the application or put a
+        // new welcome screen up.
+        QElapsedTimer waited;
+        waited.start();
+        const auto settled = [&] {
+            KolvoController *current = delegate->currentWelcomeViewController();
+            return delegate->startupComplete() || (current && current != welcome.data());
+        };
+        while (!settled() && waited.elapsed() < 3000)
+            QTest::qWait(20);
+        EXPECT_EQ(delegate->startupComplete(), c.startsUp) << c.authToken << c.terms;
+        KolvoController *current = delegate->currentWelcomeViewController();
+        EXPECT_EQ(current != nullptr && current != welcome.data(), !c.startsUp)
+            << c.authToken << c.terms;
+        saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                       u"gate-after-animated-welcome-close-%1%2"_s.arg(int(c.authToken))
+                           .arg(int(c.terms)));
     }
 }
 

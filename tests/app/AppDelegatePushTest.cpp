@@ -298,3 +298,40 @@ TEST_F(AppDelegatePushTest, ALinkLeavesAModalThatRefusesToClose)
     EXPECT_EQ(delegate->currentModalKolvoController(), terms);
     EXPECT_NE(topClass(), u"TestSettingsScreen"_s);
 }
+
+TEST_F(AppDelegatePushTest, ALinkGivenBeforeTheDeviceIsReadyWaitsForStartUp)
+{
+    // A paired device whose push token has not come yet (every launch starts so).
+    pair();
+    Settings::sharedInstance().setEncodedPushNotificationToken(QString());
+    ASSERT_EQ(delegate->evaluateStartupState(), 1);
+    EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://store"_s)));
+    EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://settings"_s)));
+    // A link that names no screen does not replace the one kept.
+    EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://settings/"_s)));
+    drainEvents();
+    EXPECT_EQ(topClass(), u"TestInboxScreen"_s);
+    EXPECT_EQ(delegate->pendingLink(), u"tt://settings"_s);
+
+    // The token arrives; start-up opens the kept link over the inbox, once.
+    delegate->didRegisterForRemoteNotificationsWithDeviceToken(QByteArray::fromHex("ab01"));
+    drainEvents();
+    EXPECT_TRUE(delegate->startupComplete());
+    EXPECT_EQ(topClass(), u"TestSettingsScreen"_s);
+    EXPECT_TRUE(delegate->pendingLink().isEmpty());
+    Navigator::sharedInstance().goBack();
+    drainEvents();
+    delegate->startUp();
+    drainEvents();
+    EXPECT_EQ(topClass(), u"TestInboxScreen"_s);
+}
+
+TEST_F(AppDelegatePushTest, ALinkWithoutANumberIsNotKept)
+{
+    EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://settings"_s)));
+    EXPECT_TRUE(delegate->pendingLink().isEmpty());
+    pair();
+    delegate->startUp();
+    drainEvents();
+    EXPECT_EQ(topClass(), u"TestInboxScreen"_s);
+}

@@ -306,6 +306,49 @@ TEST_F(ComposeScreenTest, AnEarlierSearchDoesNotBlockTheComma)
                    u"compose-comma-after-results"_s);
 }
 
+// The person types part of a name, then goes on to the message before the search has answered:
+// the late results stay out of sight and the send bar stays where the message is typed.
+TEST_F(ComposeScreenTest, ResultsArrivingAfterTheToFieldLostTheFocusStayHidden)
+{
+    chat->setIsReady(true);
+    chat->setRosterObjects(std::make_shared<const QVariantList>(QVariantList{QVariantMap{
+        {u"id"_s, u"pizza"_s},
+        {u"display_name"_s, u"555 Pizza"_s},
+        {u"presence"_s, u"available"_s},
+        {ChatService::kChatServiceKey, QVariant::fromValue(ChatService::WeakRef(chat))}}}));
+    openInbox();
+    ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+    AppPickerTextField *field = compose->recipientPickerTextField();
+    field->setFocus();
+    input::type(field, u"Piz"_s);
+    ASSERT_FALSE(field->isShowingSearchResults());
+
+    typeMessage(compose, u"Two large ones"_s);
+    ASSERT_FALSE(field->hasFocus());
+    SendBar *bar = compose->sendBar();
+    const QRect barFrame = bar->geometry();
+    scheduler->advance(PhoneNumbersDataSource::kSearchDelay);
+    // The search ran: its rows arrived, for a field the person has left.
+    const auto live = std::dynamic_pointer_cast<PhoneNumbersDataSource>(field->dataSource());
+    ASSERT_TRUE(live);
+    ASSERT_TRUE(waitUntil([&] { return live->resultsText() == u"Piz"_s; }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(field->isShowingSearchResults());
+    EXPECT_FALSE(compose->searchResultsShown());
+    EXPECT_EQ(bar->geometry(), barFrame);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(bar->textEditor()->hasFocus());
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"compose-late-results-after-leaving-to"_s);
+
+    // Back in the field, its search lists the rows again.
+    field->setFocus();
+    input::type(field, u"z"_s);
+    scheduler->advance(PhoneNumbersDataSource::kSearchDelay);
+    EXPECT_TRUE(waitUntil([&] { return field->isShowingSearchResults(); }));
+    EXPECT_TRUE(compose->searchResultsShown());
+}
+
 // Where the bars go: the keyboard and a growing message never leave the "To:" line less than its
 // height, and the search results push the send bar out of the way.
 TEST_F(ComposeScreenTest, LayoutKeepsTheTokenLine)

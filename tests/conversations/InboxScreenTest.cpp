@@ -1,5 +1,10 @@
 #include "InboxScreenFixture.h"
 
+#include "UserInput.h"
+
+#include "Classes/conversations/BubbleCell.h"
+#include "Classes/conversations/BubbleController.h"
+#include "Classes/conversations/BubbleDataSource.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/shell/screens/UIToolbarExt.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
@@ -280,6 +285,72 @@ TEST_F(InboxScreenTest, TypingSearchesTheStoreAndHighlightsTheText)
     EXPECT_EQ(inbox->tableView()->tableHeaderView(), bar);
     EXPECT_EQ(inbox->spoofBackgroundImageView(), nullptr);
     EXPECT_EQ(shownThreadIds(inbox->tableView()), threads);
+}
+
+TEST_F(InboxScreenTest, AThreadOpenedFromASearchResultStartsAtTheMatchingMessage)
+{
+    registerScreen<BubbleController>(
+        this, u"tt://thread/(initWithThreadIdString:)"_s,
+        [](const QString &threadId, const QVariantMap &) {
+            return BubbleController::initWithThreadIdString(threadId);
+        },
+        {ScreenKind::Shared, u"tt://header"_s});
+    // A long conversation whose only mention of lunch is near its start.
+    const int ann = thread({person(u"+15550000001"_s, u"Ann"_s)});
+    message(ann, 10, u"Good morning"_s, 100);
+    message(ann, 20, u"Shall we have lunch on Friday?"_s, 101);
+    for (int i = 0; i < 40; ++i)
+        message(ann, 30 + i, u"Note number %1 of the day"_s.arg(i), 200 + i);
+    model().loadFromDb();
+
+    HeaderControllerExt *inbox = showInbox();
+    ASSERT_NE(inbox, nullptr);
+    SearchDisplayController *search = inbox->searchDisplayController();
+    ASSERT_NE(search, nullptr);
+    search->setPausesBeforeSearching(false);
+    typeText(search->searchBar()->textField(), u"Lunch"_s);
+    ASSERT_TRUE(waitUntil([&] { return search->isShowingSearchResults(); }));
+    TableView *results = search->searchResultsTableView();
+    ASSERT_EQ(shownThreadIds(results), QList<int>{ann});
+
+    // The person taps the result.
+    const QRect row = results->rectForRowAtIndexPath({0, 0});
+    UserInput::click(results, row.center() - results->contentOffset());
+    BubbleController *thread = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        thread = qobject_cast<BubbleController *>(Navigator::sharedInstance().topViewController());
+        return thread && thread->isViewVisible();
+    }));
+    UserInput::wait(100);
+    snapshot(u"thread-opened-from-search"_s);
+
+    // The matching bubble is on show with its highlight; the newest message is not.
+    TableView *table = thread->tableView();
+    BubbleCell *matching = nullptr;
+    bool lastShown = false;
+    const int rows = table->numberOfRowsInSection(0);
+    for (TableViewCell *cell : table->visibleCells()) {
+        auto *bubble = qobject_cast<BubbleCell *>(cell);
+        if (!bubble)
+            continue;
+        const auto item = std::dynamic_pointer_cast<BubbleItem>(bubble->object());
+        ASSERT_TRUE(item);
+        if (item->message().text.contains(u"lunch"_s))
+            matching = bubble;
+        if (table->indexPathForCell(cell).row == rows - 1)
+            lastShown = true;
+    }
+    ASSERT_NE(matching, nullptr) << "the thread opened elsewhere than at the match";
+    EXPECT_FALSE(lastShown);
+    const QRect shown = table->rectForRowAtIndexPath(table->indexPathForCell(matching))
+                            .translated(-table->contentOffset());
+    EXPECT_TRUE(table->rect().contains(shown.center()));
+    QStringList highlighted;
+    for (const StyledTextNode &node : matching->styledTextView()->text()->nodes()) {
+        if (node.className == u"matchingText"_s)
+            highlighted << node.text;
+    }
+    EXPECT_EQ(highlighted.join(QString()), u"lunch"_s);
 }
 
 TEST_F(InboxScreenTest, ThePicturesSettingRedrawsTheRowsOnReturn)
