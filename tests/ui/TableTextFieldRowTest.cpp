@@ -269,3 +269,33 @@ TEST_F(LongFormTest, AFieldOffScreenIsScrolledIntoSightToTakeTheKeyboard)
     EXPECT_EQ(fields.at(13)->text(), "last");
     ASSERT_TRUE(saveScreenshot(windowImage(), "TableTextFieldLongForm"));
 }
+
+TEST_F(LongFormTest, TheRowBeingEditedStaysAboveTheKeyboard)
+{
+    Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
+    shownWindow();
+    QList<TableItemPtr> rows;
+    std::shared_ptr<TableTextFieldItem> zip;
+    for (int i = 0; i < 8; ++i) {
+        auto item = TableTextFieldItem::itemWithCaption(QStringLiteral("Field %1").arg(i + 1));
+        rows.append(item);
+        zip = item;
+    }
+    GroupedTestScreen *screen = openGroupedScreen(
+        this, "KeyboardFormScreen", "tt://keyboardform",
+        [rows]() -> GroupedTestScreen::Sections { return {{rows}, {"Location"}}; });
+    ASSERT_NE(screen, nullptr);
+    TableView *table = screen->tableView();
+    // The last row is on screen before the keyboard comes up, under where it will be.
+    const QRect row = table->rectForRowAtIndexPath({0, 7});
+    ASSERT_LE(row.bottom(), table->height());
+    ASSERT_TRUE(zip->becomeFirstResponder());
+    ASSERT_TRUE(Keyboard::sharedInstance().isVisible());
+    const int keyboardTop = Keyboard::sharedInstance().bounds().top();
+    const int rowBottom = zip->textField()->parentWidget()->mapTo(
+        table->window(), QPoint(0, zip->textField()->parentWidget()->height())).y();
+    EXPECT_LE(rowBottom, keyboardTop);
+    EXPECT_TRUE(zip->isFirstResponder());
+    ASSERT_TRUE(saveScreenshot(windowImage(), "TableTextFieldAboveKeyboard"));
+    Keyboard::resetForTesting();
+}
