@@ -23,6 +23,8 @@
 //   Keyboard               simulated keyboard following the focus of text inputs
 //   Pasteboard             the general pasteboard
 //   ViewHierarchy          finds subviews by class name
+//   Switch                 the on/off switch of settings rows (click, space, drag across)
+//   ScrollView             plain vertical scrolling (wheel, keys, drag) with room for the keyboard
 //
 // Everything here runs on the main thread except Navigator::openURL (queued from other
 // threads), Navigator::topScreenSnapshot, the URL map and the application's flags and badge.
@@ -50,3 +52,5 @@
 #include "platform/ui/navigation/ViewController.h"
 #include "platform/ui/navigation/ViewControllerRegistry.h"
 #include "platform/ui/app/ViewHierarchy.h"
+#include "platform/ui/controls/ScrollView.h"
+#include "platform/ui/controls/Switch.h"

@@ -4,10 +4,10 @@
 
 #include "platform/foundation/Bundle.h"
 #include "tests/support/TrustedAuthority.h"
+#include "platform/ui/controls/Switch.h"
 #include "tools/fakeservice/FakeService.h"
 
 #include <QBuffer>
-#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -175,7 +175,7 @@ TEST_F(TableCellsTest, ControlCellsBorrowTheItemsControl)
     cell->setObject(field);
     EXPECT_EQ(controlCell->control(), field->textField());
     EXPECT_EQ(sw->parentWidget(), nullptr);
-    EXPECT_TRUE(qobject_cast<QCheckBox *>(sw)->isChecked());
+    EXPECT_TRUE(qobject_cast<Switch *>(sw)->isOn());
     EXPECT_EQ(field->textField()->geometry().left(), 10 + TableControlCell::captionWidth);
     EXPECT_EQ(field->text(), "Ann");
     EXPECT_EQ(field->placeholder(), "Your name");

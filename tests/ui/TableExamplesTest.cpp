@@ -3,7 +3,8 @@
 // screenshots under the build folder.
 #include "TableTestSupport.h"
 
-#include <QCheckBox>
+#include "platform/ui/controls/Switch.h"
+
 #include <QPushButton>
 #include <QToolButton>
 
@@ -140,10 +141,10 @@ TEST_F(TableExamplesTest, GroupedSettingsMenu)
     EXPECT_GT(table->rectForRowAtIndexPath({2, 0}).height(), 44);
     EXPECT_EQ(table->rectForRowAtIndexPath({1, 0}).height(), 44);
     auto *control = static_cast<TableControlCell *>(table->cellForRowAtIndexPath({1, 0}));
-    auto *toggle = qobject_cast<QCheckBox *>(control->control());
+    auto *toggle = qobject_cast<Switch *>(control->control());
     ASSERT_NE(toggle, nullptr);
     touch::tapWidget(toggle);
-    EXPECT_FALSE(toggle->isChecked());
+    EXPECT_FALSE(toggle->isOn());
     touch::tapRow(table, {2, 1});
     EXPECT_EQ(screen->chosen, QStringList{"Tell a friend"});
 

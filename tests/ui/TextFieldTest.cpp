@@ -169,9 +169,10 @@ TEST_F(TextFieldTest, KeyboardOptionsBecomeInputMethodHints)
     field->setSecureTextEntry(true);
     EXPECT_EQ(field->echoMode(), QLineEdit::Password);
     EXPECT_TRUE(field->inputMethodHints().testFlag(Qt::ImhHiddenText));
-    input::type(field, "pw");
-    EXPECT_EQ(field->text(), "pw");
-    EXPECT_NE(field->displayText(), "pw");
+    // A number-pad field: the PIN's digits are typed, the letters of the keyboard it lacks not.
+    input::type(field, "4p7w1");
+    EXPECT_EQ(field->text(), "471");
+    EXPECT_NE(field->displayText(), "471");
 }
 
 TEST_F(TextFieldTest, ReturnAndFocusReachTheDelegateAndTheKeyboard)

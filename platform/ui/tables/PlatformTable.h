@@ -50,4 +50,6 @@
 #include "TableViewController.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
+#include "TableWidgetCell.h"
+#include "TableWidgetItem.h"
 #include "platform/ui/media/URLImageView.h"

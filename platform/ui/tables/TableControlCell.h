@@ -6,13 +6,15 @@
 
 // Draws a control or text-field item: the caption at the left and the item's control at the
 // right (a text field takes the rest of the row). The control stays the item's: the cell gives
-// it back when it shows another item or goes away.
+// it back when it shows another item or goes away. Captions are in the rows' font; a text
+// field writes in the same size; the caption of a disabled control is greyed.
 class TableControlCell : public TableViewCell
 {
     Q_OBJECT
 
 public:
-    static constexpr int captionWidth = 100;
+    // The caption column of a text-field row; a longer caption widens its own row's column.
+    static constexpr int captionWidth = 120;
 
     explicit TableControlCell(QWidget *parent = nullptr);
     ~TableControlCell() override;
@@ -22,8 +24,14 @@ public:
     void layoutSubviews() override;
     QWidget *control() const { return m_control; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void releaseControl();
+    void tellItemItsTable();
+    void applyCaptionColor();
 
     QPointer<QWidget> m_control;
 };

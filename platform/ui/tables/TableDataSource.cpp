@@ -6,6 +6,8 @@
 #include "TableCaptionItemCell.h"
 #include "TableControlCell.h"
 #include "TableControlItem.h"
+#include "TableWidgetCell.h"
+#include "TableWidgetItem.h"
 #include "TableImageItem.h"
 #include "TableImageItemCell.h"
 #include "TableLongTextItem.h"
@@ -46,6 +48,8 @@ TableCellClass TableDataSource::cellClassForObject(TableView *tableView, const T
         return TableCellClass::of<TableControlCell>();
     if (is<TableActivityItem>(object))
         return TableCellClass::of<TableActivityItemCell>();
+    if (is<TableWidgetItem>(object))
+        return TableCellClass::of<TableWidgetCell>();
     return TableCellClass::of<TableViewCell>();
 }
 

@@ -6,6 +6,7 @@
 #include "TableViewCell.h"
 #include "TableViewDelegate.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <QVariantAnimation>
@@ -592,9 +593,16 @@ void TableView::layoutCells(bool animated)
                 wanted.insert({s, r});
         }
     }
+    QWidget *focused = QApplication::focusWidget();
     for (const IndexPath &path : m_visible.keys()) {
-        if (!wanted.count(path))
-            enqueueCell(m_visible.take(path));
+        if (wanted.count(path))
+            continue;
+        // The row being edited keeps its cell while it is out of sight (a keyboard that
+        // shrinks the table, a scroll): reusing the cell would take the keyboard from its field.
+        TableViewCell *cell = m_visible.value(path);
+        if (focused && cell && cell->isAncestorOf(focused))
+            continue;
+        enqueueCell(m_visible.take(path));
     }
     if (!m_dataSource)
         return;

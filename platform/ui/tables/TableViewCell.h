@@ -74,7 +74,7 @@ public:
     QToolButton *deleteControl() const { return m_deleteControl; }
 
     GroupPosition groupPosition() const { return m_groupPosition; }
-    void setGroupPosition(GroupPosition position);
+    virtual void setGroupPosition(GroupPosition position);
     bool isSeparatorVisible() const { return m_separatorVisible; }
     void setSeparatorVisible(bool visible);
     // A transparent colour lets the table's background view show through.

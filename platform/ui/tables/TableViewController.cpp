@@ -1,5 +1,7 @@
 #include "TableViewController.h"
 
+#include <QApplication>
+
 #include "platform/ui/navigation/BarButtonItem.h"
 #include "platform/ui/navigation/LayoutView.h"
 #include "platform/ui/navigation/NavigationItem.h"
@@ -14,6 +16,7 @@
 
 #include "platform/foundation/MainThread.h"
 
+#include <QApplication>
 #include <QEvent>
 
 TableViewController::TableViewController(TableView::Style style, QObject *parent)
@@ -478,6 +481,18 @@ void TableViewController::keyboardWillAppear(bool animated, const QRect &withBou
     const int bottom = container->mapTo(window, QPoint(0, container->height())).y();
     m_keyboardOverlap = qBound(0, bottom - withBounds.top(), container->height());
     layoutTable();
+    // The row being edited stays above the keyboard.
+    TableView *table = tableView();
+    QWidget *focused = QApplication::focusWidget();
+    if (!table || !focused || !table->isAncestorOf(focused))
+        return;
+    for (TableViewCell *cell : table->visibleCells()) {
+        if (cell->isAncestorOf(focused)) {
+            table->scrollToRowAtIndexPath(table->indexPathForCell(cell),
+                                          TableView::ScrollPosition::None, false);
+            return;
+        }
+    }
 }
 
 void TableViewController::keyboardWillDisappear(bool animated, const QRect &withBounds)

@@ -203,6 +203,8 @@ void TextField::reloadInputViews()
 
 bool TextField::becomeFirstResponder()
 {
+    if (!isVisible() && isEnabled())
+        Q_EMIT scrollIntoViewRequested();
     if (!isVisible() || !isEnabled())
         return false;
     if (hasFocus())
@@ -227,10 +229,79 @@ void TextField::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        if (delegate())
-            m_delegate->textFieldShouldReturn(this);
+        QPointer<TextField> self(this);
+        const bool allowed = !delegate() || m_delegate->textFieldShouldReturn(this);
+        // The delegate may have closed the screen that held the field.
+        if (!self)
+            return;
+        QLineEdit::keyPressEvent(event);
+        if (self && allowed)
+            followReturnChain();
+        return;
+    }
+    const QString typed = event->text();
+    const bool typing = !typed.isEmpty() && typed.at(0).isPrint() &&
+                        !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+    if (typing) {
+        for (const QChar c : typed) {
+            if (!m_traits.admitsCharacter(c)) {
+                event->accept();
+                return;
+            }
+        }
+        const int position = hasSelectedText() ? selectionStart() : cursorPosition();
+        if (typed.size() == 1 && typed.at(0).isLower() && wantsCapitalAt(position)) {
+            QKeyEvent capital(event->type(), event->key(), event->modifiers(),
+                              typed.toUpper(), event->isAutoRepeat(), ushort(event->count()));
+            QLineEdit::keyPressEvent(&capital);
+            event->setAccepted(capital.isAccepted());
+            return;
+        }
     }
     QLineEdit::keyPressEvent(event);
+}
+
+bool TextField::wantsCapitalAt(int position) const
+{
+    if (m_traits.secureTextEntry)
+        return false;
+    const QString before = QLineEdit::text().left(position);
+    switch (m_traits.autocapitalizationType) {
+    case TextInputTraits::AutocapitalizationType::None:
+        return false;
+    case TextInputTraits::AutocapitalizationType::AllCharacters:
+        return true;
+    case TextInputTraits::AutocapitalizationType::Words:
+        return before.isEmpty() || before.back().isSpace();
+    case TextInputTraits::AutocapitalizationType::Sentences:
+        // A desktop typist starts sentences with Shift; input methods read the hint.
+        return false;
+    }
+    return false;
+}
+
+void TextField::followReturnChain()
+{
+    if (!hasFocus())
+        return;
+    // Fields that cannot take the keyboard (disabled, or hidden with nothing to reveal them) are
+    // passed over; a chain that comes back round stops.
+    int steps = 0;
+    for (TextField *next = m_nextField; next && next != this && steps < 64;
+         next = next->nextField(), ++steps) {
+        if (next->isEnabled() && next->becomeFirstResponder())
+            return;
+    }
+    if (!m_nextField && m_chained &&
+        m_traits.returnKeyType == TextInputTraits::ReturnKeyType::Done)
+        resignFirstResponder();
+}
+
+void TextField::setNextField(TextField *next)
+{
+    m_nextField = next;
+    if (next)
+        next->m_chained = true;
 }
 
 void TextField::focusInEvent(QFocusEvent *event)
@@ -240,6 +311,7 @@ void TextField::focusInEvent(QFocusEvent *event)
         return;
     }
     QLineEdit::focusInEvent(event);
+    Q_EMIT scrollIntoViewRequested();
     if (!m_editing) {
         m_editing = true;
         updateClearButton();

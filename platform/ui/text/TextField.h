@@ -15,6 +15,13 @@ class TextFieldDelegate;
 // before it is applied and may refuse it: typing, deletion, paste, cut and input-method text
 // all reach the delegate the same way. Setting the text in code is never vetoed. Undo and redo
 // are left out because Qt would apply them without asking.
+//
+// The keyboard options act as a desktop keyboard can: the keyboard type refuses characters the
+// phone's keyboard of that type could not type (TextInputTraits::admitsCharacter; pasted text is
+// left to the delegate), a lower-case letter typed where word or all-letters capitalisation wants
+// a capital is typed as a capital (never in secure entry, where the text must be exactly what was
+// typed; sentence capitalisation, the default, is left to the typist's Shift key and to input
+// methods), and Return follows the return chain (setNextField).
 class TextField : public QLineEdit
 {
     Q_OBJECT
@@ -63,6 +70,13 @@ public:
     // Tells input methods that the keyboard options changed.
     void reloadInputViews();
 
+    // The return chain: once the delegate lets a Return through (textFieldShouldReturn answers
+    // true) and the field still has the keyboard, the next field that can take it becomes first
+    // responder; the last field of a chain whose return key is Done gives up the keyboard (a field
+    // outside any chain keeps it, whatever its return key). Not retained.
+    TextField *nextField() const { return m_nextField; }
+    void setNextField(TextField *next);
+
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
     // The veto, used by the field's validator; public for it only.
@@ -73,6 +87,9 @@ public:
 Q_SIGNALS:
     // The user changed the text (typing, deletion, paste, clear button).
     void editingChanged();
+    // The field takes the keyboard or is asked to while it is not on screen: whatever scrolls it
+    // (a table row, a scroll view) brings it into sight.
+    void scrollIntoViewRequested();
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -83,8 +100,12 @@ protected:
 private:
     void updateClearButton();
     void applyTraits();
+    void followReturnChain();
+    bool wantsCapitalAt(int position) const;
 
     TextFieldDelegate *m_delegate = nullptr;
+    QPointer<TextField> m_nextField;
+    bool m_chained = false;
     std::weak_ptr<void> m_delegateToken;
     TextInputTraits m_traits;
     ClearButtonMode m_clearButtonMode = ClearButtonMode::Never;

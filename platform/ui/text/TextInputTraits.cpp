@@ -1,5 +1,7 @@
 #include "TextInputTraits.h"
 
+#include <QString>
+
 Qt::InputMethodHints TextInputTraits::inputMethodHints() const
 {
     Qt::InputMethodHints hints;
@@ -68,4 +70,24 @@ Qt::EnterKeyType TextInputTraits::enterKeyType() const
         return Qt::EnterKeyDone;
     }
     return Qt::EnterKeyDefault;
+}
+
+bool TextInputTraits::admitsCharacter(QChar c) const
+{
+    switch (keyboardType) {
+    case KeyboardType::NumberPad:
+        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    case KeyboardType::PhonePad:
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+               QStringLiteral("+*#,;").contains(c);
+    case KeyboardType::EmailAddress:
+    case KeyboardType::URL:
+        return !c.isSpace();
+    case KeyboardType::Default:
+    case KeyboardType::ASCIICapable:
+    case KeyboardType::NumbersAndPunctuation:
+    case KeyboardType::NamePhonePad:
+        return true;
+    }
+    return true;
 }

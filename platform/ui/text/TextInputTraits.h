@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <Qt>
 
 // The keyboard options of a text input, kept as the phone names them and turned into Qt's input
@@ -28,5 +29,9 @@ public:
     bool secureTextEntry = false;
 
     Qt::InputMethodHints inputMethodHints() const;
+    // Whether the keyboard of this type can give the character: the number pad digits only, the
+    // phone pad what a dial pad has, the e-mail and URL keyboards no white space (neither an
+    // address nor a link holds one). The other keyboards switch to letters and take anything.
+    bool admitsCharacter(QChar c) const;
     Qt::EnterKeyType enterKeyType() const;
 };
