@@ -7,6 +7,7 @@
 #include "platform/ui/controls/PickerViewDelegate.h"
 #include "platform/ui/controls/PickerWheel.h"
 #include "platform/ui/text/TextField.h"
+#include "platform/ui/text/TextFieldDelegate.h"
 
 #include <QtTest/QTest>
 
@@ -42,6 +43,17 @@ public:
     QStringList countries{"Canada", "France", "Germany", "Ghana", "Italy", "United States"};
 };
 
+class ReturnCounter : public TextFieldDelegate
+{
+public:
+    bool textFieldShouldReturn(TextField *) override
+    {
+        ++returned;
+        return true;
+    }
+    int returned = 0;
+};
+
 // The number of distinct colours in a picture.
 int concealedColourCount(const QImage &image)
 {
@@ -75,6 +87,7 @@ protected:
         field->setConcealed(true);
         field->clear();
         field->setUnusedKeysReceiver(picker->wheelForComponent(0));
+        field->setDelegate(&returns);
         QObject::connect(field, &TextField::editingChanged, field,
                          [this] { countries.steer(picker, field); });
         NotificationCenter::defaultCenter().addObserver(
@@ -101,6 +114,7 @@ protected:
     void typeOnKeyboard(const QString &text) { typeThroughWindow(window.windowHandle(), text); }
 
     CountryWheel countries;
+    ReturnCounter returns;
     QWidget window;
     PickerView *picker = nullptr;
     TextField *field = nullptr;
@@ -154,6 +168,9 @@ TEST_F(ConcealedFieldTest, TypingOnTheDesktopKeyboardSteersTheWheel)
     EXPECT_TRUE(field->hasFocus());
     typeOnKeyboard("F");
     EXPECT_EQ(picker->titleForRow(picker->selectedRowInComponent(0), 0), "France");
+    // Return reaches the field's delegate, which confirms the country.
+    QTest::keyClick(window.windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(returns.returned, 1);
 }
 
 TEST_F(ConcealedFieldTest, AConcealedFieldDrawsNothingAndLetsClicksThrough)

@@ -152,6 +152,12 @@ TEST_F(PickerViewTest, APreselectedRowRestsInTheBandThroughLayoutResizeAndThemeC
         expectChosenRowsInTheBand(fresh.get(), "restyled");
         EXPECT_EQ(fresh->selectionBandForComponent(0).height(), 32);
         EXPECT_EQ(fresh->selectedRowInComponent(0), row);
+        // The window's new colours do not cover the wheels.
+        const QImage restyled = fresh->grab().toImage();
+        const QRect band = fresh->selectionBandForComponent(0);
+        EXPECT_GT(restyled.pixelColor(band.left() + 3, band.center().y()).lightness(), 200);
+        if (row == 6)
+            saveScreenshot(restyled, "picker-restyled");
         rows.rowHeight = 0;
     }
     EXPECT_TRUE(rows.chosen.isEmpty());
@@ -223,8 +229,23 @@ TEST_F(PickerViewTest, AClickOnARowBringsItIntoTheBand)
     QTest::mouseClick(minutes, Qt::LeftButton, Qt::NoModifier, QPoint(20, 5));
     EXPECT_EQ(picker->selectedRowInComponent(1), 0);
     EXPECT_EQ(rows.chosen, (Choices{{1, 2}, {1, 1}}));
-    // A click gives the wheel the keys.
-    EXPECT_TRUE(minutes->hasFocus() || !picker->isActiveWindow());
+}
+
+TEST_F(PickerViewTest, AClickGivesTheWheelTheKeysUnlessTheWheelsTakeNoFocus)
+{
+    picker->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
+    PickerWheel *minutes = picker->wheelForComponent(1);
+    QTest::mouseClick(minutes, Qt::LeftButton, Qt::NoModifier, rowPoint(picker.get(), 1, 1));
+    EXPECT_TRUE(minutes->hasFocus());
+    QTest::keyClick(picker->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(picker->selectedRowInComponent(1), 2);
+    picker->setWheelsTakeFocus(false);
+    PickerWheel *hours = picker->wheelForComponent(0);
+    QTest::mouseClick(hours, Qt::LeftButton, Qt::NoModifier, rowPoint(picker.get(), 1, 0));
+    EXPECT_EQ(picker->selectedRowInComponent(0), 1);
+    EXPECT_FALSE(hours->hasFocus());
+    EXPECT_EQ(rows.chosen, (Choices{{1, 1}, {1, 2}, {0, 1}}));
 }
 
 TEST_F(PickerViewTest, ADragTurnsTheWheelAndRestsOnTheNearestRow)
