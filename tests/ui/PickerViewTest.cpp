@@ -6,7 +6,9 @@
 #include "platform/ui/controls/PickerViewDelegate.h"
 #include "platform/ui/controls/PickerWheel.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QPointer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
 
@@ -29,7 +31,11 @@ public:
     {
         if (!rowViews)
             return nullptr;
-        return new QLabel(QString("view %1/%2").arg(component).arg(row));
+        if (reuseViews && made.value({component, row}))
+            return made.value({component, row});
+        auto *label = new QLabel(QString("view %1/%2").arg(component).arg(row));
+        made.insert({component, row}, label);
+        return label;
     }
     int pickerViewRowHeightForComponent(PickerView *, int) override { return rowHeight; }
     bool pickerViewIsRowEnabled(PickerView *, int row, int component) override
@@ -45,6 +51,8 @@ public:
     int hours = 13;
     int rowHeight = 0;
     bool rowViews = false;
+    bool reuseViews = false;
+    QHash<QPair<int, int>, QPointer<QWidget>> made;
     QList<QPair<int, int>> chosen;
 };
 
@@ -351,6 +359,16 @@ TEST_F(PickerViewTest, RowViewsTurnWithTheWheel)
     EXPECT_TRUE(label->isVisible());
     EXPECT_EQ(label->geometry().translated(wheel->pos()), picker->selectionBandForComponent(0));
     EXPECT_EQ(rows.chosen, (Choices{{0, 2}, {0, 4}}));
+    // A reload takes new views and frees the old ones, unless they are handed over again.
+    const QPointer<QWidget> old = label;
+    picker->reloadAllComponents();
+    EXPECT_TRUE(old.isNull());
+    rows.reuseViews = true;
+    const QPointer<QWidget> kept = picker->viewForRow(4, 0);
+    picker->reloadAllComponents();
+    EXPECT_FALSE(kept.isNull());
+    EXPECT_EQ(picker->viewForRow(4, 0), kept.data());
+    EXPECT_EQ(kept->geometry().translated(wheel->pos()), picker->selectionBandForComponent(0));
     picker->setAlpha(0.5);
     EXPECT_DOUBLE_EQ(picker->alpha(), 0.5);
     EXPECT_TRUE(picker->isVisible());

@@ -39,7 +39,11 @@ PickerWheel::~PickerWheel() = default;
 void PickerWheel::setRows(const QStringList &titles, const QList<QWidget *> &views,
                           const QList<bool> &enabled, int rowHeight)
 {
-    qDeleteAll(m_views);
+    // A view handed over again stays; the others go.
+    for (QWidget *old : std::as_const(m_views)) {
+        if (old && !views.contains(old))
+            delete old;
+    }
     m_titles = titles;
     m_views = views;
     m_enabled = enabled;
