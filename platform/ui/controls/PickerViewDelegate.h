@@ -41,7 +41,16 @@ public:
         Q_UNUSED(component)
         return 0;
     }
-    // The user chose a row (not called for selectRow in code).
+    // A row that cannot be chosen now is drawn grey; the owner puts the wheel back when the user
+    // turns it there.
+    virtual bool pickerViewIsRowEnabled(PickerView *pickerView, int row, int forComponent)
+    {
+        Q_UNUSED(pickerView)
+        Q_UNUSED(row)
+        Q_UNUSED(forComponent)
+        return true;
+    }
+    // The user's turn of a wheel came to rest on another row (not called for selectRow in code).
     virtual void pickerViewDidSelectRow(PickerView *pickerView, int row, int inComponent)
     {
         Q_UNUSED(pickerView)

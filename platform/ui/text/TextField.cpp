@@ -116,7 +116,7 @@ bool TextField::isClearButtonVisible() const
 
 void TextField::updateClearButton()
 {
-    const bool hasText = !text().isEmpty();
+    const bool hasText = !text().isEmpty() && !m_concealed;
     bool visible = false;
     switch (m_clearButtonMode) {
     case ClearButtonMode::Never:
@@ -259,6 +259,31 @@ void TextField::keyPressEvent(QKeyEvent *event)
         }
     }
     QLineEdit::keyPressEvent(event);
+    const bool unused = event->key() == Qt::Key_Up || event->key() == Qt::Key_Down ||
+                        event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown;
+    if (unused && m_unusedKeysReceiver) {
+        event->accept();
+        QKeyEvent forwarded(event->type(), event->key(), event->modifiers(), event->text(),
+                            event->isAutoRepeat(), ushort(event->count()));
+        QCoreApplication::sendEvent(m_unusedKeysReceiver, &forwarded);
+    }
+}
+
+void TextField::setConcealed(bool concealed)
+{
+    if (concealed == m_concealed)
+        return;
+    m_concealed = concealed;
+    setAttribute(Qt::WA_TransparentForMouseEvents, concealed);
+    updateClearButton();
+    update();
+}
+
+void TextField::paintEvent(QPaintEvent *event)
+{
+    if (m_concealed)
+        return;
+    QLineEdit::paintEvent(event);
 }
 
 bool TextField::wantsCapitalAt(int position) const

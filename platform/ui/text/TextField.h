@@ -79,6 +79,16 @@ public:
 
     QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
+    // A hidden field that holds the keyboard, as the phone allows: concealed, the field draws
+    // nothing and lets clicks through to what lies under it, yet it stays on show for the focus,
+    // so it can be or become first responder, typing edits it (its delegate and editingChanged
+    // hear of it as ever) and the keyboard notifications fire as for a field in view. Keys that
+    // the field does not use (Up, Down, Page Up/Down) go to the given widget, for instance the
+    // wheel that its typing steers.
+    void setConcealed(bool concealed);
+    bool isConcealed() const { return m_concealed; }
+    void setUnusedKeysReceiver(QWidget *receiver) { m_unusedKeysReceiver = receiver; }
+
     // The veto, used by the field's validator; public for it only.
     bool shouldChangeCharacters(const QString &before, const QString &after, int cursorAfter);
     bool isSettingText() const { return m_settingText; }
@@ -96,6 +106,7 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void updateClearButton();
@@ -114,4 +125,6 @@ private:
     bool m_settingText = false;
     bool m_editing = false;
     bool m_validating = false;
+    bool m_concealed = false;
+    QPointer<QWidget> m_unusedKeysReceiver;
 };
