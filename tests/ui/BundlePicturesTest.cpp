@@ -93,15 +93,19 @@ QWidget *galleryTile(const QImage &image, const QString &caption, QWidget *paren
     auto *tile = new QWidget(parent);
     auto *layout = new QVBoxLayout(tile);
     layout->setContentsMargins(4, 4, 4, 4);
-    QImage ground(image.size(), QImage::Format_ARGB32);
+    // Shown pixel for pixel, whatever scale its name declares; the grey checks let the white
+    // glyphs show.
+    QImage pixels = image;
+    pixels.setDevicePixelRatio(1.0);
+    QImage ground(pixels.size(), QImage::Format_ARGB32);
     {
         QPainter painter(&ground);
         for (int y = 0; y < ground.height(); y += 8) {
             for (int x = 0; x < ground.width(); x += 8)
-                painter.fillRect(x, y, 8, 8, ((x + y) / 8) % 2 ? QColor(200, 200, 200)
-                                                              : QColor(235, 235, 235));
+                painter.fillRect(x, y, 8, 8, ((x + y) / 8) % 2 ? QColor(120, 124, 130)
+                                                              : QColor(150, 154, 160));
         }
-        painter.drawImage(0, 0, image);
+        painter.drawImage(0, 0, pixels);
     }
     auto *picture = new QLabel(tile);
     picture->setPixmap(QPixmap::fromImage(ground));
