@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
@@ -74,8 +75,12 @@ std::optional<QString> leafText(const xmlNode *element)
             return std::nullopt;
         }
     }
-    // An empty <string/> is an empty text, not a missing one.
-    return utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8);
+    // An empty <string/> is an empty text, not a missing one. The element's text may start
+    // with U+FEFF, which is a character of the text here, not a byte-order mark to drop.
+    if (utf8.isEmpty())
+        return QStringLiteral("");
+    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return QString(decoder.decode(utf8));
 }
 
 // The element children of a container; text other than whitespace between them is malformed.
@@ -279,6 +284,9 @@ QByteArray realText(double value)
         return "nan";
     if (std::isinf(value))
         return value > 0 ? "+infinity" : "-infinity";
+    // The shortest form of -0.0 is "0"; the sign is written so that the value reads back.
+    if (value == 0.0 && std::signbit(value))
+        return "-0";
     return QByteArray::number(value, 'g', QLocale::FloatingPointShortest);
 }
 

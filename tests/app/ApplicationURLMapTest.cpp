@@ -1,7 +1,12 @@
 #include "tests/shell/ScreenFixture.h"
 
 #include "Classes/app/ApplicationURLMap.h"
+#include "Classes/conversations/screens/AppLauncherView.h"
+#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/screens/WebController.h"
+#include "platform/ui/controls/LauncherButton.h"
+#include "tests/support/LogLines.h"
 
 class ApplicationURLMapTest : public ScreenFixture
 {
@@ -21,4 +26,89 @@ TEST_F(ApplicationURLMapTest, UnmappedWebURLsOpenTheWebPageScreen)
     // The owner gives the patterns back when it goes.
     navigator.urlMap().removeAllURLs(this);
     EXPECT_FALSE(navigator.urlMap().isMapped(u"*"_s));
+}
+
+namespace {
+
+// Every screen of the window's stacks, modal ones included.
+QList<ViewController *> screensOnShow()
+{
+    QList<ViewController *> screens;
+    QList<ViewController *> pending{Navigator::sharedInstance().rootViewController()};
+    while (!pending.isEmpty()) {
+        ViewController *screen = pending.takeFirst();
+        if (!screen)
+            continue;
+        screens.append(screen);
+        pending.append(screen->modalViewController());
+        if (auto *navigation = qobject_cast<NavigationController *>(screen))
+            pending.append(navigation->viewControllers());
+    }
+    return screens;
+}
+
+bool showsAWebPage()
+{
+    for (ViewController *screen : screensOnShow()) {
+        if (qobject_cast<WebController *>(screen))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The launcher's items whose screens the program does not have open nothing: no empty web page
+// is pushed for them, and the log says what was asked for. The inbox's and the launcher's Online
+// Buddies, without a ready chat service, fall back to the chat services' URL the same way.
+TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpenNothing)
+{
+    shownWindow();
+    mapApplicationScreens(this);
+    Navigator &navigator = Navigator::sharedInstance();
+    auto *inbox = qobject_cast<HeaderControllerExt *>(navigator.openURL(u"tt://header"_s));
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
+    const LogLines logLines;
+
+    ASSERT_NE(inbox->onlineBuddiesButton(), nullptr);
+    inbox->onlineBuddiesButton()->trigger();
+    for (DialogView *dialog : DialogView::visibleDialogs())
+        dialog->dismissWithClickedButtonIndex(-1, false);
+    EXPECT_EQ(navigator.topViewController(), inbox);
+    EXPECT_FALSE(showsAWebPage());
+    EXPECT_EQ(logLines.matching(u"warning"_s,
+                                {u"nothing is mapped to"_s, u"tt://settings/chat_services"_s})
+                  .size(),
+              1)
+        << logLines.all().join(u'\n').toStdString();
+
+    auto *features = qobject_cast<FeatureViewController *>(navigator.openURL(u"tt://features"_s));
+    ASSERT_NE(features, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return features->isViewVisible(); }));
+    AppLauncherView *launcher = features->launcherView();
+    for (const FeatureItem &item : FeatureViewController::featureItems()) {
+        if (item.URL == FeatureViewController::kVicinaItemURL ||
+            item.URL.startsWith(u"tt://compose/"_s))
+            continue;
+        SCOPED_TRACE(item.title.toStdString());
+        LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));
+        ASSERT_NE(button, nullptr);
+        const qsizetype logged = logLines.all().size();
+        button->click();
+        for (DialogView *dialog : DialogView::visibleDialogs())
+            dialog->dismissWithClickedButtonIndex(-1, false);
+        EXPECT_EQ(navigator.topViewController(), features);
+        EXPECT_FALSE(showsAWebPage());
+        EXPECT_GT(logLines.all().size(), logged);
+        const QString wanted = item.URL == FeatureViewController::kOnlineBuddiesItemURL
+                                   ? u"tt://settings/chat_services"_s
+                                   : item.URL;
+        EXPECT_FALSE(
+            logLines.matching(u"warning"_s, {u"nothing is mapped to"_s, wanted}).isEmpty())
+            << logLines.all().join(u'\n').toStdString();
+    }
+    saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                   u"launcher-unmapped-items"_s);
+    navigator.urlMap().removeAllURLs(this);
 }

@@ -1,4 +1,5 @@
 #include "ComposeScreenFixture.h"
+#include "tests/support/LogLines.h"
 #include "PeopleListTaps.h"
 #include "PickerFixture.h"
 
@@ -263,6 +264,35 @@ TEST_F(ComposeSendTest, VicinaOfferOpensTheSettingsThatOutliveTheScreen)
     ASSERT_TRUE(closed(compose));
     EXPECT_TRUE(map.isMapped(ComposeController2::kVicinaSettingsURL));
     EXPECT_EQ(map.ownerCount(ComposeController2::kVicinaSettingsURL), 1);
+}
+
+// Until the Vicina settings screen is registered, the compose screen's mapping names it and
+// opening it opens nothing: the log names the class, no empty page is shown.
+TEST_F(ComposeSendTest, VicinaOfferWithoutTheSettingsScreenOpensNothingAndLogsIt)
+{
+    Settings::sharedInstance().setShareMyLocation(false);
+    openInbox();
+    QPointer<ComposeController2> compose = openCompose(u"tt://compose/new"_s);
+    const std::optional<URLMap::Match> match =
+        navigator().urlMap().match(ComposeController2::kVicinaSettingsURL);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->className, u"VicinaSettingsController"_s);
+    const LogLines logLines;
+    compose->vicina();
+    AlertView *offer = AlertView::visibleAlert();
+    ASSERT_NE(offer, nullptr);
+    ASSERT_TRUE(offer->pressButtonWithTitle(u"Yes"_s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(navigator().topViewController(), compose.data());
+    EXPECT_EQ(logLines
+                  .matching(u"critical"_s, {ComposeController2::kVicinaSettingsURL,
+                                            u"VicinaSettingsController"_s})
+                  .size(),
+              1)
+        << logLines.all().join(u'\n').toStdString();
+    compose->cancel();
+    ASSERT_TRUE(closed(compose));
+    EXPECT_FALSE(navigator().urlMap().isMapped(ComposeController2::kVicinaSettingsURL));
 }
 
 // With sharing on, the button counts a use and opens the nearby tab, telling the user first when

@@ -183,6 +183,34 @@ TEST_F(PropertyListTest, XmlRoundTripKeepsEveryKindNestingAndText)
     EXPECT_EQ(reread.toMap().value("date").toDateTime().timeSpec(), Qt::UTC);
 }
 
+TEST_F(PropertyListTest, XmlRoundTripKeepsALeadingZeroWidthNoBreakSpaceAndTheSignOfZero)
+{
+    const QString bom(QChar(0xFEFF));
+    // Texts that differ from another only by a leading U+FEFF stay apart, as keys and as values.
+    const QVariantMap value{
+        {"a", QStringLiteral("plain")},
+        {bom + "a", bom + "marked"},
+        {bom, bom},
+        {"doubled", bom + bom + "x"},
+        {"inside", "x" + bom + "y"},
+        {"list", QVariantList{bom, bom + "z", -0.0}},
+        {"negative zero", -0.0},
+        {"zero", 0.0},
+    };
+    const QByteArray xml = PropertyList::writeXml(value);
+    ASSERT_FALSE(xml.isEmpty());
+    const QVariant reread = PropertyList::read(xml);
+    ASSERT_EQ(reread.toMap().size(), value.size()) << xml.constData();
+    expectSameTree(reread, value);
+    for (const QVariant &zero : {reread.toMap().value("negative zero"),
+                                 reread.toMap().value("list").toList().value(2)}) {
+        EXPECT_TRUE(std::signbit(zero.toDouble())) << xml.constData();
+    }
+    EXPECT_FALSE(std::signbit(reread.toMap().value("zero").toDouble()));
+    // A second pass writes the same document.
+    EXPECT_EQ(PropertyList::writeXml(reread), xml);
+}
+
 TEST_F(PropertyListTest, XmlOutputIsAStandardEscapedSortedDocument)
 {
     const QVariantMap value{{"b", QStringLiteral("x & <y>")},

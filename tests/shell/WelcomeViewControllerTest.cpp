@@ -5,6 +5,7 @@
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
+#include "tests/support/LogLines.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "platform/ui/styles/StyleSheet.h"
 #include "tests/support/Screenshots.h"
@@ -606,4 +607,37 @@ TEST_F(WelcomeViewControllerTest, IAlreadyHaveOneIsDrawnInTheStyleSheetsOrangeOn
     EXPECT_GT(orangePixels, 100);
     EXPECT_EQ(bluePixels, 0);
     StyleSheet::resetForTesting();
+}
+
+// The welcome screen maps the sign-up wizard by its class name beside other owners of the same
+// URL. Until that class is registered, Join Now opens nothing and the log names the class; the
+// welcome screen's going removes only its own hold.
+TEST_F(WelcomeViewControllerTest, JoinNowNamesTheSignUpWizardClassAndLeavesOtherOwnersMapped)
+{
+    URLMap &map = Navigator::sharedInstance().urlMap();
+    const int settingsMenu = 0;
+    map.fromModalViewController(&settingsMenu, u"tt://signUpMain"_s, u"SignUpMainController2"_s);
+    EXPECT_EQ(map.ownerCount(u"tt://signUpMain"_s), 2);
+    const std::optional<URLMap::Match> match = map.match(u"tt://signUpMain"_s);
+    ASSERT_TRUE(match.has_value());
+    EXPECT_EQ(match->className, u"SignUpMainController2"_s);
+    EXPECT_EQ(match->mode, URLMap::Mode::Modal);
+
+    Application::sharedInstance().window().makeKeyAndVisible();
+    const LogLines logLines;
+    ASSERT_NE(screen->joinNowButton(), nullptr);
+    screen->joinNowButton()->click();
+    drainEvents();
+    EXPECT_EQ(Navigator::sharedInstance().modalViewController(), nullptr);
+    EXPECT_EQ(
+        logLines.matching(u"critical"_s, {u"tt://signUpMain"_s, u"SignUpMainController2"_s}).size(),
+        1)
+        << logLines.all().join(u'\n').toStdString();
+
+    screen.reset();
+    EXPECT_EQ(map.ownerCount(u"tt://signUpMain"_s), 1);
+    EXPECT_TRUE(map.isMapped(u"tt://signUpMain"_s));
+    EXPECT_FALSE(map.isMapped(u"tt://reacceptTandC"_s));
+    map.removeAllURLs(&settingsMenu);
+    EXPECT_FALSE(map.isMapped(u"tt://signUpMain"_s));
 }

@@ -1,5 +1,9 @@
 #include "UiFixture.h"
 
+#include "platform/foundation/ManualClock.h"
+
+#include <QDateTime>
+
 class ApplicationTest : public UiFixture
 {
 };
@@ -10,6 +14,31 @@ TEST_F(ApplicationTest, WindowHasTheDeviceSizeAndAStatusBar)
     EXPECT_EQ(window.size(), QSize(320, 480));
     EXPECT_EQ(window.statusBar()->geometry(), QRect(0, 0, 320, 20));
     EXPECT_EQ(window.contentArea()->geometry(), QRect(0, 20, 320, 460));
+}
+
+// The status bar shows the minute it is and turns to the next one when it begins, without
+// anything else redrawing the window.
+TEST_F(ApplicationTest, TheStatusBarClockTurnsWithTheMinute)
+{
+    const auto clock = std::make_shared<ManualClock>(
+        QDateTime(QDate(2011, 3, 13), QTime(10, 59, 59, 700), Qt::LocalTime));
+    Clock::setCurrent(clock);
+    ApplicationWindow &window = shownWindow();
+    EXPECT_EQ(window.statusBarClockText(), "10:59");
+    const QImage before = window.statusBar()->grab().toImage();
+
+    clock->advance(0.5);
+    EXPECT_TRUE(waitUntil([&] { return window.statusBarClockText() == "11:00"; }, 3000))
+        << window.statusBarClockText().toStdString();
+    const QImage after = window.statusBar()->grab().toImage();
+    EXPECT_NE(before, after);
+    saveScreenshot(after, "status-bar-clock");
+
+    // A whole minute later (and across the hour) it has turned again.
+    clock->advance(60);
+    EXPECT_TRUE(waitUntil([&] { return window.statusBarClockText() == "11:01"; }, 3000))
+        << window.statusBarClockText().toStdString();
+    Clock::resetCurrent();
 }
 
 #include "RecordingScreen.h"

@@ -1,5 +1,6 @@
 #include "RecordingScreen.h"
 #include "UiFixture.h"
+#include "tests/support/LogLines.h"
 
 #include <QSharedPointer>
 
@@ -207,6 +208,99 @@ TEST_F(NavigatorTest, UnmappedAndUnknownURLsOpenNothing)
     ViewController *web = navigator().openURL("http://example.com/helptopics");
     ASSERT_NE(web, nullptr);
     EXPECT_EQ(web->title(), "web:http://example.com/helptopics");
+}
+
+TEST_F(NavigatorTest, AnUnmappedURLOfTheProgramsOwnSchemeSkipsTheCatchAllAndIsLogged)
+{
+    mapStandardPatterns();
+    map().fromSharedViewController(this, "*", "Web");
+    ViewController *header = navigator().openURL("tt://header");
+    ASSERT_NE(header, nullptr);
+    const LogLines logLines;
+    struct Case
+    {
+        const char *url;
+        bool opens;
+    };
+    // Only pages of the web (and other schemes nobody maps) reach the catch-all's screen.
+    for (const Case &c : {Case{"tt://settings/vicina", false}, Case{"tt://tellAFriend", false},
+                          Case{"tt://thread/2/extra", false}, Case{"tt://store?x=1", false},
+                          Case{"https://example.com/help", true}}) {
+        const int before = made;
+        ViewController *opened = navigator().openURL(c.url);
+        EXPECT_EQ(opened != nullptr, c.opens) << c.url;
+        EXPECT_EQ(made - before, c.opens ? 1 : 0) << c.url;
+        if (!c.opens) {
+            EXPECT_EQ(logLines.matching("warning", {"nothing is mapped to", c.url}).size(), 1)
+                << c.url << "\n" << logLines.all().join('\n').toStdString();
+        }
+    }
+    EXPECT_FALSE(log.contains("web:tt://settings/vicina"));
+    EXPECT_EQ(navigator().topViewController()->title(), "web:https://example.com/help");
+}
+
+TEST_F(NavigatorTest, APatternThatNamesAnUnregisteredClassIsAnErrorAndOpensNothing)
+{
+    mapStandardPatterns();
+    map().fromSharedViewController(this, "*", "Web");
+    map().fromSharedViewController(this, "tt://settings/vicina", "VicinaSettingsScreen");
+    map().fromModalViewController(this, "tt://signUp/(initWithStep:)", "SignUpScreen");
+    ViewController *header = navigator().openURL("tt://header");
+    ASSERT_NE(header, nullptr);
+    const LogLines logLines;
+    EXPECT_EQ(navigator().openURL("tt://settings/vicina"), nullptr);
+    EXPECT_EQ(navigator().openURL("tt://signUp/2"), nullptr);
+    EXPECT_EQ(navigator().topViewController(), header);
+    EXPECT_EQ(navigator().modalViewController(), nullptr);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(
+        logLines.matching("critical", {"tt://settings/vicina", "VicinaSettingsScreen"}).size(), 1)
+        << logLines.all().join('\n').toStdString();
+    EXPECT_EQ(logLines.matching("critical", {"tt://signUp/2", "SignUpScreen initWithStep:"}).size(),
+              1)
+        << logLines.all().join('\n').toStdString();
+
+    // Once the class is registered, the same mapping opens it.
+    ViewControllerRegistry::sharedInstance().registerClass(
+        "VicinaSettingsScreen", "",
+        [this](const QString &, const QVariantMap &) { return new RecordingScreen("vicina", &log); });
+    ViewController *vicina = navigator().openURL("tt://settings/vicina");
+    ASSERT_NE(vicina, nullptr);
+    EXPECT_EQ(vicina->title(), "vicina");
+    EXPECT_EQ(navigator().topViewController(), vicina);
+}
+
+TEST_F(NavigatorTest, EachOwnerOfAPatternRemovesOnlyItsOwnHold)
+{
+    ViewControllerRegistry::sharedInstance().registerClass(
+        "VicinaSettingsScreen", "",
+        [this](const QString &, const QVariantMap &) { return new RecordingScreen("vicina", &log); });
+    mapStandardPatterns();
+    ViewController *header = navigator().openURL("tt://header");
+    ASSERT_NE(header, nullptr);
+    const int launch = 0, settingsMenu = 0, compose = 0;
+    for (const void *owner : {static_cast<const void *>(&launch),
+                              static_cast<const void *>(&settingsMenu),
+                              static_cast<const void *>(&compose)})
+        map().fromSharedViewController(owner, "tt://settings/vicina", "VicinaSettingsScreen");
+    EXPECT_EQ(map().ownerCount("tt://settings/vicina"), 3);
+
+    // The compose screen and the settings menu go: the launch's mapping still opens the screen.
+    EXPECT_TRUE(map().removeURL(&compose, "tt://settings/vicina"));
+    EXPECT_TRUE(map().removeURL(&settingsMenu, "tt://settings/vicina"));
+    EXPECT_FALSE(map().removeURL(&settingsMenu, "tt://settings/vicina"));
+    ViewController *vicina = navigator().openURL("tt://settings/vicina");
+    ASSERT_NE(vicina, nullptr);
+    EXPECT_EQ(navigator().topViewController(), vicina);
+
+    // With the last owner gone, the URL is unmapped again and opens nothing.
+    auto *navigation = vicina->navigationController();
+    ASSERT_NE(navigation, nullptr);
+    navigation->popToRootViewControllerAnimated(false);
+    EXPECT_TRUE(map().removeURL(&launch, "tt://settings/vicina"));
+    EXPECT_FALSE(map().isMapped("tt://settings/vicina"));
+    EXPECT_EQ(navigator().openURL("tt://settings/vicina"), nullptr);
+    EXPECT_EQ(navigator().topViewController(), header);
 }
 
 TEST_F(NavigatorTest, OperationMappingsRunWithTheQuery)

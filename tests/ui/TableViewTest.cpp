@@ -363,6 +363,54 @@ TEST_F(TableViewTest, SectionIndexScrollsToTheLettersSection)
     EXPECT_EQ(table->rectForHeaderInSection(0).top(), 44);
 }
 
+TEST_F(TableViewTest, TheSectionIndexLeavesTheSearchBarsCancelButtonUncovered)
+{
+    class IndexedSource : public RowsDataSource
+    {
+    public:
+        QStringList sectionIndexTitlesForTableView(TableView *) override
+        {
+            return lettersForSectionsWithSearch(true);
+        }
+    };
+    class CancelCounter : public SearchBarDelegate
+    {
+    public:
+        void searchBarCancelButtonClicked(SearchBar *) override { ++cancels; }
+        int cancels = 0;
+    };
+    auto source = std::make_shared<IndexedSource>();
+    QList<QList<TableItemPtr>> sections;
+    for (int s = 0; s < 3; ++s)
+        sections.append({TableTextItem::itemWithText(QString::number(s))});
+    auto *bar = new SearchBar;
+    CancelCounter counter;
+    bar->setDelegate(&counter);
+    table->setTableHeaderView(bar);
+    bar->setShowsCancelButton(true, false);
+    source->setItems(sections, {"Alpha", "Bravo", "Charlie"});
+    load(source);
+
+    TableSectionIndexView *index = table->sectionIndexView();
+    ASSERT_TRUE(index->isVisible());
+    // The bar still spans the table; only its field and button keep clear of the index.
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 320, SearchBar::barHeight));
+    const QRect cancel(bar->cancelButton()->mapTo(table, QPoint(0, 0)),
+                       bar->cancelButton()->size());
+    const QRect field(bar->textField()->mapTo(table, QPoint(0, 0)), bar->textField()->size());
+    EXPECT_FALSE(cancel.intersects(index->geometry())) << cancel.right() << " " << index->x();
+    EXPECT_FALSE(field.intersects(index->geometry()));
+    EXPECT_GT(field.width(), 100);
+    touch::tap(table, cancel.center());
+    EXPECT_EQ(counter.cancels, 1);
+    saveScreenshot(window->grab().toImage(), "table-index-beside-search-bar");
+
+    // Without an index the bar uses its whole width again.
+    load(RowsDataSource::make({1}, {""}));
+    EXPECT_FALSE(index->isVisible());
+    EXPECT_EQ(bar->cancelButton()->geometry().right(), 320 - 1 - 6);
+}
+
 TEST_F(TableViewTest, GroupedStyleRoundsSectionsAndClearBackgroundShowsTheBackgroundView)
 {
     table->deleteLater();

@@ -188,6 +188,41 @@ TEST_F(TokenFieldTest, TokensFlowIntoRowsAndTheFieldGrows)
     EXPECT_EQ(field->height(), oneRow);
 }
 
+// A chip is as wide as its label: names of every length and font size show whole, and a chip
+// squeezed by a narrow field elides its label to what fits.
+TEST_F(TokenFieldTest, EveryLabelThatFitsShowsWholeAndOnlyASqueezedOneElides)
+{
+    const QStringList names = {"Anna Adams",  "Alice A.",       "Carl Dahl", "Ivy Lin",
+                               "Zoë Quill",   "William Wallace", "+442079460958",
+                               "Mmmm Wwww",   "fiji tilt",       "Christopher Columbus"};
+    for (int pixels = 11; pixels <= 18; ++pixels) {
+        for (const bool bold : {false, true}) {
+            QFont font = field->font();
+            font.setPixelSize(pixels);
+            font.setBold(bold);
+            field->setFont(font);
+            field->removeAllCells();
+            for (const QString &name : names) {
+                field->addCellWithObject(item(name));
+                TokenView *chip = field->cellViews().last();
+                EXPECT_EQ(chip->shownLabel(), chip->label()) << pixels << (bold ? " bold " : " ") << name.toStdString()
+                                                    << " in " << chip->width();
+            }
+        }
+    }
+    saveScreenshot(host->grab().toImage(), "token-field-labels");
+
+    // In a field narrower than a label, the chip takes the field's width and elides.
+    field->removeAllCells();
+    field->setGeometry(0, 0, 90, field->height());
+    field->addCellWithObject(item("Christopher Columbus"));
+    TokenView *chip = field->cellViews().last();
+    EXPECT_LE(chip->width(), 90);
+    const QString shown = chip->shownLabel();
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+    EXPECT_LE(QFontMetricsF(chip->font()).horizontalAdvance(shown), chip->width() - 16);
+}
+
 TEST_F(TokenFieldTest, TheVetoStillAppliesToTypedText)
 {
     struct Digits : RecordingTokenDelegate

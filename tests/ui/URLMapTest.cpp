@@ -31,9 +31,9 @@ TEST_F(URLMapTest, MatchesLiteralPatternsArgumentsAndTheCatchAll)
         {"tt://compose/a%2520b", "Compose", "initWithName:", "a%20b"},
         {"tt://thread/", "Thread", "initWithThreadIdString:", ""},
         {"TT://thread/7", "Thread", "initWithThreadIdString:", "7"},
-        // Everything else reaches the catch-all with the whole URL.
+        // Everything else of another scheme reaches the catch-all with the whole URL.
         {"http://example.com/helptopics", "Web", "", "http://example.com/helptopics"},
-        {"tt://thread/1/2", "Web", "", "tt://thread/1/2"},
+        {"https://example.com/a/b?c=d", "Web", "", "https://example.com/a/b?c=d"},
     };
     for (const auto &c : cases) {
         const auto match = map.match(c.url);
@@ -45,6 +45,10 @@ TEST_F(URLMapTest, MatchesLiteralPatternsArgumentsAndTheCatchAll)
     EXPECT_EQ(map.match("tt://thread/3")->parentURL, "tt://header");
     EXPECT_EQ(map.match("tt://compose/new")->mode, URLMap::Mode::Modal);
     EXPECT_TRUE(map.match("mailto:x@example.com")->isCatchAll);
+    // A URL of the map's own scheme that no pattern takes is not a web page: nothing matches.
+    EXPECT_FALSE(map.match("tt://thread/1/2").has_value());
+    EXPECT_FALSE(map.match("tt://settings").has_value());
+    EXPECT_FALSE(map.match("TT://Settings").has_value());
     EXPECT_FALSE(map.match("no scheme at all").has_value());
 }
 

@@ -100,7 +100,7 @@ void WelcomeViewController::loadView()
     {
         URLMap &map = Navigator::sharedInstance().urlMap();
         std::lock_guard guard(map.lock());
-        map.fromModalViewController(this, u"tt://signUpMain"_s, u"SignUpSettingsController"_s);
+        map.fromModalViewController(this, u"tt://signUpMain"_s, u"SignUpMainController2"_s);
         map.fromModalViewController(this, u"tt://reacceptTandC"_s, u"ReacceptTandCController"_s);
         m_viewPatternsMapped = true;
     }

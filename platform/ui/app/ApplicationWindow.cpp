@@ -5,21 +5,34 @@
 #include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/navigation/ViewController.h"
 
+#include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QShortcut>
-#include <QTime>
+#include <QTimer>
+
+#include <cmath>
 
 namespace {
 
-// The strip at the top: carrier, clock and the network-activity mark.
+// The strip at the top: carrier, clock and the network-activity mark. The clock turns with the
+// minute of Clock::current(): the bar checks it just after each minute begins and every second.
 class StatusBar : public QWidget
 {
 public:
-    using QWidget::QWidget;
+    explicit StatusBar(QWidget *parent) : QWidget(parent)
+    {
+        m_tick.setSingleShot(true);
+        m_tick.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_tick, &QTimer::timeout, this, [this] { tick(); });
+        tick();
+    }
+
+    QString clockText() const { return m_clockText; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -33,8 +46,7 @@ protected:
         painter.setFont(font);
         const QRect text = rect().adjusted(6, 0, -6, 0);
         painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft, Application::kWindowTitle);
-        painter.drawText(text, Qt::AlignCenter,
-                         QTime::currentTime().toString(QStringLiteral("h:mm")));
+        painter.drawText(text, Qt::AlignCenter, m_clockText);
         if (Application::sharedInstance().isNetworkActivityIndicatorVisible()) {
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setBrush(Qt::white);
@@ -45,6 +57,26 @@ protected:
         painter.drawRect(QRect(width() - 30, height() / 2 - 4, 22, 9));
         painter.fillRect(QRect(width() - 28, height() / 2 - 2, 18, 6), Qt::white);
     }
+
+private:
+    void tick()
+    {
+        const auto msecs = qint64(std::floor(Clock::current().secondsSinceEpoch() * 1000.0));
+        const QDateTime now = QDateTime::fromMSecsSinceEpoch(msecs);
+        const QString text = now.time().toString(QStringLiteral("h:mm"));
+        if (text != m_clockText) {
+            m_clockText = text;
+            update();
+        }
+        // Wakes a little after the next minute begins, and at least once a second, so that a
+        // clock set forward or a machine woken from sleep shows the right minute soon; never
+        // sooner than a tenth of a second, so that a clock that stands still costs nothing.
+        const qint64 intoMinute = now.time().second() * 1000 + now.time().msec();
+        m_tick.start(int(qBound(qint64(100), 60000 - intoMinute + 20, qint64(1000))));
+    }
+
+    QTimer m_tick;
+    QString m_clockText;
 };
 
 } // namespace
@@ -67,6 +99,11 @@ ApplicationWindow::ApplicationWindow(QWidget *parent)
     quitKey->setContext(Qt::ApplicationShortcut);
     // Queued: the application ends after the key's own handling has returned.
     connect(quitKey, &QShortcut::activated, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+}
+
+QString ApplicationWindow::statusBarClockText() const
+{
+    return static_cast<StatusBar *>(m_statusBar)->clockText();
 }
 
 void ApplicationWindow::escape()

@@ -28,6 +28,9 @@ public:
     // The content area in window coordinates.
     QRect contentRect() const;
     QWidget *statusBar() const { return m_statusBar; }
+    // The time the status bar shows ("h:mm", local time of Clock::current()); it turns to the
+    // next minute when that minute begins.
+    QString statusBarClockText() const;
     QWidget *contentArea() const { return m_contentArea; }
     // Puts a modal screen's view above the content area's other views.
     void addModalView(QWidget *view);

@@ -167,8 +167,19 @@ ViewController *Navigator::sharedViewController(const QString &url) const
 ViewController *Navigator::makeViewController(const QString &url, const URLMap::Match &match,
                                               const QVariantMap &query)
 {
-    ViewController *controller = ViewControllerRegistry::sharedInstance().create(
-        match.className, match.initializer, match.argument, query);
+    ViewControllerRegistry &registry = ViewControllerRegistry::sharedInstance();
+    if (!registry.contains(match.className, match.initializer)) {
+        // A mapping that names a screen class nobody registered is a fault of the program, not
+        // a page to show empty.
+        qCritical().noquote() << "Navigator:" << url << "is mapped to the screen class"
+                              << (match.initializer.isEmpty()
+                                      ? match.className
+                                      : match.className + u' ' + match.initializer)
+                              << "that is not registered; nothing opens";
+        return nullptr;
+    }
+    ViewController *controller =
+        registry.create(match.className, match.initializer, match.argument, query);
     if (!controller) {
         qWarning() << "Navigator: no screen for" << url;
         return nullptr;

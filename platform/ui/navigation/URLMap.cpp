@@ -182,6 +182,11 @@ std::optional<URLMap::Match> URLMap::match(const QString &url) const
             }
         }
     }
+    // A URL of the map's own scheme is not a page of the web: the catch-all leaves it alone.
+    for (const Mapping &mapping : m_mappings) {
+        if (!mapping.target.isCatchAll && mapping.scheme == parsed.scheme())
+            return std::nullopt;
+    }
     for (const Mapping &mapping : m_mappings) {
         if (mapping.target.isCatchAll) {
             Match result = mapping.target;

@@ -16,8 +16,13 @@
 //
 // A pattern is a URL whose last component may name the screen's initialiser in parentheses,
 // "tt://thread/(initWithThreadIdString:)"; that component of an opened URL becomes the
-// initialiser's argument. "*" catches every URL that nothing else maps. Literal patterns win
-// over patterns with an argument, which are tried in the order they were mapped.
+// initialiser's argument. "*" catches every URL that nothing else maps, except a URL of a scheme
+// that some pattern of the map has (the program's own screens, "tt://..."): an unmapped URL of
+// that scheme stays unmapped, so that opening it opens nothing. Literal patterns win over
+// patterns with an argument, which are tried in the order they were mapped.
+//
+// A screen is mapped by its class name; the class may be registered with the screen registry
+// later (ViewControllerRegistry). Until it is, opening the URL opens nothing and logs an error.
 //
 // Registrations are counted per owner: a pattern stays mapped while any owner holds it, and an
 // owner removes only its own holds. Every call takes the map's lock, which callers may also hold

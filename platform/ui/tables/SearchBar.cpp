@@ -96,6 +96,15 @@ void SearchBar::setShowsCancelButton(bool shows, bool animated)
     layoutSubviews();
 }
 
+void SearchBar::setTrailingInset(int inset)
+{
+    inset = qMax(0, inset);
+    if (inset == m_trailingInset)
+        return;
+    m_trailingInset = inset;
+    layoutSubviews();
+}
+
 void SearchBar::sizeToFit()
 {
     const int width =
@@ -147,7 +156,7 @@ void SearchBar::resizeEvent(QResizeEvent *event)
 void SearchBar::layoutSubviews()
 {
     const int top = (height() - fieldHeight) / 2;
-    int right = width() - searchBarMargin;
+    int right = width() - m_trailingInset - searchBarMargin;
     if (m_showsCancelButton) {
         m_cancelButton->setGeometry(right - cancelWidth, top, cancelWidth, fieldHeight);
         right -= cancelWidth + searchBarMargin;

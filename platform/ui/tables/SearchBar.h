@@ -34,6 +34,11 @@ public:
     bool showsCancelButton() const { return m_showsCancelButton; }
     void setShowsCancelButton(bool shows, bool animated);
 
+    // A strip along the right edge that something lies over (a table's section index): the
+    // field and the Cancel button keep out of it. 0 by default.
+    int trailingInset() const { return m_trailingInset; }
+    void setTrailingInset(int inset);
+
     // As wide as the parent (the device width without one) and barHeight high.
     void sizeToFit();
 
@@ -58,6 +63,7 @@ private:
 
     QLineEdit *m_field;
     QPushButton *m_cancelButton;
+    int m_trailingInset = 0;
     SearchBarDelegate *m_delegate = nullptr;
     std::weak_ptr<void> m_delegateToken;
     bool m_showsCancelButton = false;

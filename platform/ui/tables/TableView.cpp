@@ -2,6 +2,7 @@
 
 #include "platform/ui/app/Animation.h"
 #include "platform/ui/styles/StyleSheet.h"
+#include "SearchBar.h"
 #include "TableSectionIndexView.h"
 #include "TableViewCell.h"
 #include "TableViewDelegate.h"
@@ -87,6 +88,8 @@ void TableView::setTableHeaderView(QWidget *view)
 {
     if (m_tableHeaderView == view)
         return;
+    if (auto *bar = qobject_cast<SearchBar *>(m_tableHeaderView))
+        bar->setTrailingInset(0);
     letGoOfView(m_tableHeaderView);
     m_tableHeaderView = view;
     if (view) {
@@ -470,6 +473,10 @@ void TableView::computeGeometry()
     if (m_tableHeaderView) {
         const int h = heightOfView(m_tableHeaderView);
         m_tableHeaderView->setGeometry(0, 0, width(), h);
+        // The section index lies over the header's right edge: a search bar there keeps its
+        // field and Cancel button clear of it.
+        if (auto *bar = qobject_cast<SearchBar *>(m_tableHeaderView))
+            bar->setTrailingInset(width() - w);
         y += h;
     }
     auto *delegate = liveDelegate();

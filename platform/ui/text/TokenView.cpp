@@ -64,9 +64,18 @@ void TokenView::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(chip, radius, radius);
     painter.setPen(textColor());
     const QRect textRect = rect().adjusted(horizontalPadding, 0, -horizontalPadding, 0);
-    const QString shown =
-        QFontMetrics(font()).elidedText(m_label, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignCenter, shown);
+    painter.drawText(textRect, Qt::AlignCenter, shownLabel());
+}
+
+QString TokenView::shownLabel() const
+{
+    // Measured as the size hint measures it, so that a chip of its hinted width shows the whole
+    // label and only a narrower one elides.
+    const qreal room = qMax(0, width() - 2 * horizontalPadding);
+    const QFontMetricsF metrics(font());
+    if (metrics.horizontalAdvance(m_label) <= room)
+        return m_label;
+    return metrics.elidedText(m_label, Qt::ElideRight, room);
 }
 
 void TokenView::mousePressEvent(QMouseEvent *event)

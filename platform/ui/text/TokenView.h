@@ -21,6 +21,8 @@ public:
     void setSelected(bool selected);
 
     QSize sizeHint() const override;
+    // The label as the chip draws it: whole when it fits the chip's width, else elided.
+    QString shownLabel() const;
 
 Q_SIGNALS:
     void tapped();
