@@ -11,6 +11,7 @@
 // and then times reply parsing (ParseBenchmark.h), the inbox model (InboxBenchmark.h) and
 // opening a long thread (ThreadBenchmark.h).
 #include "InboxBenchmark.h"
+#include "MarkupBenchmark.h"
 #include "ParseBenchmark.h"
 #include "ThreadBenchmark.h"
 
