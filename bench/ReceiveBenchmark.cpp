@@ -11,6 +11,7 @@
 // and then times reply parsing (ParseBenchmark.h), the inbox model (InboxBenchmark.h) and
 // opening a long thread (ThreadBenchmark.h).
 #include "InboxBenchmark.h"
+#include "MarkupBenchmark.h"
 #include "ParseBenchmark.h"
 #include "ThreadBenchmark.h"
 
@@ -302,7 +303,8 @@ int main(int argc, char *argv[])
     Settings::resetSharedInstanceForTesting();
     Settings::sharedInstance().setTeravoxPhoneNumber(kOwnNumber);
 
-    // Names given on the command line (receive, parse, inbox, thread) run only those figures.
+    // Names given on the command line (receive, parse, markup, inbox, thread) run only those
+    // figures.
     const QStringList chosen = app.arguments().mid(1);
     const auto runs = [&](const QString &name) {
         return chosen.isEmpty() || chosen.contains(name);
@@ -315,6 +317,10 @@ int main(int argc, char *argv[])
     }
     if (runs(u"parse"_s)) {
         runParseBenchmark(out);
+        out << "\n";
+    }
+    if (runs(u"markup"_s)) {
+        runMarkupBenchmark(out);
         out << "\n";
     }
     if (runs(u"inbox"_s)) {

@@ -138,7 +138,7 @@ public:
 
     // Each byte as two upper-case hexadecimal digits; no bytes give an empty (not null) text.
     static QString encodePushToken(const QByteArray &token);
-    // The payload as logged: secrets replaced and long values shortened.
+    // The payload as logged: secrets and the sender ("loc-args") replaced, long values shortened.
     static QString describePayload(const QVariantMap &payload);
     // A plain decimal number (digits only, optionally one leading "-") that fits; else nothing.
     static std::optional<qint64> parseDecimal(const QVariant &value);

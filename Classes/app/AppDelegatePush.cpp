@@ -54,7 +54,9 @@ bool asksForContactsUpload(const QVariant &alert)
 
 QVariant describeValue(const QString &key, const QVariant &value)
 {
-    if (key == u"auth_token"_s || key == u"public_token"_s)
+    // The tokens are secrets; "loc-args" name the sender (a phone number), which the log does
+    // not keep.
+    if (key == u"auth_token"_s || key == u"public_token"_s || key == u"loc-args"_s)
         return u"<redacted>"_s;
     if (isDictionary(value)) {
         QVariantMap described;

@@ -179,7 +179,10 @@ void BubbleCell::setObject(const TableItemPtr &object)
         return;
     }
     const BubbleMessage &message = item->message();
-    m_textView->setHtml(BubbleMarkup::markupForText(item->text(), item->zoomed()));
+    // The nodes the row's height was measured with: a bubble's markup is parsed once.
+    const QString markup = BubbleMarkup::markupForText(item->text(), item->zoomed());
+    m_textView->setText(
+        std::make_unique<StyledText>(BubbleHeightCache::sharedInstance().nodesForMarkup(markup)));
     m_selectionIndicator->setPixmap(selectionImage(item->selected()));
     if (BubbleGeometry::hasBadge(*item)) {
         m_badge = new OutboundStatusView(message.status, message.clientMessageId, this);

@@ -6,6 +6,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/text/StyledText.h"
+#include "platform/ui/text/StyledTextParser.h"
 
 #include <QFontMetrics>
 
@@ -135,11 +136,12 @@ void BubbleHeightCache::resetForTesting()
 {
     BubbleHeightCache &cache = sharedInstance();
     cache.clear();
-    cache.m_measurer = &BubbleHeightCache::measure;
+    cache.m_measurer = nullptr;
+    cache.m_parser = nullptr;
     cache.observeThemes();
 }
 
-BubbleHeightCache::BubbleHeightCache() : m_measurer(&BubbleHeightCache::measure)
+BubbleHeightCache::BubbleHeightCache()
 {
     observeThemes();
 }
@@ -164,7 +166,15 @@ int BubbleHeightCache::textHeight(const BubbleItem &item, const QString &markup,
     const auto found = m_heights.constFind(key);
     if (found != m_heights.constEnd())
         return found.value();
-    const int height = m_measurer(markup, font, width);
+    int height = 0;
+    if (m_measurer) {
+        height = m_measurer(markup, font, width);
+    } else {
+        StyledText text(nodesForMarkup(markup));
+        text.setFont(font);
+        text.setWidth(width);
+        height = int(std::ceil(text.height()));
+    }
     // Reloads make new rows for the same messages; old keys are never asked for again.
     if (m_heights.size() >= kMaxEntries)
         m_heights.clear();
@@ -174,8 +184,25 @@ int BubbleHeightCache::textHeight(const BubbleItem &item, const QString &markup,
 
 int BubbleHeightCache::measure(const QString &markup, const QFont &font, int width)
 {
-    std::unique_ptr<StyledText> text = StyledText::textFromXHTML(markup, false, true);
-    text->setFont(font);
-    text->setWidth(width);
-    return int(std::ceil(text->height()));
+    StyledText text(parse(markup));
+    text.setFont(font);
+    text.setWidth(width);
+    return int(std::ceil(text.height()));
+}
+
+QList<StyledTextNode> BubbleHeightCache::parse(const QString &markup)
+{
+    // The same reading as StyledTextLabel::setHtml.
+    StyledTextParser parser(false, true);
+    parser.parseXHTML(markup);
+    return parser.nodes();
+}
+
+QList<StyledTextNode> BubbleHeightCache::nodesForMarkup(const QString &markup)
+{
+    if (const QList<StyledTextNode> *nodes = m_parsed.object(markup))
+        return *nodes;
+    QList<StyledTextNode> nodes = m_parser ? m_parser(markup) : parse(markup);
+    m_parsed.insert(markup, new QList<StyledTextNode>(nodes));
+    return nodes;
 }

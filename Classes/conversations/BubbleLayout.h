@@ -2,14 +2,18 @@
 
 #include "BubbleItems.h"
 
+#include "platform/ui/text/StyledTextNode.h"
+
+#include <QCache>
 #include <QFont>
 #include <QHash>
+#include <QList>
 #include <QRect>
 #include <QString>
 
 #include <functional>
 
-// The geometry of a bubble row and the measured heights of bubble texts.
+// The geometry of a bubble row, the measured heights of bubble texts and their parsed markup.
 //
 // Geometry (points) is fixed by direction and zoom; a system message counts as inbound. A row is
 // the text's height at the text width plus the insets; the text width leaves room for the
@@ -64,11 +68,15 @@ struct BubbleGeometry
     Rects rects(const QRect &contentFrame, bool editing, bool badge) const;
 };
 
+// A bubble's markup is parsed once: the measuring and the cell that draws it share the styled-text
+// nodes of the last markups asked for, so a long message costs one parse, not one per use.
 class BubbleHeightCache
 {
 public:
     // Lays markup out at a width in a font and answers its height.
     using Measurer = std::function<int(const QString &markup, const QFont &font, int width)>;
+    // Reads markup into styled-text nodes (links detected, line-break characters as spaces).
+    using Parser = std::function<QList<StyledTextNode>(const QString &markup)>;
 
     static BubbleHeightCache &sharedInstance();
     static void resetForTesting();
@@ -76,19 +84,35 @@ public:
     // The text's height, measured the first time this message, markup, font and width are asked
     // for and answered from the cache after that.
     int textHeight(const BubbleItem &item, const QString &markup, const QFont &font, int width);
-    // The measurement itself: styled text of `markup` laid out to `width`.
+    // The measurement itself: styled text of `markup` laid out to `width` (parsed on its own).
     static int measure(const QString &markup, const QFont &font, int width);
+    // Null measures the shared parse of the markup.
     void setMeasurer(Measurer measurer) { m_measurer = std::move(measurer); }
 
-    // Drops every height: the theme (its emoticon pictures) or the zoom changed.
-    void clear() { m_heights.clear(); }
+    // The nodes of `markup`, parsed the first time it is asked for and shared after that while
+    // it is among the last kMaxParsed markups.
+    QList<StyledTextNode> nodesForMarkup(const QString &markup);
+    static QList<StyledTextNode> parse(const QString &markup);
+    // Null restores `parse`.
+    void setParser(Parser parser) { m_parser = std::move(parser); }
+
+    // Drops every height and parse: the theme (its emoticon pictures) or the zoom changed.
+    void clear()
+    {
+        m_heights.clear();
+        m_parsed.clear();
+    }
     int size() const { return int(m_heights.size()); }
 
 private:
     BubbleHeightCache();
     void observeThemes();
     static constexpr int kMaxEntries = 4000;
+    // Rows on screen and those measured around them.
+    static constexpr int kMaxParsed = 300;
 
     QHash<QString, int> m_heights;
+    QCache<QString, QList<StyledTextNode>> m_parsed{kMaxParsed};
     Measurer m_measurer;
+    Parser m_parser;
 };

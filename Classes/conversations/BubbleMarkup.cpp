@@ -13,8 +13,8 @@ const QString BubbleMarkup::kMatchClose = QStringLiteral("</span>");
 
 namespace {
 
-// One unit of markup: a whole tag, a whole entity or one character of text. Spans open and close
-// only between units.
+// One unit of markup: a whole tag, a whole entity or one whole character of text (both halves of
+// a surrogate pair). Spans open and close only between units.
 struct Token
 {
     enum Kind { Text, Tag, Entity };
@@ -45,8 +45,12 @@ QList<Token> tokenize(const QString &markup)
                 continue;
             }
         }
-        tokens.append({Token::Text, QString(c)});
-        ++i;
+        // A character outside the basic plane is one unit: a span never parts its two halves.
+        const int width = c.isHighSurrogate() && i + 1 < length && markup.at(i + 1).isLowSurrogate()
+                              ? 2
+                              : 1;
+        tokens.append({Token::Text, markup.mid(i, width)});
+        i += width;
     }
     return tokens;
 }

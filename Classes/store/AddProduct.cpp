@@ -10,6 +10,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ZipArchive.h"
 #include "platform/net/VariantTree.h"
+#include "platform/services/SoundPlayer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -103,12 +104,25 @@ QString hiddenSibling(const QString &prefix)
     return kThemesFolder + u"/."_s + prefix + QUuid::createUuid().toString(QUuid::Id128);
 }
 
+// Each sound's name joins the sound list; a sound that carries its file (the element's own text,
+// Base64) has it written first among the installed sounds, where the player looks for it, and
+// joins the list only once its file is in place.
 void installSounds(const QVariantMap &product, AddProduct::Result &result)
 {
     const QVariantMap sounds = AppXMLResponse::elementForKey(product, u"sounds"_s);
     for (const QVariantMap &sound : elementsForKey(sounds, u"sound"_s)) {
         const QString file = AppXMLResponse::textForKey(sound, u"mediaPreviewUrl"_s);
         const QString name = AppXMLResponse::textForKey(sound, u"name"_s);
+        const QString content = XMLResponse::textOfElement(sound).trimmed();
+        if (!content.isEmpty()) {
+            const QString soundFile = SoundPlayer::soundFileName(file);
+            if (soundFile.isNull() || !AddProduct::isPlainName(soundFile) ||
+                !AddProduct::saveFile(soundFile, SoundPlayer::kInstalledSoundsFolder, content,
+                                      true)) {
+                problem(result, u"sound \"%1\": its file not written"_s.arg(file));
+                continue;
+            }
+        }
         if (SoundLocker::sharedInstance().addPurchasedSound(file, name))
             result.installed << file;
         else

@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
+#include <unistd.h>
+
 #include <mutex>
 #include <optional>
 
@@ -18,6 +20,23 @@ QString fromEnvironment(const char *name)
 {
     const QString value = qEnvironmentVariable(name);
     return value.isEmpty() ? QString() : QDir::cleanPath(value);
+}
+
+constexpr QFileDevice::Permissions kOwnerOnlyFolder =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
+
+// Makes `path` (and any missing folders above it) and keeps the folder itself the user's alone:
+// it holds the account's tokens, the device id, messages and contacts. A folder made by an older
+// version (which followed the umask) is tightened too.
+void makeOwnerOnlyFolder(const QString &path)
+{
+    QDir().mkpath(path);
+    const QFileInfo info(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (info.isDir() && info.ownerId() == ::geteuid() && (info.permissions() & others))
+        QFile::setPermissions(path, kOwnerOnlyFolder);
 }
 
 } // namespace
@@ -59,7 +78,7 @@ QString Bundle::documentsDirectory()
     QString path = fromEnvironment("KOLVO_DOCUMENTS_DIR");
     if (path.isEmpty())
         path = QDir(dataDirectory()).filePath(QStringLiteral("Documents"));
-    QDir().mkpath(path);
+    makeOwnerOnlyFolder(path);
     return path;
 }
 
@@ -70,7 +89,7 @@ QString Bundle::dataDirectory()
         path = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     if (path.isEmpty())
         path = QDir::home().filePath(QStringLiteral(".kolvo"));
-    QDir().mkpath(path);
+    makeOwnerOnlyFolder(path);
     return path;
 }
 

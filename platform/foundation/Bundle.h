@@ -11,6 +11,7 @@
 //   "Documents" in the data folder. Two instances run side by side with two documents folders.
 // - Data (user defaults, device identity): KOLVO_DATA_DIR, else the platform's application
 //   data folder.
+// Both folders are made when missing and kept owner-only (0700), like the files in them.
 class Bundle
 {
 public:

@@ -72,6 +72,12 @@ bool Device::isLandscape(Orientation orientation)
     return orientation == Orientation::LandscapeLeft || orientation == Orientation::LandscapeRight;
 }
 
+void Device::resetIdentifierForTesting()
+{
+    std::lock_guard lock(m_mutex);
+    m_uniqueIdentifier.clear();
+}
+
 QString Device::uniqueIdentifier() const
 {
     std::lock_guard lock(m_mutex);
@@ -83,6 +89,8 @@ QString Device::uniqueIdentifier() const
         const QString stored = QString::fromLatin1(file.readAll()).trimmed();
         static const QRegularExpression valid(QStringLiteral("^[0-9a-f]{40}$"));
         if (valid.match(stored).hasMatch()) {
+            // A file written before it was made owner-only.
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
             m_uniqueIdentifier = stored;
             return m_uniqueIdentifier;
         }
@@ -92,7 +100,9 @@ QString Device::uniqueIdentifier() const
     m_uniqueIdentifier =
         QString::fromLatin1(QCryptographicHash::hash(seed, QCryptographicHash::Sha1).toHex());
     QSaveFile out(path);
-    if (out.open(QIODevice::WriteOnly)) {
+    // The device's identity is the user's alone, from the first byte.
+    if (out.open(QIODevice::WriteOnly) &&
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         out.write(m_uniqueIdentifier.toLatin1());
         out.commit();
     }

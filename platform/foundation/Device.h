@@ -44,8 +44,11 @@ public:
     void setOrientation(Orientation orientation);
     static bool isLandscape(Orientation orientation);
 
-    // 40 lower-case hexadecimal digits, made once and kept in the data folder.
+    // 40 lower-case hexadecimal digits, made once and kept in the data folder ("device-id",
+    // readable by the user only).
     QString uniqueIdentifier() const;
+    // Forgets the identifier read, so that the next call reads the data folder again.
+    void resetIdentifierForTesting();
 
 private:
     Device();

@@ -3,7 +3,7 @@
 #include <QString>
 
 // The system-sound service under SoundPlayer: a sound made once from a file, played by its id,
-// disposed when no longer wanted. Ids are above 0; 0 means "no sound".
+// disposed when no longer wanted, and the vibration. Ids are above 0; 0 means "no sound".
 //
 // Threading: the player calls a backend on the main thread only. Ownership: the player owns
 // its backend.
@@ -17,4 +17,6 @@ public:
     // Starts the sound and returns at once; an unknown id does nothing.
     virtual void playSound(int soundId) = 0;
     virtual void disposeSound(int soundId) = 0;
+    // Makes the device vibrate; a desktop has nothing to vibrate.
+    virtual void vibrate() {}
 };

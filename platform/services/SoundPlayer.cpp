@@ -5,6 +5,7 @@
 #include "platform/foundation/MainThread.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -15,8 +16,17 @@ namespace {
 
 // Where the sound files sit among the resources.
 const QString kSoundsFolder = u"sounds/"_s;
+// More missing names than this are not remembered (nor reported) one by one.
+constexpr qsizetype kMaxReportedMissingSounds = 64;
 
 } // namespace
+
+const QString SoundPlayer::kInstalledSoundsFolder = u"sounds"_s;
+
+QString SoundPlayer::installedSoundsPath()
+{
+    return QDir(Bundle::documentsDirectory()).filePath(u"products/"_s + kInstalledSoundsFolder);
+}
 
 SoundPlayer &SoundPlayer::sharedInstance()
 {
@@ -30,20 +40,51 @@ void SoundPlayer::resetForTesting()
     std::lock_guard lock(player.m_mutex);
     player.disposeAll();
     player.m_backend.reset();
-    player.m_played.clear();
-    player.m_vibrations = 0;
+    player.m_missing.clear();
 }
 
-QString SoundPlayer::resourceForSound(const QString &name)
+QString SoundPlayer::soundFileName(const QString &name)
 {
     // Sound names come from settings the server can change: one plain component only.
     if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
         name.contains(u".."_s) || name.startsWith(u'.') || name.contains(QChar(0)))
         return QString();
-    QString file = name;
     if (QFileInfo(name).suffix().compare(u"caf"_s, Qt::CaseInsensitive) == 0)
-        file = name.chopped(3) + u"wav"_s;
-    return kSoundsFolder + file;
+        return name.chopped(3) + u"wav"_s;
+    return name;
+}
+
+QString SoundPlayer::resourceForSound(const QString &name)
+{
+    const QString file = soundFileName(name);
+    return file.isNull() ? QString() : kSoundsFolder + file;
+}
+
+QString SoundPlayer::pathForSound(const QString &name)
+{
+    const QString resource = Bundle::pathForResource(resourceForSound(name));
+    if (!resource.isEmpty() && QFileInfo(resource).isFile())
+        return resource;
+    // An installed sound: a file of that name right in the installed sounds' folder (a link
+    // leading anywhere else is not followed).
+    const QString folder = QFileInfo(installedSoundsPath()).canonicalFilePath();
+    if (folder.isEmpty())
+        return {};
+    const QFileInfo installed(QDir(folder).filePath(soundFileName(name)));
+    const QString path = installed.canonicalFilePath();
+    if (!installed.isFile() || QFileInfo(path).absolutePath() != folder)
+        return {};
+    return path;
+}
+
+void SoundPlayer::reportMissing(const QString &name)
+{
+    if (m_missing.contains(name))
+        return;
+    if (m_missing.size() >= kMaxReportedMissingSounds)
+        return;
+    m_missing.insert(name);
+    qWarning().noquote() << "SoundPlayer: no sound file for" << name;
 }
 
 void SoundPlayer::playSound(const QString &name)
@@ -63,16 +104,17 @@ void SoundPlayer::playSoundInternal(const QString &name)
     std::lock_guard lock(m_mutex);
     int soundId = m_soundIds.value(name);
     if (soundId == 0) {
-        const QString path = Bundle::pathForResource(resourceForSound(name));
-        if (path.isEmpty() || !QFileInfo(path).isFile())
+        const QString path = pathForSound(name);
+        if (path.isEmpty()) {
+            reportMissing(name);
             return;
+        }
         soundId = backend().createSound(path);
         if (soundId == 0)
             return;
         m_soundIds.insert(name, soundId);
     }
     backend().playSound(soundId);
-    m_played.append(name);
 }
 
 void SoundPlayer::setBackend(std::unique_ptr<SoundBackend> backend)
@@ -100,15 +142,12 @@ void SoundPlayer::disposeAll()
 
 void SoundPlayer::playSystemSound(int soundId)
 {
-    std::lock_guard lock(m_mutex);
-    if (soundId == kVibrateSystemSoundId)
-        ++m_vibrations;
-}
-
-QStringList SoundPlayer::playedSounds() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_played;
+    if (soundId != kVibrateSystemSoundId)
+        return;
+    MainThread::post([this] {
+        std::lock_guard lock(m_mutex);
+        backend().vibrate();
+    });
 }
 
 QStringList SoundPlayer::loadedSounds() const
@@ -117,10 +156,4 @@ QStringList SoundPlayer::loadedSounds() const
     QStringList names = m_soundIds.keys();
     std::sort(names.begin(), names.end());
     return names;
-}
-
-int SoundPlayer::vibrationCount() const
-{
-    std::lock_guard lock(m_mutex);
-    return m_vibrations;
 }

@@ -18,20 +18,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 const QString kReconnectRequest = u"push_reconnect"_s;
-const QString kRedacted = u"<redacted>"_s;
-
-QVariant redactedValue(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QVariantMap)
-        return WebSocketPushService::redactedForLog(value.toMap());
-    if (value.typeId() == QMetaType::QVariantList) {
-        QVariantList list = value.toList();
-        for (QVariant &item : list)
-            item = redactedValue(item);
-        return list;
-    }
-    return value;
-}
 
 bool isHexText(const QString &text)
 {
@@ -47,18 +33,6 @@ bool isHexText(const QString &text)
 QUrl WebSocketPushService::urlForServer(const QString &server, bool useSsl)
 {
     return QUrl((useSsl ? u"wss://"_s : u"ws://"_s) + server + u"/push"_s);
-}
-
-QVariantMap WebSocketPushService::redactedForLog(const QVariantMap &payload)
-{
-    QVariantMap redacted;
-    for (auto it = payload.cbegin(); it != payload.cend(); ++it) {
-        if (it.key() == u"auth_token"_s || it.key() == u"public_token"_s)
-            redacted.insert(it.key(), kRedacted);
-        else
-            redacted.insert(it.key(), redactedValue(it.value()));
-    }
-    return redacted;
 }
 
 WebSocketPushService::WebSocketPushService(const Options &options, QObject *parent)
@@ -273,7 +247,6 @@ void WebSocketPushService::handlePayload(const QVariant &payload)
         drop(u"payload is not an object"_s, -1);
         return;
     }
-    const QVariantMap map = payload.toMap();
-    qInfo() << "WebSocketPushService: payload" << redactedForLog(map);
-    Q_EMIT notificationReceived(map);
+    // The application logs each payload once, without what it must not keep.
+    Q_EMIT notificationReceived(payload.toMap());
 }

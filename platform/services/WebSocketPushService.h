@@ -67,9 +67,6 @@ public:
     // The push endpoint of a server given as "host[:port]": wss://host[:port]/push, or ws:// when
     // `useSsl` is off.
     static QUrl urlForServer(const QString &server, bool useSsl);
-    // `payload` with the values of "auth_token" and "public_token" replaced, at any depth, for
-    // logging.
-    static QVariantMap redactedForLog(const QVariantMap &payload);
 
     explicit WebSocketPushService(const Options &options, QObject *parent = nullptr);
     ~WebSocketPushService() override;

@@ -133,3 +133,34 @@ TEST_F(BubbleMarkupTest, ApplicationSearchTextIsUsed)
     BubbleMarkup::setSearchText({});
     EXPECT_EQ(BubbleMarkup::markupForText(u"a cat"_s, false), u"a cat"_s);
 }
+
+// A search text cut inside a character outside the basic plane (half of a surrogate pair) finds
+// no half of a character: a span never parts the two halves, and the bubble shows its text.
+TEST_F(BubbleMarkupTest, TheHighlightMarksWholeCharactersOnly)
+{
+    const QString grin = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString high(grin.at(0));
+    const QString low(grin.at(1));
+    struct Case
+    {
+        QString text;
+        QString search;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {u"a"_s + grin + u"b"_s, high, u"a"_s + grin + u"b"_s},
+        {u"a"_s + grin + u"b"_s, low, u"a"_s + grin + u"b"_s},
+        {u"a"_s + grin + u"b"_s, u"a"_s + high, u"a"_s + grin + u"b"_s},
+        {u"a"_s + grin + u"b"_s, low + u"b"_s, u"a"_s + grin + u"b"_s},
+        {u"a"_s + grin + u"b"_s, grin, u"a"_s + span(grin) + u"b"_s},
+        {u"x"_s + grin + grin + grin, grin + grin, u"x"_s + span(grin + grin) + grin},
+        // Several words are matched across the text on whole characters too.
+        {u"hi "_s + grin + u" you"_s, u"hi "_s + high, u"hi "_s + grin + u" you"_s},
+        {u"hi "_s + grin + u" you"_s, u"I "_s + grin, u"h"_s + span(u"i "_s + grin) + u" you"_s},
+    };
+    for (const Case &c : cases) {
+        const QString markup = BubbleMarkup::markupForText(c.text, false, true, c.search);
+        EXPECT_EQ(markup, c.expected) << c.text.toStdString() << " / " << c.search.toStdString();
+        EXPECT_EQ(textOf(markup), c.text) << c.text.toStdString() << " / " << c.search.toStdString();
+    }
+}

@@ -1,5 +1,11 @@
 #include "ThreadScreenFixture.h"
 
+#include "Classes/conversations/BubbleCell.h"
+#include "Classes/conversations/BubbleMarkup.h"
+#include "tests/support/Screenshots.h"
+
+#include <QHash>
+
 #include <QTimer>
 
 // A long thread opens at its bottom without laying out the text of every message; rows take
@@ -103,4 +109,53 @@ TEST_F(ThreadRowHeightsTest, RowsScrolledIntoViewAreMeasuredAndKeepTheirPlace)
         EXPECT_TRUE(
             cell->bubbleItem()->message().text.startsWith(u"Message %1 end"_s.arg(c.message)));
     }
+}
+
+// Each bubble's markup is read once: the row's measurement and the cell that draws it share one
+// parse, however often the table lays the row out, scrolls past it or comes back to it.
+TEST_F(ThreadRowHeightsTest, EachBubbleParsesItsMarkupOnce)
+{
+    BubbleHeightCache &cache = BubbleHeightCache::sharedInstance();
+    cache.setMeasurer(nullptr);
+    QHash<QString, int> parses;
+    QHash<QString, QList<StyledTextNode>> parsed;
+    cache.setParser([&](const QString &markup) {
+        ++parses[markup];
+        const QList<StyledTextNode> nodes = BubbleHeightCache::parse(markup);
+        parsed.insert(markup, nodes);
+        return nodes;
+    });
+
+    BubbleController *screen = showThread(threadId);
+    TableView *table = screen->tableView();
+    const int last = rowOfMessage(kMessages - 1);
+    // Up a screen or two and back to the bottom, with layouts in between.
+    for (const int message : {kMessages - 8, kMessages - 20, kMessages - 1}) {
+        table->scrollToRowAtIndexPath({0, rowOfMessage(message)}, TableView::ScrollPosition::Top,
+                                      false);
+        settle();
+        table->resize(table->width() - 1, table->height());
+        settle();
+        table->resize(table->width() + 1, table->height());
+        settle();
+    }
+    ASSERT_FALSE(parses.isEmpty());
+    for (auto it = parses.cbegin(); it != parses.cend(); ++it)
+        EXPECT_EQ(it.value(), 1) << it.key().left(40).toStdString();
+
+    // The cells on screen draw the nodes of that one parse.
+    int cellsSeen = 0;
+    for (int row = last; row > last - 6; --row) {
+        auto *cell = qobject_cast<BubbleCell *>(table->cellForRowAtIndexPath({0, row}));
+        if (!cell || !cell->bubbleItem())
+            continue;
+        ++cellsSeen;
+        const QString markup = BubbleMarkup::markupForText(cell->bubbleItem()->text(),
+                                                           cell->bubbleItem()->zoomed());
+        ASSERT_TRUE(parsed.contains(markup)) << markup.toStdString();
+        EXPECT_TRUE(cell->styledTextView()->text()->nodes().isSharedWith(parsed.value(markup)))
+            << markup.toStdString();
+    }
+    EXPECT_GT(cellsSeen, 2);
+    EXPECT_TRUE(saveScreenshot(screen->view()->grab().toImage(), "ThreadBubblesParsedOnce"));
 }

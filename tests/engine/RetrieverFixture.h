@@ -4,6 +4,7 @@
 #include "Classes/engine/RetrieverHooks.h"
 #include "EngineServiceFixture.h"
 #include "platform/services/SoundPlayer.h"
+#include "tests/support/RecordingSoundBackend.h"
 
 #include <QThread>
 
@@ -82,6 +83,7 @@ protected:
     {
         EngineServiceFixture::SetUp();
         SoundPlayer::resetForTesting();
+        listenToSounds();
         hooks = std::make_shared<RecordingRetrieverHooks>();
         RetrieverHooks::setShared(hooks);
         Retriever::setInitialServerMessageId(0);
@@ -97,7 +99,21 @@ protected:
     {
         RetrieverHooks::setShared(nullptr);
         Retriever::setInitialServerMessageId(0);
+        drain();
+        SoundPlayer::resetForTesting();
         EngineServiceFixture::TearDown();
+    }
+
+    // The sounds played from now on, heard through a backend of the test's own.
+    void listenToSounds()
+    {
+        sounds = std::make_shared<SoundBackendLog>();
+        SoundPlayer::sharedInstance().setBackend(std::make_unique<RecordingSoundBackend>(sounds));
+    }
+    // The file a sound name plays ("bloop.caf" -> "bloop.wav").
+    static QString fileOf(const QString &soundName)
+    {
+        return SoundPlayer::soundFileName(soundName);
     }
 
     static QString unreadCounts()
@@ -127,4 +143,5 @@ protected:
     }
 
     std::shared_ptr<RecordingRetrieverHooks> hooks;
+    std::shared_ptr<SoundBackendLog> sounds;
 };

@@ -83,25 +83,25 @@ TEST_F(RetrieverScreensTest, OpenThreadScreenKeepsItsUnreadCountAndChoosesTheInA
     ASSERT_EQ(countRows(u"threads"_s), 1);
     const int threadId = rows(u"SELECT thread_id FROM threads"_s).value(0).value(0).toInt();
     EXPECT_EQ(unreadCounts(), u"1"_s);
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"crystal.caf"_s});
+    EXPECT_EQ(sounds->playedFiles(), QStringList{u"crystal.wav"_s});
 
     // The sender's thread is on screen: the message is read as it arrives.
-    SoundPlayer::resetForTesting();
+    listenToSounds();
     showScreen(u"tt://thread/%1"_s.arg(threadId));
     ASSERT_TRUE(top().isMemberOfClass(screenClassName<ThreadTestScreen>()));
     runPass(inbound(unreadMessage, u"82"_s));
     EXPECT_EQ(countRows(u"messages"_s), 2);
     EXPECT_EQ(unreadCounts(), u"1"_s);
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(),
-              QStringList{Settings::sharedInstance().inAppRecvSoundFile()});
+    EXPECT_EQ(sounds->playedFiles(),
+              QStringList{fileOf(Settings::sharedInstance().inAppRecvSoundFile())});
 
     // Another thread on screen: the count rises, and the in-app sound still plays.
-    SoundPlayer::resetForTesting();
+    listenToSounds();
     showScreen(u"tt://thread/%1"_s.arg(threadId + 100));
     runPass(inbound(unreadMessage, u"83"_s));
     EXPECT_EQ(unreadCounts(), u"2"_s);
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(),
-              QStringList{Settings::sharedInstance().inAppRecvSoundFile()});
+    EXPECT_EQ(sounds->playedFiles(),
+              QStringList{fileOf(Settings::sharedInstance().inAppRecvSoundFile())});
 }
 
 TEST_F(RetrieverScreensTest, PushedMessageThreadOpensUnlessAProductIsOnScreen)

@@ -38,8 +38,8 @@ TEST_F(RetrieverTest, NormalReplyStoresEachKindAndCountsThem)
     EXPECT_EQ(postedNamed(Retriever::kDidStartLoadNotification).size(), 1);
     EXPECT_EQ(finishedCount(), 3);
     EXPECT_EQ(postedNamed(Retriever::kGotMessagesNotification).size(), 1);
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"bloop.caf"_s});
-    EXPECT_EQ(SoundPlayer::sharedInstance().vibrationCount(), 1);
+    EXPECT_EQ(sounds->playedFiles(), QStringList{u"bloop.wav"_s});
+    EXPECT_EQ(sounds->vibrationCount(), 1);
     EXPECT_EQ(hooks->updatedThreads.size(), 1);
 }
 
@@ -127,29 +127,29 @@ TEST_F(RetrieverTest, PushedMessageOpensItsThreadWithoutSoundAndIsForgotten)
     runPass(kNormalReply);
     EXPECT_EQ(Retriever::initialServerMessageId(), 0);
     EXPECT_TRUE(hooks->asked.contains(4294967301LL));
-    EXPECT_TRUE(SoundPlayer::sharedInstance().playedSounds().isEmpty());
-    EXPECT_EQ(SoundPlayer::sharedInstance().vibrationCount(), 0);
+    EXPECT_TRUE(sounds->playedFiles().isEmpty());
+    EXPECT_EQ(sounds->vibrationCount(), 0);
 }
 
 TEST_F(RetrieverTest, SoundChoiceAndOutboundOnlyPassesPlayNothing)
 {
     Settings::sharedInstance().setPendingSoundFile(u"crystal.caf"_s);
     runPass(inbound(u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"21"_s));
-    EXPECT_EQ(SoundPlayer::sharedInstance().playedSounds(), QStringList{u"crystal.caf"_s});
+    EXPECT_EQ(sounds->playedFiles(), QStringList{u"crystal.wav"_s});
 
-    SoundPlayer::resetForTesting();
+    listenToSounds();
     Settings::sharedInstance().setPlaySounds(false);
     Settings::sharedInstance().setVibrate(false);
     runPass(inbound(u"time_stamp=\"2011-03-04 18:00:00.000\""_s, u"22"_s));
-    EXPECT_TRUE(SoundPlayer::sharedInstance().playedSounds().isEmpty());
-    EXPECT_EQ(SoundPlayer::sharedInstance().vibrationCount(), 0);
+    EXPECT_TRUE(sounds->playedFiles().isEmpty());
+    EXPECT_EQ(sounds->vibrationCount(), 0);
 
     Settings::sharedInstance().setPlaySounds(true);
     posted.clear();
     runPass(R"(<message source="+15550001111" time_stamp="2011-03-04 18:00:00.000"><text>x</text>
       <receiver destination="+15552223333" destination_service_id="0" status="delivered" server_message_id="23"/></message>)");
     EXPECT_EQ(postedNamed(Retriever::kGotMessagesNotification).size(), 1);
-    EXPECT_TRUE(SoundPlayer::sharedInstance().playedSounds().isEmpty());
+    EXPECT_TRUE(sounds->playedFiles().isEmpty());
 }
 
 TEST_F(RetrieverTest, OutboundMessageIsStoredWithItsFinalStatusAndNeverResent)

@@ -4,6 +4,12 @@
 #include "tests/support/TempEnvironment.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+
+#include <sys/stat.h>
+
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -107,4 +113,55 @@ TEST_F(BundleTest, DeviceDefaultsToAPortraitPhoneAndKeepsItsIdentity)
     const QString id = device.uniqueIdentifier();
     EXPECT_TRUE(QRegularExpression(u"^[0-9a-f]{40}$"_s).match(id).hasMatch()) << id.toStdString();
     EXPECT_EQ(device.uniqueIdentifier(), id);
+}
+
+// The data and documents folders and the device's identity are the user's alone, whatever the
+// umask: folders 0700, files 0600, and those of an older version are tightened.
+TEST_F(BundleTest, DataFoldersAndTheDeviceIdentityAreTheUsersAlone)
+{
+    const mode_t savedMask = ::umask(022);
+    const QByteArray savedData = qgetenv("KOLVO_DATA_DIR");
+    const QByteArray savedDocuments = qgetenv("KOLVO_DOCUMENTS_DIR");
+    const auto restore = qScopeGuard([&] {
+        ::umask(savedMask);
+        qputenv("KOLVO_DATA_DIR", savedData);
+        qputenv("KOLVO_DOCUMENTS_DIR", savedDocuments);
+        Device::current().resetIdentifierForTesting();
+    });
+    const auto modeOf = [](const QString &path) {
+        struct stat info{};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
+                                                                       : -1;
+    };
+
+    // A first start: nothing exists yet.
+    const QString data = tempPath(u"fresh/data"_s);
+    qputenv("KOLVO_DATA_DIR", QFile::encodeName(data));
+    qunsetenv("KOLVO_DOCUMENTS_DIR");
+    EXPECT_EQ(Bundle::dataDirectory(), data);
+    EXPECT_EQ(modeOf(data), 0700);
+    EXPECT_EQ(Bundle::documentsDirectory(), data + u"/Documents"_s);
+    EXPECT_EQ(modeOf(data + u"/Documents"_s), 0700);
+    Device::current().resetIdentifierForTesting();
+    const QString id = Device::current().uniqueIdentifier();
+    EXPECT_EQ(modeOf(data + u"/device-id"_s), 0600);
+
+    // What an older version left: folders and the identity open to others.
+    const QString older = tempPath(u"older"_s);
+    ASSERT_TRUE(QDir().mkpath(older + u"/Documents"_s));
+    QFile idFile(older + u"/device-id"_s);
+    ASSERT_TRUE(idFile.open(QIODevice::WriteOnly));
+    idFile.write(QByteArray(40, 'a'));
+    idFile.close();
+    for (const auto &[path, mode] : {std::pair{older, 0755}, std::pair{older + u"/Documents"_s, 0775},
+                                     std::pair{older + u"/device-id"_s, 0644}})
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
+    qputenv("KOLVO_DATA_DIR", QFile::encodeName(older));
+    const QString documents = Bundle::documentsDirectory();
+    EXPECT_EQ(modeOf(older), 0700);
+    EXPECT_EQ(modeOf(documents), 0700);
+    Device::current().resetIdentifierForTesting();
+    EXPECT_EQ(Device::current().uniqueIdentifier(), QString(40, u'a'));
+    EXPECT_EQ(modeOf(older + u"/device-id"_s), 0600);
+    EXPECT_NE(id, QString(40, u'a'));
 }

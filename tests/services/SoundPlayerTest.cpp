@@ -1,6 +1,7 @@
 #include "platform/services/SoundPlayer.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/MainThread.h"
+#include "tests/support/RecordingSoundBackend.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <QCoreApplication>
@@ -17,53 +18,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// What a backend was asked to do, kept after the player takes the backend.
-struct BackendLog
-{
-    std::mutex mutex;
-    QStringList created; // paths
-    QList<int> played;
-    QList<int> disposed;
-    int offMainThreadCalls = 0;
-    bool failCreate = false;
-};
-
-class RecordingBackend final : public SoundBackend
-{
-public:
-    explicit RecordingBackend(std::shared_ptr<BackendLog> log) : m_log(std::move(log)) {}
-
-    int createSound(const QString &path) override
-    {
-        std::lock_guard lock(m_log->mutex);
-        note();
-        if (m_log->failCreate)
-            return 0;
-        m_log->created.append(path);
-        return int(m_log->created.size()) + 100;
-    }
-    void playSound(int soundId) override
-    {
-        std::lock_guard lock(m_log->mutex);
-        note();
-        m_log->played.append(soundId);
-    }
-    void disposeSound(int soundId) override
-    {
-        std::lock_guard lock(m_log->mutex);
-        note();
-        m_log->disposed.append(soundId);
-    }
-
-private:
-    void note()
-    {
-        if (!MainThread::isMainThread())
-            ++m_log->offMainThreadCalls;
-    }
-    std::shared_ptr<BackendLog> m_log;
-};
-
 class SoundPlayerTest : public TempEnvironment
 {
 protected:
@@ -71,8 +25,8 @@ protected:
     {
         TempEnvironment::SetUp();
         SoundPlayer::resetForTesting();
-        log = std::make_shared<BackendLog>();
-        player().setBackend(std::make_unique<RecordingBackend>(log));
+        log = std::make_shared<SoundBackendLog>();
+        player().setBackend(std::make_unique<RecordingSoundBackend>(log));
     }
     void TearDown() override
     {
@@ -97,7 +51,7 @@ protected:
         return int(log->played.size());
     }
 
-    std::shared_ptr<BackendLog> log;
+    std::shared_ptr<SoundBackendLog> log;
 };
 
 TEST_F(SoundPlayerTest, SoundIsMadeOnceFromItsFileAndPlayedOnTheMainThreadAfterTheCallReturns)
@@ -107,14 +61,12 @@ TEST_F(SoundPlayerTest, SoundIsMadeOnceFromItsFileAndPlayedOnTheMainThreadAfterT
     player().playSound(u"kolvo.caf"_s);
     // Handed over, not played yet: the caller never waits for a sound.
     EXPECT_TRUE(log->played.isEmpty());
-    EXPECT_TRUE(player().playedSounds().isEmpty());
 
     drain();
     EXPECT_EQ(log->created, (QStringList{soundPath(u"kolvo.wav"_s), soundPath(u"bloop.wav"_s)}));
     EXPECT_EQ(log->played, (QList<int>{101, 102, 101}));
     EXPECT_EQ(log->offMainThreadCalls, 0);
-    EXPECT_EQ(player().playedSounds(),
-              (QStringList{u"kolvo.caf"_s, u"bloop.caf"_s, u"kolvo.caf"_s}));
+    EXPECT_EQ(log->playedFiles(), (QStringList{u"kolvo.wav"_s, u"bloop.wav"_s, u"kolvo.wav"_s}));
     EXPECT_EQ(player().loadedSounds(), (QStringList{u"bloop.caf"_s, u"kolvo.caf"_s}));
     EXPECT_TRUE(log->disposed.isEmpty());
 }
@@ -173,7 +125,6 @@ TEST_F(SoundPlayerTest, NamesWithoutASoundFileOrOutsideTheSoundsFolderPlayNothin
 
     EXPECT_TRUE(log->created.isEmpty()) << log->created.join(u", "_s).toStdString();
     EXPECT_TRUE(log->played.isEmpty());
-    EXPECT_TRUE(player().playedSounds().isEmpty());
     EXPECT_TRUE(player().loadedSounds().isEmpty());
 }
 
@@ -199,8 +150,8 @@ TEST_F(SoundPlayerTest, ReplacingTheBackendDisposesOfTheOldSoundsAndMakesThemAne
     drain();
     ASSERT_EQ(log->created.size(), 2);
 
-    auto second = std::make_shared<BackendLog>();
-    player().setBackend(std::make_unique<RecordingBackend>(second));
+    auto second = std::make_shared<SoundBackendLog>();
+    player().setBackend(std::make_unique<RecordingSoundBackend>(second));
     std::sort(log->disposed.begin(), log->disposed.end());
     EXPECT_EQ(log->disposed, (QList<int>{101, 102}));
     EXPECT_TRUE(player().loadedSounds().isEmpty());
@@ -233,13 +184,43 @@ TEST_F(SoundPlayerTest, ServerSoundNamesMapToTheShippedFiles)
         EXPECT_EQ(SoundPlayer::resourceForSound(c.name), c.resource) << c.name.toStdString();
 }
 
-TEST_F(SoundPlayerTest, VibrationIsCountedAndOtherSystemSoundsAreNot)
+TEST_F(SoundPlayerTest, VibrationReachesTheBackendOnTheMainThreadAndOtherSystemSoundsDoNot)
 {
-    player().playSystemSound(SoundPlayer::kVibrateSystemSoundId);
+    std::thread worker([] { player().playSystemSound(SoundPlayer::kVibrateSystemSoundId); });
+    worker.join();
     player().playSystemSound(1007);
     player().playSystemSound(SoundPlayer::kVibrateSystemSoundId);
-    EXPECT_EQ(player().vibrationCount(), 2);
-    EXPECT_TRUE(player().playedSounds().isEmpty());
+    EXPECT_EQ(log->vibrationCount(), 0);
+    drain();
+    EXPECT_EQ(log->vibrationCount(), 2);
+    EXPECT_EQ(log->offMainThreadCalls, 0);
+    EXPECT_TRUE(log->played.isEmpty());
+    EXPECT_TRUE(log->created.isEmpty());
+}
+
+// A name without a file says so in the log, once however often it is played; the player keeps
+// nothing else of what it played.
+TEST_F(SoundPlayerTest, ASoundWithoutAFileIsLoggedOncePerName)
+{
+    QStringList warnings;
+    static QStringList *sink = nullptr;
+    sink = &warnings;
+    const QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType type, const QMessageLogContext &, const QString &message) {
+            if (type == QtWarningMsg && sink)
+                *sink << message;
+        });
+    for (int i = 0; i < 3; ++i) {
+        player().playSound(u"chime_gone.caf"_s);
+        player().playSound(u"kolvo.caf"_s);
+        player().playSound(u"never_there.caf"_s);
+    }
+    drain();
+    qInstallMessageHandler(previous);
+    sink = nullptr;
+    EXPECT_EQ(warnings, (QStringList{u"SoundPlayer: no sound file for chime_gone.caf"_s,
+                                     u"SoundPlayer: no sound file for never_there.caf"_s}));
+    EXPECT_EQ(log->playedFiles(), QStringList(3, u"kolvo.wav"_s));
 }
 
 } // namespace

@@ -276,7 +276,9 @@ TEST_F(WebSocketPushServiceTest, MalformedAndOversizedMessagesAreDroppedWithoutT
     EXPECT_FALSE(capturedLog().contains(secret));
 }
 
-TEST_F(WebSocketPushServiceTest, LoggedPayloadsHideTheTokensButTheApplicationGetsThem)
+// The channel hands payloads to the application whole and logs none of them: the application
+// logs each payload once, without its secrets.
+TEST_F(WebSocketPushServiceTest, PayloadsReachTheApplicationWholeAndAreNotLoggedOnTheWay)
 {
     WebSocketPushService &service = makeService();
     SignalRecorder received(&service, &WebSocketPushService::notificationReceived);
@@ -292,8 +294,8 @@ TEST_F(WebSocketPushServiceTest, LoggedPayloadsHideTheTokensButTheApplicationGet
     EXPECT_EQ(payload.value(u"auth_token"_s).toString(), u"AUTH-SECRET-1"_s);
     EXPECT_EQ(payload.value(u"public_token"_s).toString(), u"PUBLIC-SECRET-2"_s);
     const QString log = capturedLog();
-    EXPECT_TRUE(log.contains(u"payload"_s));
     EXPECT_FALSE(log.contains(u"SECRET"_s)) << log.toStdString();
+    EXPECT_FALSE(log.contains(u"nested"_s)) << log.toStdString();
 }
 
 TEST_F(WebSocketPushServiceTest, ReconnectsWithCappedBackoffAndRegistersAgain)

@@ -2,10 +2,14 @@
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/store/AddProduct.h"
 #include "tests/shell/ShellFixture.h"
+#include "platform/services/SoundPlayer.h"
+#include "tests/support/RecordingSoundBackend.h"
 #include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
 #include <QDir>
+#include <QFile>
+#include <QScopeGuard>
 
 // The local service's packs, fetched and installed as the store does.
 class AddProductLocalPacksTest : public ShellFixture
@@ -70,4 +74,40 @@ TEST_F(AddProductLocalPacksTest, SoundAndAdFreePacksInstall)
 
     EXPECT_TRUE(fetch(u"adfree"_s).succeeded());
     EXPECT_TRUE(Settings::sharedInstance().hideAdsToggle());
+}
+
+// A bought sound plays: the pack's files are installed with it, and the player finds them there.
+TEST_F(AddProductLocalPacksTest, BoughtSoundsPlayTheirInstalledFiles)
+{
+    SoundPlayer::resetForTesting();
+    const auto resetPlayer = qScopeGuard([] {
+        QCoreApplication::processEvents();
+        SoundPlayer::resetForTesting();
+    });
+    auto heard = std::make_shared<SoundBackendLog>();
+    SoundPlayer::sharedInstance().setBackend(std::make_unique<RecordingSoundBackend>(heard));
+
+    const AddProduct::Result pack = fetch(u"sound_pack_chimes"_s);
+    EXPECT_TRUE(pack.succeeded()) << pack.problems.join(u'\n').toStdString();
+    const QStringList names = {u"chime_bright.caf"_s, u"chime_soft.caf"_s, u"chime_triple.caf"_s};
+    EXPECT_EQ(pack.installed, names);
+
+    // Each sound of the list plays its own file from where the installer put it.
+    const QString installed =
+        QFileInfo(documentsPath() + u"/products/sounds"_s).canonicalFilePath();
+    ASSERT_FALSE(installed.isEmpty());
+    for (const QString &name : names) {
+        ASSERT_FALSE(SoundLocker::sharedInstance().soundNameForFile(name).isNull())
+            << name.toStdString();
+        SoundPlayer::sharedInstance().playSound(name);
+    }
+    ASSERT_TRUE(waitUntil([&] { return heard->playedFiles().size() == 3; }));
+    EXPECT_EQ(heard->playedFiles(), (QStringList{u"chime_bright.wav"_s, u"chime_soft.wav"_s,
+                                                 u"chime_triple.wav"_s}));
+    for (const QString &path : heard->created) {
+        EXPECT_EQ(QFileInfo(path).absolutePath(), installed) << path.toStdString();
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.read(12).startsWith("RIFF")) << path.toStdString();
+    }
 }

@@ -4,6 +4,8 @@
 
 #include <QSharedPointer>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A thread screen as the application writes one: its argument is the thread id, a malformed one
@@ -413,6 +415,22 @@ TEST_F(NavigatorTest, PersistenceRoundTrip)
 
     navigator().resetDefaults();
     EXPECT_FALSE(navigator().restoreViewControllers());
+}
+
+// The saved screens hold what the user was typing: the file is the user's alone, whatever the
+// umask.
+TEST_F(NavigatorTest, SavedScreensAreReadableByTheUserOnly)
+{
+    const mode_t savedMask = ::umask(022);
+    mapStandardPatterns();
+    navigator().setPersistenceMode(Navigator::PersistenceMode::All);
+    auto *thread = static_cast<RecordingScreen *>(navigator().openURL("tt://thread/5"));
+    thread->stateToPersist = {{"send_bar_text", "half a sentence"}};
+    navigator().persistViewControllers();
+    ::umask(savedMask);
+    struct stat info{};
+    ASSERT_EQ(::stat(QFile::encodeName(navigator().persistencePath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 TEST_F(NavigatorTest, NothingToRestoreAnswersFalse)

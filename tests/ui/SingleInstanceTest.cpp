@@ -1,18 +1,23 @@
 #include "platform/ui/app/SingleInstance.h"
 #include "tests/support/TempEnvironment.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
+#include <QStandardPaths>
 #include <QStringList>
 
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
 
 using namespace Qt::StringLiterals;
 
@@ -145,6 +150,10 @@ TEST_F(SingleInstanceTest, DropsLinksOverTheCapNotUtf8OrWithControlCharacters)
         QByteArray("kolvo://\xed\xa0\x80"),  // a lone surrogate
         QByteArray("kolvo://settings\nkolvo://store"),
         QByteArray("kolvo://settings\0store", 22),
+        QByteArray("kolvo://settings\x7fstore"),
+        QByteArray("kolvo://settings\xc2\x85store"), // NEXT LINE, a C1 control character
+        QByteArray("kolvo://settings\xc2\x80"),
+        QByteArray("kolvo://settings\xc2\x9f"),
     };
     droppedWarnings = 0;
     const QtMessageHandler previous = qInstallMessageHandler(countDrops);
@@ -219,6 +228,93 @@ TEST_F(SingleInstanceTest, SocketIsTheUsersOwn)
     ASSERT_TRUE(info.exists());
     EXPECT_FALSE(info.permissions().testAnyFlags(QFile::ReadGroup | QFile::WriteGroup |
                                                  QFile::ReadOther | QFile::WriteOther));
+}
+
+// Without a runtime folder of the user's own (XDG_RUNTIME_DIR unset and the fallback runtime
+// folder open to others), the socket goes to a folder that the user owns with mode 0700, never to
+// the shared temporary folder; when no such folder can be had, the start runs without the
+// hand-over rather than listen or connect where others can.
+TEST_F(SingleInstanceTest, TheSocketNeverLiesInAFolderOthersCanEnter)
+{
+    const QByteArray savedRuntime = qgetenv("XDG_RUNTIME_DIR");
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const QString shared = tempPath(u"shared-tmp"_s);
+    ASSERT_TRUE(QDir().mkpath(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 01777), 0);
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", QFile::encodeName(shared));
+    const auto restore = qScopeGuard([&] {
+        if (savedTemp.isNull())
+            qunsetenv("TMPDIR");
+        else
+            qputenv("TMPDIR", savedTemp);
+        if (savedRuntime.isNull())
+            qunsetenv("XDG_RUNTIME_DIR");
+        else
+            qputenv("XDG_RUNTIME_DIR", savedRuntime);
+    });
+    // The runtime folder that the toolkit falls back on, opened to everyone.
+    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    ASSERT_TRUE(runtime.startsWith(shared)) << runtime.toStdString();
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime).constData(), 0777), 0);
+    ASSERT_TRUE(QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation).isEmpty());
+
+    const QString ownFolder = QDir(shared).filePath(u"kolvo-%1"_s.arg(::geteuid()));
+    const QString name = SingleInstance::defaultServerName();
+    EXPECT_EQ(name, QDir(ownFolder).filePath(u"kolvo-links"_s));
+    struct stat info{};
+    ASSERT_EQ(::lstat(QFile::encodeName(ownFolder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_uid, ::geteuid());
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    {
+        SingleInstance running(name);
+        ASSERT_EQ(running.start(), Role::Running);
+        LinkRecorder spy(running);
+        SingleInstance second(SingleInstance::defaultServerName());
+        EXPECT_EQ(second.start(u"kolvo://store"_s), Role::HandedOver);
+        ASSERT_TRUE(waitUntil([&] { return !spy.links.isEmpty(); }));
+        EXPECT_EQ(spy.links.first(), u"kolvo://store"_s);
+    }
+
+    // A folder of that name that others may enter, or that is a link, or that belongs to someone
+    // else is not used.
+    struct Case
+    {
+        const char *name;
+        std::function<bool()> spoil;
+    };
+    const QByteArray own = QFile::encodeName(ownFolder);
+    const QList<Case> cases = {
+        {"open to others", [&] { return ::chmod(own.constData(), 0755) == 0; }},
+        {"a link to a private folder",
+         [&] {
+             const QByteArray target = QFile::encodeName(tempPath(u"elsewhere"_s));
+             return ::rmdir(own.constData()) == 0 && ::mkdir(target.constData(), 0700) == 0 &&
+                    ::symlink(target.constData(), own.constData()) == 0;
+         }},
+        {"someone else's",
+         [&] {
+             // Only the superuser can give a folder away; another user meets the other cases.
+             return ::geteuid() == 0 && ::chown(own.constData(), 65534, 65534) == 0;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink(own.constData());
+        ::rmdir(own.constData());
+        ASSERT_EQ(::mkdir(own.constData(), 0700), 0);
+        if (!c.spoil()) {
+            EXPECT_STREQ(c.name, "someone else's");
+            continue;
+        }
+        EXPECT_TRUE(SingleInstance::defaultServerName().isEmpty());
+        SingleInstance alone(SingleInstance::defaultServerName());
+        EXPECT_EQ(alone.start(u"kolvo://settings"_s), Role::Alone);
+        EXPECT_FALSE(alone.isListening());
+        EXPECT_FALSE(QFileInfo::exists(QDir(shared).filePath(u"kolvo-links"_s)));
+        EXPECT_FALSE(QFileInfo::exists(QDir(ownFolder).filePath(u"kolvo-links"_s)));
+    }
 }
 
 TEST_F(SingleInstanceTest, DefaultNameLiesInTheUsersRuntimeFolder)

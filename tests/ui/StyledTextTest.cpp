@@ -22,6 +22,7 @@
 #include <ostream>
 
 using Kind = StyledTextNode::Kind;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -122,6 +123,44 @@ TEST_F(StyledTextTest, ParsesTheMarkupSubsetAndKeepsEverythingElseAsText)
     };
     for (const Case &c : cases)
         EXPECT_EQ(describe(parse(c.markup)), QString::fromUtf8(c.nodes)) << c.markup;
+}
+
+// Half of a surrogate pair (text cut in the middle of a character) becomes U+FFFD and the markup
+// around it is still read: a broken character never turns the rest of a text into literal tags.
+// The same holds in a long text, where every tag and entity is read without checking the whole
+// text again.
+TEST_F(StyledTextTest, BrokenCharactersNeverStopTheMarkupAroundThem)
+{
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QChar high = smile.at(0);
+    const QChar low = smile.at(1);
+    const QString fffd(QChar(QChar::ReplacementCharacter));
+    struct Case
+    {
+        QString markup;
+        QString nodes;
+    };
+    const QList<Case> cases = {
+        {u"a"_s + high + u"<b>x</b>&amp;"_s, u"T[a"_s + fffd + u"] T[x] T[&]"_s},
+        {u"<b>"_s + low + u"</b>"_s + smile, u"T["_s + fffd + u"] T["_s + smile + u"]"_s},
+        {high + (u"<span class=\"matchingText\">"_s + low + u"</span>"_s),
+         u"T["_s + fffd + u"] T["_s + fffd + u"]"_s},
+        {smile + u"<br/>"_s + high, u"T["_s + smile + u"] BR T["_s + fffd + u"]"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(describe(parse(c.markup)), c.nodes) << c.markup.toStdString();
+
+    // A long text of emoticon tags with a broken character near its end.
+    const QString tag = u"<img src=\"bundle://happy-16x16.png\"/>"_s;
+    QString markup;
+    for (int i = 0; i < 2000; ++i)
+        markup += tag + u" &amp;"_s;
+    markup += high;
+    const QList<StyledTextNode> nodes = parse(markup);
+    ASSERT_EQ(nodes.size(), 4000);
+    EXPECT_EQ(nodes.at(0).URL, u"bundle://happy-16x16.png"_s);
+    EXPECT_EQ(nodes.at(3998).kind, Kind::Image);
+    EXPECT_EQ(nodes.at(3999).text, u" &"_s + fffd);
 }
 
 TEST_F(StyledTextTest, FormattingIsInheritedByTheNodesInside)

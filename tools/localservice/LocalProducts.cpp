@@ -1,6 +1,7 @@
 // The store's packs as the local service hands them out with "add_product": one theme with its
-// pictures and an emoticon archive, one sound pack and the ad-free pack. The theme is read from
-// the files under tools/localservice/packs and its emoticons zipped once, at the first request.
+// pictures and an emoticon archive, one sound pack with its sound files and the ad-free pack. The
+// packs are read from the files under tools/localservice/packs (the theme's emoticons zipped)
+// once, at the first request.
 #include "tools/localservice/LocalService.h"
 
 #include "platform/foundation/ZipArchive.h"
@@ -62,13 +63,21 @@ QString themeProduct()
                                        base64(zippedFolder(QDir(folder).filePath(u"emoticons"_s))));
 }
 
+// The sound pack: each sound's display name, its file name and the file itself (a WAV file made
+// by tools/sounds, sent under the ".caf" name the sound lists keep).
 QString soundProduct()
 {
-    return u"<product id=\"sound_pack_chimes\"><category>sound</category><sounds>"
-           "<sound name=\"Bright Chime\" mediaPreviewUrl=\"chime_bright.caf\"/>"
-           "<sound name=\"Soft Chime\" mediaPreviewUrl=\"chime_soft.caf\"/>"
-           "<sound name=\"Triple Chime\" mediaPreviewUrl=\"chime_triple.caf\"/>"
-           "</sounds></product>"_s;
+    const QString folder = QDir(packsDir()).filePath(u"sound_pack_chimes"_s);
+    const QList<std::pair<QString, QString>> sounds = {{u"Bright Chime"_s, u"chime_bright"_s},
+                                                       {u"Soft Chime"_s, u"chime_soft"_s},
+                                                       {u"Triple Chime"_s, u"chime_triple"_s}};
+    QString elements;
+    for (const auto &[name, file] : sounds) {
+        elements += u"<sound name=\"%1\" mediaPreviewUrl=\"%2.caf\">%3</sound>"_s.arg(
+            name, file, base64(fileBytes(QDir(folder).filePath(file + u".wav"_s))));
+    }
+    return u"<product id=\"sound_pack_chimes\"><category>sound</category><sounds>%1</sounds>"
+           "</product>"_s.arg(elements);
 }
 
 // Product id -> reply document, built once.

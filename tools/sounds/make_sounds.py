@@ -6,7 +6,13 @@ ship. Output: mono 16-bit PCM WAV at 22050 Hz, under a second, peak at most a th
 scale. The file names are the server's sound names with ".caf" replaced by ".wav" (the player
 maps them back).
 
-Usage: tools/sounds/make_sounds.py [output folder]   (default: resources/sounds)
+The sounds of the sample sound pack that the local service sells ("sound_pack_chimes") are made
+the same way and written to tools/localservice/packs/sound_pack_chimes/, under the pack's names
+with ".wav" for ".caf"; the service sends them inside the pack and the installer puts them where
+the player finds them.
+
+Usage: tools/sounds/make_sounds.py [output folder] [pack folder]
+       (defaults: resources/sounds, tools/localservice/packs/sound_pack_chimes)
 """
 
 import math
@@ -136,6 +142,19 @@ def sounds():
     }
 
 
+def pack_sounds():
+    """The sample sound pack's sounds: name (as the pack names them) -> samples."""
+    return {
+        # A single bright bell.
+        "chime_bright.caf": tone(1976, 0.7, 4.5, BELL),
+        # A low, warm bell that fades slowly.
+        "chime_soft.caf": tone(659, 0.9, 3.0, WARM),
+        # Three bells going up.
+        "chime_triple.caf": seq(tone(1047, 0.14, 12.0, BELL), tone(1319, 0.14, 12.0, BELL),
+                                tone(1568, 0.45, 6.0, BELL)),
+    }
+
+
 def file_name(name):
     base, ext = os.path.splitext(name)
     return base + ".wav" if ext.lower() == ".caf" else name
@@ -155,10 +174,14 @@ def write(path, samples):
 def main():
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "resources", "sounds")
-    os.makedirs(folder, exist_ok=True)
-    for name, samples in sounds().items():
-        write(os.path.join(folder, file_name(name)), samples)
-        print(file_name(name), f"{len(samples) / RATE:.2f}s")
+    pack = sys.argv[2] if len(sys.argv) > 2 else os.path.join(
+        root, "tools", "localservice", "packs", "sound_pack_chimes")
+    for target, table in ((folder, sounds()), (pack, pack_sounds())):
+        os.makedirs(target, exist_ok=True)
+        for name, samples in table.items():
+            write(os.path.join(target, file_name(name)), samples)
+            print(os.path.join(os.path.basename(target), file_name(name)),
+                  f"{len(samples) / RATE:.2f}s")
 
 
 if __name__ == "__main__":

@@ -2,13 +2,18 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTimer>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 namespace {
@@ -16,7 +21,8 @@ namespace {
 constexpr int kConnectWaitMs = 1000;
 constexpr int kWriteWaitMs = 3000;
 
-// A link as the running instance takes it: whole, valid UTF-8, no control characters.
+// A link as the running instance takes it: whole, valid UTF-8, no control characters (C0, DEL
+// or C1).
 std::optional<QString> decodeLink(const QByteArray &bytes)
 {
     if (bytes.isEmpty() || bytes.size() > SingleInstance::kMaximumLinkBytes)
@@ -26,21 +32,51 @@ std::optional<QString> decodeLink(const QByteArray &bytes)
     if (decoder.hasError())
         return std::nullopt;
     const bool control = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c.unicode() < 0x20 || c.unicode() == 0x7f;
+        return c.unicode() < 0x20 || (c.unicode() >= 0x7f && c.unicode() <= 0x9f);
     });
     if (control)
         return std::nullopt;
     return text;
 }
 
+// Whether `path` is a folder (not a link to one) that this user owns and alone may enter.
+bool isPrivateLinkFolder(const QString &path)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;
+}
+
+// "kolvo-<uid>" in the temporary folder, made with mode 0700 when missing; empty when it exists
+// and is not the user's private folder (someone else made it, or made it open to others).
+QString privateTemporaryLinkFolder()
+{
+    const QString path =
+        QDir(QDir::tempPath()).filePath(QStringLiteral("kolvo-%1").arg(::geteuid()));
+    const QByteArray encoded = QFile::encodeName(path);
+    if (::mkdir(encoded.constData(), 0700) == 0) {
+        // The umask may have taken bits from the new folder; it is ours to set.
+        ::chmod(encoded.constData(), 0700);
+    } else if (errno != EEXIST) {
+        return {};
+    }
+    return isPrivateLinkFolder(path) ? path : QString();
+}
+
 } // namespace
 
 QString SingleInstance::defaultServerName()
 {
-    // The runtime folder is the user's own (0700), so no one else can take or squat the name.
+    // Only a folder the user alone may enter: in a shared one, anyone could listen on the name
+    // first and receive the links of later starts.
     QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath();
+    if (folder.isEmpty() || !isPrivateLinkFolder(folder))
+        folder = privateTemporaryLinkFolder();
+    if (folder.isEmpty()) {
+        qWarning() << "SingleInstance: no private folder for the link socket";
+        return {};
+    }
     return QDir(folder).filePath(QStringLiteral("kolvo-links"));
 }
 
@@ -64,6 +100,10 @@ SingleInstance::Role SingleInstance::start(const QString &link)
 {
     if (isListening())
         return Role::Running;
+    if (m_serverName.isEmpty()) {
+        qWarning() << "SingleInstance: running without the link hand-over";
+        return Role::Alone;
+    }
     if (handOver(link))
         return Role::HandedOver;
     if (listen())

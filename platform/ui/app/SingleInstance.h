@@ -18,8 +18,8 @@ class QLocalSocket;
 //
 // A socket file left behind by an instance that crashed answers no connection: it is removed and
 // taken over. The socket is reachable by its user only. Links longer than kMaximumLinkBytes, not
-// valid UTF-8, holding control characters or empty are dropped (logged without their text), as
-// is a connection that does not close within kConnectionTimeoutMs.
+// valid UTF-8, holding control characters (C0, DEL and C1) or empty are dropped (logged without
+// their text), as is a connection that does not close within kConnectionTimeoutMs.
 //
 // Threading: an object belongs to the thread that creates it (the main thread in the program);
 // its signals are emitted there. start() blocks for at most a few seconds while it hands a link
@@ -33,15 +33,20 @@ public:
         Running,
         // Another instance runs and has been handed the link: this start exits.
         HandedOver,
-        // Neither: no other instance answered and the socket could not be listened on. The
-        // program runs, but later starts cannot hand their links to it.
+        // Neither: no other instance answered and the socket could not be listened on, or there
+        // is no private folder for it. The program runs, but later starts cannot hand their
+        // links to it.
         Alone,
     };
 
     static constexpr qsizetype kMaximumLinkBytes = 4096;
     static constexpr int kConnectionTimeoutMs = 5000;
 
-    // "kolvo-links" in the user's runtime folder, which only the user can enter.
+    // "kolvo-links" in a folder that only the user can enter: the runtime folder, or else
+    // "kolvo-<uid>" in the temporary folder, which the user owns with mode 0700 (made so when
+    // missing). Empty when neither is the user's private folder (XDG_RUNTIME_DIR unset, the
+    // runtime folder and "kolvo-<uid>" made by someone else or open to others); start() then
+    // answers Alone at once.
     static QString defaultServerName();
 
     explicit SingleInstance(const QString &serverName = defaultServerName(),

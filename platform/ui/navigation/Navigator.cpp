@@ -367,7 +367,9 @@ void Navigator::persistViewControllers()
     }
     QDir().mkpath(QFileInfo(persistencePath()).absolutePath());
     QSaveFile file(persistencePath());
-    if (!file.open(QIODevice::WriteOnly)) {
+    // The saved screens hold what the user was typing: readable by the user only.
+    if (!file.open(QIODevice::WriteOnly) ||
+        !file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         qWarning() << "Navigator: cannot save the screens to" << persistencePath();
         return;
     }

@@ -33,6 +33,39 @@ const QRegularExpression &entityPattern()
     return pattern;
 }
 
+// Every match runs on text that parseXHTML made valid UTF-16 once, so the expression does not
+// check the whole subject again at each tag and entity (which made a long text quadratic).
+constexpr QRegularExpression::MatchOptions kCheckedSubject =
+    QRegularExpression::DontCheckSubjectStringMatchOption;
+
+// The text with every lone surrogate (half of a pair without its other half) replaced by U+FFFD,
+// so that a broken character can never stop the markup around it from being read.
+QString validUtf16(const QString &text)
+{
+    QString result;
+    bool replaced = false;
+    const qsizetype length = text.size();
+    qsizetype i = 0;
+    while (i < length) {
+        const QChar c = text.at(i);
+        const bool pair = c.isHighSurrogate() && i + 1 < length && text.at(i + 1).isLowSurrogate();
+        const bool valid = pair || !c.isSurrogate();
+        if (!valid && !replaced) {
+            result.reserve(length);
+            result += QStringView(text).left(i);
+            replaced = true;
+        }
+        if (replaced) {
+            if (valid)
+                result += QStringView(text).mid(i, pair ? 2 : 1);
+            else
+                result += QChar(QChar::ReplacementCharacter);
+        }
+        i += pair ? 2 : 1;
+    }
+    return replaced ? result : text;
+}
+
 // The character an entity stands for, or a null text for an unknown one.
 QString entityText(const QString &name)
 {
@@ -69,7 +102,8 @@ QString decodeEntities(const QString &text)
             break;
         }
         result += text.mid(pos, amp - pos);
-        const auto match = entityPattern().match(text, amp);
+        const auto match =
+            entityPattern().match(text, amp, QRegularExpression::NormalMatch, kCheckedSubject);
         const QString decoded = match.hasMatch() ? entityText(match.captured(1)) : QString();
         if (decoded.isNull()) {
             result += QLatin1Char('&');
@@ -85,7 +119,8 @@ QString decodeEntities(const QString &text)
 QHash<QString, QString> parseAttributes(const QString &text)
 {
     QHash<QString, QString> attributes;
-    auto it = attributePattern().globalMatch(text);
+    auto it = attributePattern().globalMatch(text, 0, QRegularExpression::NormalMatch,
+                                             kCheckedSubject);
     while (it.hasNext()) {
         const auto match = it.next();
         const QString value = match.capturedStart(2) >= 0 ? match.captured(2) : match.captured(3);
@@ -228,8 +263,9 @@ bool StyledTextParser::handleTag(const QString &closing, const QString &tagName,
     return true;
 }
 
-void StyledTextParser::parseXHTML(const QString &markup)
+void StyledTextParser::parseXHTML(const QString &source)
 {
+    const QString markup = validUtf16(source);
     QString pending;
     auto flush = [&] {
         addPlainText(decodeEntities(pending));
@@ -243,7 +279,8 @@ void StyledTextParser::parseXHTML(const QString &markup)
             break;
         }
         pending += markup.mid(pos, open - pos);
-        const auto match = tagPattern().match(markup, open);
+        const auto match =
+            tagPattern().match(markup, open, QRegularExpression::NormalMatch, kCheckedSubject);
         if (!match.hasMatch()) {
             pending += QLatin1Char('<');
             pos = open + 1;
