@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FluentTrackingUpload.h"
 #include "LaunchComponents.h"
 
 #include "Classes/shell/screens/KolvoControllerDelegate.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class AlertView;
 class KolvoController;
@@ -112,9 +114,8 @@ public:
     void doTracking(bool enable);
     // The report's GET address: https, the installation's random identifier, never the device's.
     QUrl fluentTrackingUrl() const;
-    // Sends the report and answers whether the server took it (HTTP 200). Blocking; run it off
-    // the main thread.
-    static bool uploadFluentTracking(const QUrl &url);
+    // Starts the report; it goes on while the main thread turns (FluentTrackingUpload).
+    void uploadFluentTracking(const QUrl &url);
     // A random identifier made once and kept in the user defaults.
     static QString installationIdentifier();
 
@@ -183,5 +184,6 @@ private:
     // A screen opened by a launch push; the gate runs when it closes before start-up.
     QPointer<ViewController> m_uploadScreen;
     std::thread m_backgroundWorker;
-    std::thread m_trackingUpload;
+    // Reports sent and not yet pruned; those in flight are aborted with the delegate.
+    std::vector<std::unique_ptr<FluentTrackingUpload>> m_trackingUploads;
 };

@@ -233,8 +233,7 @@ void Retriever::resetAccount()
         const StoreResult<> emptied =
             connection.isOpen()
                 ? MessageStore(connection.handle()).deleteAllRows()
-                : StoreResult<>(StoreError{connection.openResult(), connection.openResult(),
-                                           connection.lastError(), QString()});
+                : StoreResult<>(StoreError::couldNotOpen(connection));
         if (!emptied) {
             connection.close();
             lock.unlock();
