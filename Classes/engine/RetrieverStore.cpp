@@ -186,7 +186,8 @@ void Retriever::processMessages(const QVariantMap &rootObject)
     }
     // Unreadable, the list would let messages the user deleted come back: the pass stores
     // nothing and leaves the mark where it is, so that the messages are fetched again.
-    const StoreResult<QSet<qint64>> pendingDeletion = pendingDeletionIds(connection.handle());
+    const StoreResult<QSet<qint64>> pendingDeletion =
+        messages.isEmpty() ? StoreResult<QSet<qint64>>() : pendingDeletionIds(connection.handle());
     if (!pendingDeletion) {
         finalizeInboundStatementsWithDb(connection.handle());
         sender->doneAddingMessagesWithDb(connection.handle());

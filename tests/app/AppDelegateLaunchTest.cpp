@@ -13,8 +13,8 @@
 #include <sqlite3.h>
 
 #include <QElapsedTimer>
-#include <QScopeGuard>
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 // The launch over the real database script, a saved navigator state and the test screens.
@@ -257,8 +257,8 @@ TEST_F(AppDelegateLaunchTest, TrackingReportsGoOutWithoutHoldingUpTheMainThread)
     delegate->doTracking(true);
     delegate->doTracking(true);
     EXPECT_LT(timer.elapsed(), 3000);
-    EXPECT_TRUE(waitUntil(
-        [&] { return tracker.requestsForPath(u"/conversion_uploader"_s).size() == 2; }));
+    EXPECT_TRUE(
+        waitUntil([&] { return tracker.requestsForPath(u"/conversion_uploader"_s).size() == 2; }));
     for (const FakeService::Request &request : tracker.requestsForPath(u"/conversion_uploader"_s)) {
         EXPECT_EQ(request.method, u"GET"_s);
         EXPECT_EQ(request.query.value(u"udid"_s), AppDelegate::installationIdentifier());

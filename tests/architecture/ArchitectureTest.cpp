@@ -42,7 +42,7 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
         const char *name;
         QString path;
         QString text;
-        QString rule; // empty: no violation
+        QString rule;  // empty: no violation
         int line = 1;  // of the first violation
         int count = 1; // of violations
     };
@@ -70,7 +70,8 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
         {"a manager in the application", u"Classes/app/AppDelegateTracking.cpp"_s,
          u"#include <QNetworkAccessManager>\nQNetworkAccessManager manager;"_s,
          u"network-manager"_s, 1, 2},
-        {"a file named like a store that holds another class", u"Classes/engine/RetrieverStore.cpp"_s,
+        {"a file named like a store that holds another class",
+         u"Classes/engine/RetrieverStore.cpp"_s,
          u"void Retriever::f(sqlite3 *db) { sqlite3_step(statement); }"_s, u"sqlite-call"_s},
         {"a store class outside the store folders", u"Classes/compose/RecipientPickStore.cpp"_s,
          u"void RecipientPickStore::f() { sqlite3_step(statement); }"_s, u"sqlite-call"_s},
@@ -95,8 +96,7 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
         {"a link is not a comment", u"Classes/shell/welcome/Welcome.cpp"_s,
          u"open(\"https://example.org//x\"); sqlite3_free(p);"_s, u"sqlite-call"_s},
         {"an SQLite type passed through", u"Classes/engine/Retriever.cpp"_s,
-         u"int Retriever::f(sqlite3 *db) { return db ? SQLITE_OK : SQLITE_MISUSE; }"_s,
-         QString()},
+         u"int Retriever::f(sqlite3 *db) { return db ? SQLITE_OK : SQLITE_MISUSE; }"_s, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -130,7 +130,8 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
     EXPECT_TRUE(SourceRules::violationsUnder(root.path()).isEmpty());
 
     write(u"Classes/shell/sync/SettingsUpdater.cpp"_s,
-          "int f()\n{\n    return count(u\"SELECT SUM (unread_message_count) FROM threads\"_s);\n}\n");
+          "int f()\n{\n    return count(u\"SELECT SUM (unread_message_count) FROM "
+          "threads\"_s);\n}\n");
     write(u"main.cpp"_s, "int main() { QNetworkAccessManager m; }\n");
     const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
     ASSERT_EQ(found.size(), 2) << describe(found).toStdString();

@@ -60,7 +60,8 @@ Lexed lex(const QString &source)
         }
         if (c == u'/' && next == u'*') {
             i += 2;
-            while (i < size && !(source.at(i) == u'*' && i + 1 < size && source.at(i + 1) == u'/')) {
+            while (i < size &&
+                   !(source.at(i) == u'*' && i + 1 < size && source.at(i + 1) == u'/')) {
                 if (source.at(i) == u'\n') {
                     code += u'\n';
                     ++line;
@@ -71,10 +72,11 @@ Lexed lex(const QString &source)
             code += u' ';
             continue;
         }
-        const bool raw = c == u'R' && next == u'"' &&
-                         (i == 0 || !(source.at(i - 1).isLetterOrNumber() || source.at(i - 1) == u'_') ||
-                          source.at(i - 1) == u'u' || source.at(i - 1) == u'U' ||
-                          source.at(i - 1) == u'L' || source.at(i - 1) == u'8');
+        const bool raw =
+            c == u'R' && next == u'"' &&
+            (i == 0 || !(source.at(i - 1).isLetterOrNumber() || source.at(i - 1) == u'_') ||
+             source.at(i - 1) == u'u' || source.at(i - 1) == u'U' || source.at(i - 1) == u'L' ||
+             source.at(i - 1) == u'8');
         if (raw) {
             const qsizetype open = source.indexOf(u'(', i + 2);
             if (open < 0)
@@ -203,7 +205,9 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
     const auto lineAt = [&code](qsizetype offset) {
         return int(QStringView(code).left(offset).count(u'\n')) + 1;
     };
-    const auto lineText = [&lexed](int line) { return lexed.codeLines.value(line - 1); };
+    const auto lineText = [&lexed](int line) {
+        return lexed.codeLines.value(line - 1);
+    };
     if (!store) {
         auto calls = sqliteCall().globalMatch(code);
         while (calls.hasNext()) {

@@ -267,19 +267,18 @@ TEST_F(RetrieverTest, AnUnreadableDeletionListStoresNothingAndIsReported)
          {u"ALTER TABLE deleted_messages RENAME COLUMN deleted_id TO server_message_id"_s}},
         // The first id reads, the next row fails (abs() overflows), the last is never reached.
         {"a row cannot be read",
-         {u"ALTER TABLE deleted_messages RENAME TO deleted_rows"_s,
-          u"DELETE FROM deleted_rows"_s,
+         {u"ALTER TABLE deleted_messages RENAME TO deleted_rows"_s, u"DELETE FROM deleted_rows"_s,
           u"INSERT INTO deleted_rows (server_message_id) VALUES (302), (-9223372036854775808), "
           "(303)"_s,
           u"CREATE VIEW deleted_messages (server_message_id) AS SELECT abs(server_message_id) "
           "FROM deleted_rows"_s},
-         {u"DROP VIEW deleted_messages"_s, u"DELETE FROM deleted_rows WHERE server_message_id < 0"_s,
+         {u"DROP VIEW deleted_messages"_s,
+          u"DELETE FROM deleted_rows WHERE server_message_id < 0"_s,
           u"ALTER TABLE deleted_rows RENAME TO deleted_messages"_s}},
     };
-    const QByteArray history = inboundWithText(301, u"kept"_s) +
-                               inboundWithText(302, u"deleted"_s) +
-                               sentElsewhere(303, u"deleted too"_s, u"delivered"_s) +
-                               inboundWithText(304, u"new"_s);
+    const QByteArray history =
+        inboundWithText(301, u"kept"_s) + inboundWithText(302, u"deleted"_s) +
+        sentElsewhere(303, u"deleted too"_s, u"delivered"_s) + inboundWithText(304, u"new"_s);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         exec(u"DELETE FROM messages"_s);

@@ -51,9 +51,9 @@ int SettingsUpdater::getUnreadMessageCountWithDb(sqlite3 *db)
 {
     std::lock_guard guard(operationLock());
     SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
-    const StoreResult<int> count =
-        connection.isOpen() ? SettingsStore(connection.handle()).unreadMessageCount()
-                            : StoreResult<int>(StoreError::couldNotOpen(connection));
+    const StoreResult<int> count = connection.isOpen()
+                                       ? SettingsStore(connection.handle()).unreadMessageCount()
+                                       : StoreResult<int>(StoreError::couldNotOpen(connection));
     if (count) {
         s_lastUnreadMessageCount = *count;
         return *count;
