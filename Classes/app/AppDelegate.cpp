@@ -115,8 +115,6 @@ AppDelegate::~AppDelegate()
         NetworkOperation::queue().cancelAllOperations();
         m_backgroundWorker.join();
     }
-    if (m_trackingUpload.joinable())
-        m_trackingUpload.join();
     if (KolvoController::applicationDelegate() == this)
         KolvoController::setApplicationDelegate(nullptr);
 }

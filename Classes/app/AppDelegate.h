@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FluentTrackingUpload.h"
 #include "LaunchComponents.h"
 
 #include "Classes/shell/screens/KolvoControllerDelegate.h"
@@ -14,6 +15,7 @@
 #include <memory>
 #include <optional>
 #include <thread>
+#include <vector>
 
 class AlertView;
 class KolvoController;
@@ -112,9 +114,8 @@ public:
     void doTracking(bool enable);
     // The report's GET address: https, the installation's random identifier, never the device's.
     QUrl fluentTrackingUrl() const;
-    // Sends the report and answers whether the server took it (HTTP 200). Blocking; run it off
-    // the main thread.
-    static bool uploadFluentTracking(const QUrl &url);
+    // Starts the report; it goes on while the main thread turns (FluentTrackingUpload).
+    void uploadFluentTracking(const QUrl &url);
     // A random identifier made once and kept in the user defaults.
     static QString installationIdentifier();
 
@@ -193,5 +194,6 @@ private:
     // The navigation URL of the last outside link given before the device was ready.
     QString m_pendingLink;
     std::thread m_backgroundWorker;
-    std::thread m_trackingUpload;
+    // Reports sent and not yet pruned; those in flight are aborted with the delegate.
+    std::vector<std::unique_ptr<FluentTrackingUpload>> m_trackingUploads;
 };

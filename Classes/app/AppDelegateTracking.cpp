@@ -11,11 +11,7 @@
 #include "platform/foundation/Device.h"
 #include "platform/foundation/UserDefaults.h"
 
-#include <QEventLoop>
 #include <QTimer>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
 #include <QUrlQuery>
 #include <QUuid>
 
@@ -35,9 +31,6 @@ QString appStoreIdentifier()
 
 // The client name of the product whose launches the outside tracker counts.
 const QString kTrackedClientName = u"Zarnik"_s;
-
-// A report that hangs must not keep the process alive at exit.
-constexpr int kTrackingTransferTimeoutMs = 15000;
 
 } // namespace
 
@@ -59,11 +52,8 @@ void AppDelegate::doTracking(bool enable)
         return;
     if (Settings::sharedInstance().clientName() == kTrackedClientName) {
         const QUrl url = fluentTrackingUrl();
-        if (url.isValid()) {
-            if (m_trackingUpload.joinable())
-                m_trackingUpload.join();
-            m_trackingUpload = std::thread([url] { uploadFluentTracking(url); });
-        }
+        if (url.isValid())
+            uploadFluentTracking(url);
     }
     reportConversionLaunch();
     connectOfferWall();
@@ -88,23 +78,14 @@ QUrl AppDelegate::fluentTrackingUrl() const
     return url;
 }
 
-bool AppDelegate::uploadFluentTracking(const QUrl &url)
+void AppDelegate::uploadFluentTracking(const QUrl &url)
 {
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setTransferTimeout(kTrackingTransferTimeoutMs);
-    QNetworkReply *reply = manager.get(request);
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const bool succeeded = reply->error() == QNetworkReply::NoError &&
-                           reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 200;
-    reply->deleteLater();
-    if (succeeded)
-        qInfo() << "Successfully uploaded tracking information to the conversion tracker";
-    else
-        qInfo() << "Failed to upload tracking information to the conversion tracker";
-    return succeeded;
+    std::erase_if(m_trackingUploads, [](const std::unique_ptr<FluentTrackingUpload> &upload) {
+        return upload->isFinished();
+    });
+    auto upload = std::make_unique<FluentTrackingUpload>(url);
+    upload->start();
+    m_trackingUploads.push_back(std::move(upload));
 }
 
 void AppDelegate::reportConversionLaunch()

@@ -293,8 +293,7 @@ void BubbleDataSource::startDeletes(QList<Pass> passes, DeleteDone done)
                 // while holding it could stall a writer on the main thread.
                 SqliteConnection connection = SqliteConnection::open();
                 if (!connection.isOpen())
-                    failure = StoreError{connection.openResult(), connection.openResult(),
-                                         connection.lastError(), {}};
+                    failure = StoreError::couldNotOpen(connection);
                 else if (auto result =
                              ThreadMessageStore(connection.handle()).deleteMessages(threadId, ids);
                          !result)

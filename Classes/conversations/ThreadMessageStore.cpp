@@ -1,9 +1,8 @@
 #include "ThreadMessageStore.h"
 
 #include "Classes/engine/MessageStore.h"
+#include "Classes/shell/store/SqliteTransaction.h"
 #include "Classes/shell/text/KolvoAdditions.h"
-
-#include <sqlite3.h>
 
 namespace {
 
@@ -63,19 +62,12 @@ StoreResult<QList<BubbleMessage>> ThreadMessageStore::messages(qint64 threadId)
         });
 }
 
-StoreResult<> ThreadMessageStore::exec(const char *sql)
-{
-    const int result = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-    if (result != SQLITE_OK)
-        return StoreError::of(m_db, result, sql);
-    return {};
-}
-
 StoreResult<> ThreadMessageStore::deleteMessages(qint64 threadId,
                                                  const QList<int> &clientMessageIds)
 {
-    // IMMEDIATE takes the write lock up front, so a busy file fails here and not half-way.
-    if (auto begun = exec("BEGIN IMMEDIATE TRANSACTION"); !begun)
+    // Immediate: a busy file fails here and not half-way.
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Immediate);
+    if (auto begun = transaction.begun(); !begun)
         return begun;
     auto run = [&]() -> StoreResult<> {
         for (const int clientMessageId : clientMessageIds) {
@@ -94,10 +86,8 @@ StoreResult<> ThreadMessageStore::deleteMessages(qint64 threadId,
                 [&](SqliteStatement &statement) { statement.bind(1, threadId); });
             !reset)
             return reset;
-        return exec("COMMIT");
+        return transaction.commitResult();
     };
-    StoreResult<> result = run();
-    if (!result.ok())
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return result;
+    // A failure leaves the transaction active: it is rolled back on the way out.
+    return run();
 }

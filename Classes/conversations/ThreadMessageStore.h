@@ -75,8 +75,6 @@ private:
         StatementCount
     };
 
-    StoreResult<> exec(const char *sql);
-
     sqlite3 *m_db;
     StoreStatement m_statements[StatementCount];
 };

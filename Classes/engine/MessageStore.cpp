@@ -1,9 +1,7 @@
 #include "MessageStore.h"
 
 #include "Classes/shell/store/Database.h"
-#include "Classes/shell/store/SqliteConnection.h"
-
-#include <sqlite3.h>
+#include "Classes/shell/store/SqliteTransaction.h"
 
 std::unique_lock<std::recursive_mutex> MessageStore::writeLock()
 {
@@ -159,17 +157,17 @@ StoreResult<> MessageStore::deleteAllRows()
         if (names)
             tables = *names;
     }
-    // The names come from the schema itself; quoted all the same, as identifiers must be.
-    QString script = QStringLiteral("BEGIN TRANSACTION;");
-    for (const QString &table : tables)
-        script += QStringLiteral("DELETE FROM \"%1\";")
-                      .arg(QString(table).replace(u'"', QStringLiteral("\"\"")));
-    script += QStringLiteral("COMMIT TRANSACTION;");
-    SqliteConnection connection = SqliteConnection::borrow(m_db);
-    const int result = connection.exec(script);
-    if (result == SQLITE_OK)
-        return {};
-    const StoreError error = StoreError::of(m_db, result);
-    connection.exec(QStringLiteral("ROLLBACK TRANSACTION"));
-    return error;
+    SqliteTransaction transaction(m_db);
+    if (auto begun = transaction.begun(); !begun)
+        return begun;
+    for (const QString &table : tables) {
+        // The names come from the schema itself; quoted all the same, as identifiers must be.
+        const QByteArray sql = QStringLiteral("DELETE FROM \"%1\"")
+                                   .arg(QString(table).replace(u'"', QStringLiteral("\"\"")))
+                                   .toUtf8();
+        StoreStatement clear(m_db, sql.constData());
+        if (auto cleared = clear.run(kNoValues); !cleared)
+            return cleared;
+    }
+    return transaction.commitResult();
 }

@@ -424,8 +424,7 @@ std::optional<StoreError> Recipient::loadLocked(sqlite3 *db)
     if (byDestination || m_recipientId != 0) {
         SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
         if (!connection.isOpen()) {
-            error = StoreError{connection.openResult(), connection.openResult(),
-                               QStringLiteral("unable to open database"), QString()};
+            error = StoreError::couldNotOpen(connection);
         } else {
             RecipientStore store(connection.handle());
             const RecipientStore::Statement statement =

@@ -230,11 +230,9 @@ void Retriever::resetAccount()
     {
         auto lock = MessageStore::writeLock();
         SqliteConnection connection = SqliteConnection::open();
-        const StoreResult<> emptied =
-            connection.isOpen()
-                ? MessageStore(connection.handle()).deleteAllRows()
-                : StoreResult<>(StoreError{connection.openResult(), connection.openResult(),
-                                           connection.lastError(), QString()});
+        const StoreResult<> emptied = connection.isOpen()
+                                          ? MessageStore(connection.handle()).deleteAllRows()
+                                          : StoreResult<>(StoreError::couldNotOpen(connection));
         if (!emptied) {
             connection.close();
             lock.unlock();

@@ -35,20 +35,16 @@ namespace {
 
 // Server ids the user deleted whose deletion the server has not confirmed yet. A refetch from
 // mark 0 sends them again; they must not come back.
-QSet<qint64> pendingDeletionIds(sqlite3 *db)
+StoreResult<QSet<qint64>> pendingDeletionIds(sqlite3 *db)
 {
+    const auto rows = MessageStore(db).deletedServerMessageIds();
+    if (!rows)
+        return rows.error();
     QSet<qint64> ids;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, MessageStore::kSelectDeletedMessagesSql, -1, &statement,
-                           nullptr) != SQLITE_OK) {
-        sqlite3_finalize(statement);
-        return ids;
+    for (const std::optional<qint64> &id : *rows) {
+        if (id)
+            ids.insert(*id);
     }
-    while (sqlite3_step(statement) == SQLITE_ROW) {
-        if (sqlite3_column_type(statement, 0) != SQLITE_NULL)
-            ids.insert(sqlite3_column_int64(statement, 0));
-    }
-    sqlite3_finalize(statement);
     return ids;
 }
 
@@ -78,25 +74,16 @@ QString describe(const QVariantMap &message)
     return id ? u"(server id %1)"_s.arg(id) : u"(no server id)"_s;
 }
 
-// What a connection of a message's own could not do: open, begin or commit.
-StoreError connectionFailure(int code, const SqliteConnection &connection)
-{
-    return {code, code, connection.lastError(), QString()};
-}
-
 // Ends the transaction of one message's writes: committed when the message was kept, rolled back
 // otherwise (a malformed message leaves no sender or thread rows behind, a failed one nothing at
 // all).
-std::optional<StoreError> endMessageTransaction(SqliteTransaction &transaction,
-                                            const SqliteConnection &connection, bool keep)
+std::optional<StoreError> endMessageTransaction(SqliteTransaction &transaction, bool keep)
 {
     if (!keep) {
         transaction.rollback();
         return std::nullopt;
     }
-    if (transaction.commit() == SQLITE_OK)
-        return std::nullopt;
-    return connectionFailure(connection.lastErrorCode(), connection);
+    return transaction.commitResult().failure();
 }
 
 } // namespace
@@ -197,6 +184,20 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         EngineHooks::reportSqliteError(code, message);
         return;
     }
+    // Unreadable, the list would let messages the user deleted come back: the pass stores
+    // nothing and leaves the mark where it is, so that the messages are fetched again.
+    const StoreResult<QSet<qint64>> pendingDeletion =
+        messages.isEmpty() ? StoreResult<QSet<qint64>>() : pendingDeletionIds(connection.handle());
+    if (!pendingDeletion) {
+        finalizeInboundStatementsWithDb(connection.handle());
+        sender->doneAddingMessagesWithDb(connection.handle());
+        connection.close();
+        lock.unlock();
+        m_lastOutcome = StoreOutcome::Failed;
+        EngineHooks::reportSqliteError(pendingDeletion.error().code,
+                                       pendingDeletion.error().message);
+        return;
+    }
 
     // The mark lives in memory during the pass: rewriting the settings file per message would
     // cost more than storing the message. It never passes a message of the reply that failed to
@@ -214,12 +215,11 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         storedMark = mark;
     };
 
-    const QSet<qint64> pendingDeletion = pendingDeletionIds(connection.handle());
     m_passServices.emplace();
     for (const QVariant &item : messages) {
         const QVariantMap message = item.toMap();
         if (const qint64 deletedId = serverMessageIdFromMessageObject(message);
-            deletedId > 0 && pendingDeletion.contains(deletedId)) {
+            deletedId > 0 && pendingDeletion->contains(deletedId)) {
             if (!markHeld && deletedId > mark)
                 mark = deletedId;
             continue;
@@ -234,11 +234,12 @@ void Retriever::processMessages(const QVariantMap &rootObject)
         SqliteTransaction transaction(connection);
         if (!transaction.isActive()) {
             m_lastOutcome = StoreOutcome::Failed;
-            EngineHooks::reportSqliteError(transaction.beginResult(), connection.lastError());
+            const StoreError begin = transaction.begun().error();
+            EngineHooks::reportSqliteError(begin.code, begin.message);
         } else {
             serverId = inbound ? processInboundMessage(message, connection.handle())
                                : processOutboundMessage(message, connection.handle(), *sender);
-            if (const auto failure = endMessageTransaction(transaction, connection, lastStoreKept())) {
+            if (const auto failure = endMessageTransaction(transaction, lastStoreKept())) {
                 m_lastOutcome = StoreOutcome::Failed;
                 serverId = 0;
                 EngineHooks::reportSqliteError(failure->code, failure->message);
@@ -306,15 +307,15 @@ qint64 Retriever::storeInOwnTransaction(const OwnTransactionWork &work)
     qint64 serverId = 0;
     m_lastOutcome = StoreOutcome::Failed;
     if (!connection.isOpen()) {
-        failure = connectionFailure(connection.openResult(), connection);
+        failure = StoreError::couldNotOpen(connection);
     } else {
         SqliteTransaction transaction(connection);
         if (!transaction.isActive()) {
-            failure = connectionFailure(transaction.beginResult(), connection);
+            failure = transaction.begun().error();
         } else {
             serverId = work(connection, failure);
             if (!failure)
-                failure = endMessageTransaction(transaction, connection, lastStoreKept());
+                failure = endMessageTransaction(transaction, lastStoreKept());
             if (failure || m_lastOutcome == StoreOutcome::Failed)
                 serverId = 0;
         }
@@ -450,7 +451,7 @@ qint64 Retriever::processOutboundMessage(const QVariantMap &message, sqlite3 *wi
         [&](SqliteConnection &connection, std::optional<StoreError> &failure) -> qint64 {
             if (const int prepared = withSender.prepareToAddMessagesWithDb(connection.handle());
                 prepared != SQLITE_OK) {
-                failure = connectionFailure(prepared, connection);
+                failure = StoreError::of(connection.handle(), prepared);
                 return 0;
             }
             const qint64 serverId = storeOutboundMessage(message, connection.handle(), withSender);

@@ -38,12 +38,6 @@ void report(const std::optional<StoreError> &failure)
         EngineHooks::reportSqliteError(failure->code, failure->message);
 }
 
-// What a connection could not do: open, or commit.
-StoreError sendConnectionFailure(int code, const SqliteConnection &connection)
-{
-    return {code, code, connection.lastError(), QString()};
-}
-
 } // namespace
 
 std::shared_ptr<Sender> Sender::sender()
@@ -97,9 +91,11 @@ int Sender::findOrCreateThread(const Recipient::List &recipients, sqlite3 *withD
     const StoreResult<qint64> thread = ThreadStore(connection.handle()).findOrCreate(ids);
     std::optional<StoreError> failure = thread.failure();
     qint64 threadId = thread ? *thread : 0;
-    if (!failure && transaction && transaction->commit() != SQLITE_OK) {
-        failure = sendConnectionFailure(connection.lastErrorCode(), connection);
-        threadId = 0;
+    if (!failure && transaction) {
+        if (auto committed = transaction->commitResult(); !committed) {
+            failure = committed.error();
+            threadId = 0;
+        }
     }
     transaction.reset();
     connection.close();
@@ -202,7 +198,7 @@ void Sender::sendUnsentMessagesWithDb(sqlite3 *db)
         auto lock = MessageStore::writeLock();
         SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
         if (!connection.isOpen()) {
-            failure = sendConnectionFailure(connection.openResult(), connection);
+            failure = StoreError::couldNotOpen(connection);
         } else {
             const auto unsent = MessageStore(connection.handle())
                                     .messagesWithStatus(int(KolvoMessage::MessageStatusUnsent));
@@ -387,7 +383,7 @@ int Sender::updateStatusForClientMessageId(int clientMessageId, int withStatus, 
     int result = connection.openResult();
     std::optional<StoreError> failure;
     if (!connection.isOpen()) {
-        failure = sendConnectionFailure(result, connection);
+        failure = StoreError::couldNotOpen(connection);
     } else {
         const StoreResult<> updated =
             MessageStore(connection.handle()).setStatus(clientMessageId, withStatus);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Classes/shell/store/SqliteStatement.h"
+#include "Classes/shell/store/StoreResult.h"
 
 #include <QList>
 #include <QString>
@@ -8,64 +9,14 @@
 #include <optional>
 #include <type_traits>
 #include <utility>
-#include <variant>
 
 struct sqlite3;
 
-// What the message store's typed operations answer, and the prepared statement under them.
+// The prepared statement under the message store's typed operations (StoreError and StoreResult,
+// what they answer, are in Classes/shell/store/StoreResult.h).
 //
 // Threading: a store object and its statements belong to the connection they were made on and so
 // to one thread at a time; they take no lock (the write lock is the caller's, see MessageStore).
-// A StoreError is a plain value and may travel anywhere.
-
-// A failed statement: SQLite's result and extended result, the connection's message taken when
-// it failed (the connection may be closed before anyone reports it), and the statement's text
-// (empty when the failure is not one statement's, such as opening or committing).
-struct StoreError
-{
-    int code = 0;
-    int extendedCode = 0;
-    QString message;
-    QString statement;
-
-    // The captured state of `db` after `statement` answered `code`.
-    static StoreError of(sqlite3 *db, int code, const char *statement = nullptr);
-
-    // The insert met a row with the same unique key: for a messages insert, the message is
-    // stored already.
-    bool isDuplicate() const;
-    // Another connection holds the file (busy or locked); worth trying again later.
-    bool isBusy() const;
-};
-
-// A value or the error that kept it from being read or written. StoreResult<> is a write that
-// either completed or failed.
-template <class T = std::monostate> class [[nodiscard]] StoreResult
-{
-public:
-    StoreResult() = default;
-    StoreResult(T value) : m_value(std::in_place_index<0>, std::move(value)) {}
-    StoreResult(StoreError error) : m_value(std::in_place_index<1>, std::move(error)) {}
-
-    bool ok() const { return m_value.index() == 0; }
-    explicit operator bool() const { return ok(); }
-    // Only after ok().
-    const T &value() const { return std::get<0>(m_value); }
-    const T &operator*() const { return value(); }
-    const T *operator->() const { return &value(); }
-    // Only after !ok().
-    const StoreError &error() const { return std::get<1>(m_value); }
-    // The SQLite result code: 0 (SQLITE_OK) when it completed.
-    int code() const { return ok() ? 0 : error().code; }
-    // The error, or nothing when it completed.
-    std::optional<StoreError> failure() const
-    {
-        return ok() ? std::nullopt : std::optional<StoreError>(error());
-    }
-
-private:
-    std::variant<T, StoreError> m_value;
-};
 
 // One statement of the catalogue on one connection. It is prepared on first use (or by
 // prepare()) and kept for the owner's life, and reset with its values cleared after every use,

@@ -2,6 +2,7 @@
 
 #include "AuthenticationChallenge.h"
 #include "MultipartFormData.h"
+#include "NetworkAccess.h"
 #include "OneShotUploadDevice.h"
 #include "URLRequestDelegate.h"
 #include "URLResponse.h"
@@ -9,12 +10,10 @@
 #include "platform/foundation/Localizer.h"
 
 #include <QAuthenticator>
-#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QThreadStorage>
 #include <QTimer>
 #include <QUrl>
 
@@ -91,33 +90,9 @@ QByteArray URLRequest::responseHeader(const QByteArray &name) const
     return values.join(", ");
 }
 
-namespace {
-
-// A manager serves only its own thread; QThreadStorage deletes each one when its thread ends.
-QThreadStorage<QNetworkAccessManager *> &managers()
-{
-    static QThreadStorage<QNetworkAccessManager *> storage;
-    return storage;
-}
-
-// The main thread's manager goes while the application object still exists: its connections
-// need the TLS backend to close.
-void deleteMainThreadManager()
-{
-    managers().setLocalData(nullptr);
-}
-
-} // namespace
-
 QNetworkAccessManager *URLRequest::networkAccessManagerForCurrentThread()
 {
-    if (!managers().hasLocalData() || !managers().localData()) {
-        managers().setLocalData(new QNetworkAccessManager);
-        const QCoreApplication *application = QCoreApplication::instance();
-        if (application && application->thread() == QThread::currentThread())
-            qAddPostRoutine(deleteMainThreadManager);
-    }
-    return managers().localData();
+    return NetworkAccess::managerForCurrentThread();
 }
 
 QByteArray URLRequest::makeBody(const QByteArray &method, QNetworkRequest &request) const

@@ -129,7 +129,7 @@ public:
     qint64 totalBytesSent() const { return m_bytesSent; }
     qint64 totalBytesExpected() const { return m_bytesExpected; }
 
-    // The calling thread's manager, made on first use there and deleted when the thread ends.
+    // The calling thread's manager (NetworkAccess::managerForCurrentThread()).
     static QNetworkAccessManager *networkAccessManagerForCurrentThread();
 
 private:

@@ -5,11 +5,16 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
 
+#include "tests/support/TrustedAuthority.h"
+#include "tools/fakeservice/FakeService.h"
+
 #include "KolvoBuildConfig.h"
 
 #include <sqlite3.h>
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QUrlQuery>
 
 // The launch over the real database script, a saved navigator state and the test screens.
@@ -230,4 +235,38 @@ TEST_F(AppDelegateLaunchTest, NoOutsideReportLeavesWithoutConsent)
     EXPECT_TRUE(defaults.contains(AppDelegate::kInstallationIdentifierKey));
     delegate.reset(); // waits for the report's thread
     qunsetenv("KOLVO_CONVERSION_TRACKER_URL");
+}
+
+TEST_F(AppDelegateLaunchTest, TrackingReportsGoOutWithoutHoldingUpTheMainThread)
+{
+    ASSERT_TRUE(PropertyList::writeFile(bundlePath() + u"/Info.plist"_s,
+                                        QVariantMap{{u"Client name"_s, u"Zarnik"_s}}));
+    Bundle::resetForTesting();
+    TrustedAuthority authority;
+    FakeService tracker;
+    ASSERT_TRUE(tracker.startWithCertificate(authority.serverIdentity()));
+    FakeService::Reply hanging;
+    hanging.neverAnswer = true;
+    tracker.setReply(u"/conversion_uploader"_s, hanging);
+    qputenv("KOLVO_CONVERSION_TRACKER_URL", tracker.baseUrl().toUtf8());
+    const auto unset = qScopeGuard([] { qunsetenv("KOLVO_CONVERSION_TRACKER_URL"); });
+
+    // A second report while the first still hangs neither waits for it nor replaces it.
+    QElapsedTimer timer;
+    timer.start();
+    delegate->doTracking(true);
+    delegate->doTracking(true);
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_TRUE(
+        waitUntil([&] { return tracker.requestsForPath(u"/conversion_uploader"_s).size() == 2; }));
+    for (const FakeService::Request &request : tracker.requestsForPath(u"/conversion_uploader"_s)) {
+        EXPECT_EQ(request.method, u"GET"_s);
+        EXPECT_EQ(request.query.value(u"udid"_s), AppDelegate::installationIdentifier());
+    }
+
+    // Quitting does not wait for reports still in flight.
+    timer.restart();
+    delegate.reset();
+    EXPECT_LT(timer.elapsed(), 3000);
+    tracker.stop();
 }

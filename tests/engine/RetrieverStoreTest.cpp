@@ -253,6 +253,59 @@ TEST_F(RetrieverTest, RefetchFromZeroLeavesMessagesWhoseDeletionIsPendingDeleted
     EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 304);
 }
 
+TEST_F(RetrieverTest, AnUnreadableDeletionListStoresNothingAndIsReported)
+{
+    struct Case
+    {
+        const char *name;
+        QStringList breakList;
+        QStringList mendList;
+    };
+    const Case cases[] = {
+        {"the statement cannot be prepared",
+         {u"ALTER TABLE deleted_messages RENAME COLUMN server_message_id TO deleted_id"_s},
+         {u"ALTER TABLE deleted_messages RENAME COLUMN deleted_id TO server_message_id"_s}},
+        // The first id reads, the next row fails (abs() overflows), the last is never reached.
+        {"a row cannot be read",
+         {u"ALTER TABLE deleted_messages RENAME TO deleted_rows"_s, u"DELETE FROM deleted_rows"_s,
+          u"INSERT INTO deleted_rows (server_message_id) VALUES (302), (-9223372036854775808), "
+          "(303)"_s,
+          u"CREATE VIEW deleted_messages (server_message_id) AS SELECT abs(server_message_id) "
+          "FROM deleted_rows"_s},
+         {u"DROP VIEW deleted_messages"_s,
+          u"DELETE FROM deleted_rows WHERE server_message_id < 0"_s,
+          u"ALTER TABLE deleted_rows RENAME TO deleted_messages"_s}},
+    };
+    const QByteArray history =
+        inboundWithText(301, u"kept"_s) + inboundWithText(302, u"deleted"_s) +
+        sentElsewhere(303, u"deleted too"_s, u"delivered"_s) + inboundWithText(304, u"new"_s);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(u"DELETE FROM messages"_s);
+        exec(u"DELETE FROM statuses"_s);
+        exec(u"DELETE FROM deleted_messages"_s);
+        exec(u"INSERT INTO deleted_messages (server_message_id) VALUES (302), (303)"_s);
+        Settings::sharedInstance().setLastServerMessageId(0);
+        for (const QString &sql : c.breakList)
+            exec(sql);
+        const std::size_t errorsBefore = engineHooks->errors().size();
+
+        // Without the list nothing can tell a deleted message from a new one: the pass keeps
+        // none of them and leaves the mark, so that they are fetched again.
+        runPass(history);
+        EXPECT_EQ(countRows(u"messages"_s), 0);
+        EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 0);
+        EXPECT_GT(engineHooks->errors().size(), errorsBefore);
+
+        for (const QString &sql : c.mendList)
+            exec(sql);
+        runPass(history);
+        EXPECT_EQ(rows(u"SELECT server_message_id FROM messages ORDER BY server_message_id"_s),
+                  (QList<QStringList>{{u"301"_s}, {u"304"_s}}));
+        EXPECT_EQ(Settings::sharedInstance().lastServerMessageId(), 304);
+    }
+}
+
 TEST_F(RetrieverTest, MessageAndItsUnreadCountCommitTogether)
 {
     const auto newFromFriend = [](qint64 serverId, const QString &text) {

@@ -162,6 +162,24 @@ TEST_F(SettingsUpdaterTest, CountOnTheCallersConnectionSetsTheBadgeAtOnce)
     EXPECT_EQ(updater->getUnreadMessageCountWithDb(nullptr), 0);
 }
 
+TEST_F(SettingsUpdaterTest, AnUnreadableCountKeepsTheLastOneOnTheBadgeAndInTheUpload)
+{
+    exec(u"INSERT INTO threads (unread_message_count) VALUES (3), (4)"_s);
+    runUpload();
+    ASSERT_EQ(lastFields(kSettingsUpdaterMethod).value(u"unread_message_count"_s), u"7"_s);
+    drainEvents();
+    ASSERT_EQ(Application::sharedInstance().applicationIconBadgeNumber(), 7);
+
+    // The sum cannot be read: an unknown count is not "nothing unread".
+    exec(u"ALTER TABLE threads RENAME COLUMN unread_message_count TO unread_before"_s);
+    EXPECT_EQ(SettingsUpdater::settingsUpdaterWithDb(nullptr)->getUnreadMessageCountWithDb(nullptr),
+              7);
+    runUpload();
+    EXPECT_EQ(lastFields(kSettingsUpdaterMethod).value(u"unread_message_count"_s), u"7"_s);
+    drainEvents();
+    EXPECT_EQ(Application::sharedInstance().applicationIconBadgeNumber(), 7);
+}
+
 TEST_F(SettingsUpdaterTest, WithoutPushTokenOrNumberNothingIsSentButTheBadgeIsSet)
 {
     exec(u"INSERT INTO threads (unread_message_count) VALUES (4)"_s);

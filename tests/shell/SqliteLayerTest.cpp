@@ -3,6 +3,9 @@
 #include "Classes/shell/store/SqliteTransaction.h"
 #include "ShellFixture.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <sqlite3.h>
 
 #include <limits>
@@ -341,6 +344,66 @@ TEST_F(SqliteLayerTest, UncommittedTransactionRollsBack)
     SqliteTransaction none(static_cast<sqlite3 *>(nullptr));
     EXPECT_EQ(none.beginResult(), SQLITE_MISUSE);
     EXPECT_FALSE(none.isActive());
+}
+
+TEST_F(SqliteLayerTest, ImmediateTransactionTakesTheWriteLockWhenItBegins)
+{
+    RawConnection holder;
+    RawConnection waiting;
+    ASSERT_EQ(sqlite3_exec(holder.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // A deferred transaction begins behind another writer; it would meet the lock at its first
+    // write.
+    {
+        SqliteTransaction deferred(waiting.db);
+        EXPECT_TRUE(deferred.begun().ok());
+        EXPECT_TRUE(deferred.isActive());
+    }
+    // An immediate one fails at once, before anything was written, and says why.
+    {
+        SqliteTransaction immediate(waiting.db, SqliteTransaction::Mode::Immediate);
+        EXPECT_EQ(immediate.beginResult(), SQLITE_BUSY);
+        EXPECT_FALSE(immediate.isActive());
+        const StoreResult<> begun = immediate.begun();
+        ASSERT_FALSE(begun.ok());
+        EXPECT_TRUE(begun.error().isBusy());
+        EXPECT_EQ(begun.error().statement, u"BEGIN IMMEDIATE TRANSACTION"_s);
+        EXPECT_FALSE(begun.error().message.isEmpty());
+    }
+    ASSERT_EQ(sqlite3_exec(holder.db, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // Begun, it holds the lock before its first write: the other writer is the one kept out.
+    SqliteTransaction immediate(waiting.db, SqliteTransaction::Mode::Immediate);
+    ASSERT_TRUE(immediate.begun().ok());
+    EXPECT_EQ(sqlite3_exec(holder.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_BUSY);
+    ASSERT_EQ(sqlite3_exec(waiting.db, "INSERT INTO deleted_messages VALUES (5)", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    EXPECT_TRUE(immediate.commitResult().ok());
+    EXPECT_EQ(holder.count("SELECT count(*) FROM deleted_messages"), 1);
+    // Once ended, a second commit is a misuse, reported as such.
+    EXPECT_EQ(immediate.commitResult().code(), SQLITE_MISUSE);
+}
+
+TEST_F(SqliteLayerTest, AConnectionThatCouldNotOpenGivesOneKindOfError)
+{
+    // A folder where the file should be: SQLite cannot open it as a database.
+    const QString path = Database::sharedInstance().databasePath();
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    SqliteConnection failed = SqliteConnection::open();
+    ASSERT_FALSE(failed.isOpen());
+    const StoreError error = StoreError::couldNotOpen(failed);
+    EXPECT_EQ(error.code, failed.openResult());
+    EXPECT_NE(error.code, SQLITE_OK);
+    EXPECT_EQ(error.extendedCode, error.code);
+    EXPECT_TRUE(error.message.startsWith(u"not open"_s)) << qPrintable(error.message);
+    EXPECT_TRUE(error.statement.isEmpty());
+
+    // A borrowed null handle has nothing open either, and never reads as success.
+    const StoreError borrowed = StoreError::couldNotOpen(SqliteConnection::borrow(nullptr));
+    EXPECT_EQ(borrowed.code, SQLITE_MISUSE);
+    ASSERT_TRUE(QDir(path).removeRecursively());
 }
 
 TEST_F(SqliteLayerTest, StatementOutlivingItsConnectionDoesNotLeakIt)

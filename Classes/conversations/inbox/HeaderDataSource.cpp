@@ -298,8 +298,7 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
     BuiltRows built;
     SqliteConnection connection = SqliteConnection::open();
     if (!connection.isOpen()) {
-        built.failure = StoreError{
-            connection.openResult(), connection.openResult(), connection.lastError(), {}};
+        built.failure = StoreError::couldNotOpen(connection);
         return built;
     }
     auto rows = HeaderStore(connection.handle()).inboxRows();

@@ -16,23 +16,11 @@
 
 #include <QThreadPool>
 
-#include <sqlite3.h>
-
 // The inbox model's thread deletes, search, notification handlers and table data source; the
 // rows, loading, archive and counts are in HeaderDataSource.cpp.
 
 using namespace Qt::StringLiterals;
 using namespace HeaderDataSourceSupport;
-
-namespace {
-
-// The search runs on the main thread between keystrokes; this is where a long one could stop.
-int searchProgress(void *)
-{
-    return 0;
-}
-
-} // namespace
 
 // ---- Deleting
 
@@ -77,8 +65,7 @@ void HeaderDataSource::startDelete(int threadId, DeleteDone done)
             // writers; waiting for it happens here, off the main thread.
             SqliteConnection connection = SqliteConnection::open();
             if (!connection.isOpen())
-                failure = StoreError{
-                    connection.openResult(), connection.openResult(), connection.lastError(), {}};
+                failure = StoreError::couldNotOpen(connection);
             else if (auto deleted = HeaderStore(connection.handle()).deleteThread(threadId);
                      !deleted)
                 failure = deleted.error();
@@ -154,7 +141,6 @@ bool HeaderDataSource::openSearchDb()
         report(prepared.error());
         return false;
     }
-    sqlite3_progress_handler(connection->handle(), 50, searchProgress, nullptr);
     m_searchConnection = std::move(connection);
     m_searchStore = std::move(store);
     return true;

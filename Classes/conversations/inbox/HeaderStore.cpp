@@ -1,6 +1,6 @@
 #include "HeaderStore.h"
 
-#include <sqlite3.h>
+#include "Classes/shell/store/SqliteTransaction.h"
 
 using namespace Qt::StringLiterals;
 
@@ -103,18 +103,11 @@ StoreResult<QList<int>> HeaderStore::threadsWithText(const QString &text)
         [](const SqliteStatement &row) { return row.columnInt(0); });
 }
 
-StoreResult<> HeaderStore::exec(const char *sql)
-{
-    const int result = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
-    if (result != SQLITE_OK)
-        return StoreError::of(m_db, result, sql);
-    return {};
-}
-
 StoreResult<> HeaderStore::deleteThread(int threadId)
 {
-    // IMMEDIATE takes the write lock up front, so a busy file fails here and not half-way.
-    if (auto begun = exec("BEGIN IMMEDIATE TRANSACTION"); !begun)
+    // Immediate: a busy file fails here and not half-way.
+    SqliteTransaction transaction(m_db, SqliteTransaction::Mode::Immediate);
+    if (auto begun = transaction.begun(); !begun)
         return begun;
     auto run = [&]() -> StoreResult<> {
         auto bindThread = [&](SqliteStatement &statement) {
@@ -128,10 +121,8 @@ StoreResult<> HeaderStore::deleteThread(int threadId)
         }
         if (auto orphans = m_statements[DeleteOrphanedStatuses].run(kNoValues); !orphans)
             return orphans;
-        return exec("COMMIT");
+        return transaction.commitResult();
     };
-    StoreResult<> result = run();
-    if (!result.ok())
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    return result;
+    // A failure leaves the transaction active: it is rolled back on the way out.
+    return run();
 }

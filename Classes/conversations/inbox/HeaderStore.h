@@ -131,8 +131,6 @@ private:
         StatementCount
     };
 
-    StoreResult<> exec(const char *sql);
-
     sqlite3 *m_db;
     std::array<StoreStatement, StatementCount> m_statements;
 };

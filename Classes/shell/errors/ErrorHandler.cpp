@@ -2,6 +2,7 @@
 
 #include "Classes/shell/network/ApiRequestError.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/SqliteConnection.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -158,10 +159,11 @@ void ErrorHandler::showSqliteError(sqlite3 *db)
         message = localized("Unknown SQL Error - db is NULL");
     } else {
         // Extended codes (a busy snapshot, a locked shared cache) count as their primary code.
-        const int code = sqlite3_errcode(db) & 0xff;
+        const SqliteConnection connection = SqliteConnection::borrow(db);
+        const int code = connection.lastErrorCode() & 0xff;
         if (code == SQLITE_ROW || code == SQLITE_BUSY || code == SQLITE_LOCKED)
             return;
-        message = QString::fromUtf8(sqlite3_errmsg(db));
+        message = connection.lastError();
     }
     showErrorWithNSError(0, KolvoError(0, message));
 }

@@ -1,10 +1,12 @@
 #include "Settings.h"
 
 #include "Classes/shell/network/ApiRequest.h"
-#include "Configuration.h"
-#include "Classes/shell/text/Countries.h"
 #include "Classes/shell/store/Database.h"
+#include "Classes/shell/store/SettingsStore.h"
+#include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/text/Countries.h"
 #include "Classes/shell/text/KolvoAdditions.h"
+#include "Configuration.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Localizer.h"
@@ -14,7 +16,8 @@
 #include <QDebug>
 #include <QFile>
 
-#include <sqlite3.h>
+#include <functional>
+#include <optional>
 
 const QString Settings::kTeravoxPhoneNumberKey = QStringLiteral("teravox_phone_number");
 const QString Settings::kTeravoxAuthTokenKey = QStringLiteral("auth_token");
@@ -42,46 +45,37 @@ QString key(const char *name)
     return QString::fromLatin1(name);
 }
 
-// Reads one value of the single database_info row; 0 when the file is missing or unreadable.
-// A missing file is never opened, which would create an empty one.
-double readDatabaseInfo(const char *sql)
+// The single database_info row, or nothing when the file is missing or unreadable (logged). A
+// missing file is never opened, which would create an empty one.
+std::optional<SettingsStore::DatabaseInfo> readDatabaseInfo()
 {
-    Database &database = Database::sharedInstance();
-    if (!QFile::exists(database.databasePath()))
-        return 0;
-    sqlite3 *db = nullptr;
-    if (database.open(&db) != SQLITE_OK)
-        return 0;
-    double value = 0;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK &&
-        sqlite3_step(statement) == SQLITE_ROW) {
-        value = sqlite3_column_double(statement, 0);
+    if (!QFile::exists(Database::sharedInstance().databasePath()))
+        return std::nullopt;
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen()) {
+        qWarning() << "Settings: cannot read database_info:" << connection.lastError();
+        return std::nullopt;
     }
-    sqlite3_finalize(statement);
-    database.close(db);
-    return value;
+    const auto info = SettingsStore(connection.handle()).databaseInfo();
+    if (!info) {
+        qWarning() << "Settings: cannot read database_info:" << info.error().message;
+        return std::nullopt;
+    }
+    return *info;
 }
 
-bool writeDatabaseInfo(const char *sql, const std::function<void(sqlite3_stmt *)> &bind)
+// Writes into the database_info row of an existing file; false (logged) when nothing was stored.
+bool writeDatabaseInfo(const std::function<StoreResult<>(SettingsStore &)> &write)
 {
-    Database &database = Database::sharedInstance();
-    if (!QFile::exists(database.databasePath()))
+    if (!QFile::exists(Database::sharedInstance().databasePath()))
         return false;
-    sqlite3 *db = nullptr;
-    if (database.open(&db) != SQLITE_OK)
-        return false;
-    bool stored = false;
-    sqlite3_stmt *statement = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK) {
-        bind(statement);
-        stored = sqlite3_step(statement) == SQLITE_DONE && sqlite3_changes(db) > 0;
-    }
+    SqliteConnection connection = SqliteConnection::open();
+    SettingsStore store(connection.handle());
+    const StoreResult<> stored =
+        connection.isOpen() ? write(store) : StoreResult<>(StoreError::couldNotOpen(connection));
     if (!stored)
-        qWarning() << "Settings: cannot write database_info:" << sqlite3_errmsg(db);
-    sqlite3_finalize(statement);
-    database.close(db);
-    return stored;
+        qWarning() << "Settings: cannot write database_info:" << stored.error().message;
+    return stored.ok();
 }
 
 } // namespace
@@ -650,14 +644,13 @@ void Settings::setEncodedPushNotificationToken(const QString &token)
 float Settings::dbVersion()
 {
     if (m_dbVersion.load() == 0.0f)
-        m_dbVersion = float(readDatabaseInfo("SELECT version FROM database_info"));
+        m_dbVersion = float(readDatabaseInfo().value_or(SettingsStore::DatabaseInfo()).version);
     return m_dbVersion;
 }
 
 void Settings::setDbVersion(float version)
 {
-    if (writeDatabaseInfo("UPDATE database_info SET version=?",
-                          [version](sqlite3_stmt *s) { sqlite3_bind_double(s, 1, version); }))
+    if (writeDatabaseInfo([version](SettingsStore &store) { return store.setVersion(version); }))
         m_dbVersion = version;
 }
 
@@ -665,14 +658,14 @@ int Settings::dbCreationUnixTime()
 {
     if (m_dbCreationUnixTime.load() == 0)
         m_dbCreationUnixTime =
-            int(readDatabaseInfo("SELECT creation_unix_time FROM database_info"));
+            readDatabaseInfo().value_or(SettingsStore::DatabaseInfo()).creationUnixTime;
     return m_dbCreationUnixTime;
 }
 
 void Settings::setDbCreationUnixTime(int seconds)
 {
-    if (writeDatabaseInfo("UPDATE database_info SET creation_unix_time=?",
-                          [seconds](sqlite3_stmt *s) { sqlite3_bind_int(s, 1, seconds); }))
+    if (writeDatabaseInfo(
+            [seconds](SettingsStore &store) { return store.setCreationUnixTime(seconds); }))
         m_dbCreationUnixTime = seconds;
 }
 

@@ -1,5 +1,7 @@
 #include "Database.h"
 
+#include "SettingsStore.h"
+
 #include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/DamagedFile.h"
@@ -115,8 +117,8 @@ int Database::readExistingFile() const
         // delete it: a damaged file must reach the side exactly as it was found.
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_stmt *statement = nullptr;
-        result = sqlite3_prepare_v2(db, "SELECT version, creation_unix_time FROM database_info", -1,
-                                    &statement, nullptr);
+        result =
+            sqlite3_prepare_v2(db, SettingsStore::kSelectDatabaseInfoSql, -1, &statement, nullptr);
         if (result == SQLITE_OK) {
             const int step = sqlite3_step(statement);
             result = step == SQLITE_ROW || step == SQLITE_DONE ? SQLITE_OK : step;

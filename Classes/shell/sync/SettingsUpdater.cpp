@@ -7,16 +7,18 @@
 #include "Classes/shell/network/ApiRequestError.h"
 #include "Classes/shell/network/AppXMLResponse.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/SettingsStore.h"
 #include "Classes/shell/store/SqliteConnection.h"
-#include "Classes/shell/store/SqliteStatement.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/ui/app/Application.h"
 
-#include <sqlite3.h>
+#include <QDebug>
 
 using namespace Qt::StringLiterals;
 
 const QString SettingsUpdater::kUpdateSettingsMethod = u"update_settings"_s;
+
+std::atomic<int> SettingsUpdater::s_lastUnreadMessageCount{0};
 
 std::shared_ptr<SettingsUpdater> SettingsUpdater::settingsUpdaterWithDb(sqlite3 *db)
 {
@@ -49,12 +51,16 @@ int SettingsUpdater::getUnreadMessageCountWithDb(sqlite3 *db)
 {
     std::lock_guard guard(operationLock());
     SqliteConnection connection = SqliteConnection::borrowOrOpen(db);
-    if (!connection.isOpen())
-        return 0;
-    SqliteStatement statement(connection, u"SELECT SUM (unread_message_count) FROM threads"_s);
-    if (!statement.isValid() || statement.step() != SQLITE_ROW)
-        return 0;
-    return statement.columnInt(0);
+    const StoreResult<int> count = connection.isOpen()
+                                       ? SettingsStore(connection.handle()).unreadMessageCount()
+                                       : StoreResult<int>(StoreError::couldNotOpen(connection));
+    if (count) {
+        s_lastUnreadMessageCount = *count;
+        return *count;
+    }
+    // An unknown count is not "no unread messages": the badge and the upload keep the last one.
+    qWarning() << "SettingsUpdater: cannot count the unread messages:" << count.error().message;
+    return s_lastUnreadMessageCount.load();
 }
 
 QVariantMap SettingsUpdater::buildParameters()

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <atomic>
 #include <memory>
 
 struct sqlite3;
@@ -47,7 +48,7 @@ public:
 
     void updateSettingsWithDb(sqlite3 *db);
     // The sum of the threads' unread counts on `db`, or on a connection of its own when null;
-    // 0 when the database cannot be read.
+    // the last count read by any updater (logged) when the database cannot be read.
     int getUnreadMessageCountWithDb(sqlite3 *db);
 
     // The parameters of "update_settings" from the stored settings, without the envelope.
@@ -72,6 +73,8 @@ private:
 
     sqlite3 *m_db = nullptr;
     int m_unreadMessageCount = 0;
+    // Shared by the updaters, which each live for one upload.
+    static std::atomic<int> s_lastUnreadMessageCount;
     bool m_applicationExiting = false;
     bool m_applicationBackgrounding = false;
     // What the request in flight reported; cleared once a reply confirms it.

@@ -2,10 +2,10 @@
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/MainThread.h"
+#include "platform/net/NetworkAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -68,8 +68,7 @@ void ImageLoader::resetForTesting()
     loader.m_allowsHttp = false;
 }
 
-ImageLoader::ImageLoader() : m_network(new QNetworkAccessManager(this))
-{}
+ImageLoader::ImageLoader() = default;
 
 bool ImageLoader::isLocalURL(const QString &url)
 {
@@ -116,7 +115,7 @@ QImage ImageLoader::imageForURL(const QString &url, QObject *context,
         return {};
     QNetworkRequest request(parsed);
     request.setTransferTimeout(transferTimeoutMs);
-    QNetworkReply *reply = m_network->get(request);
+    QNetworkReply *reply = NetworkAccess::managerForCurrentThread()->get(request);
     m_replies.insert(url, reply);
     // Stop as soon as the image is known to be too large, announced or received.
     connect(reply, &QNetworkReply::downloadProgress, this,

@@ -9,7 +9,6 @@
 
 #include <functional>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 
 // Images for cells by URL: "bundle://name" from the resources, "documents://name" from the
@@ -51,7 +50,6 @@ private:
     static QImage loadLocal(const QString &url);
     void finishDownload(QNetworkReply *reply);
 
-    QNetworkAccessManager *m_network = nullptr;
     QHash<QString, QImage> m_cache;
     QHash<QString, QList<Waiter>> m_waiters;
     QHash<QString, QPointer<QNetworkReply>> m_replies;

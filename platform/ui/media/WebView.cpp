@@ -2,13 +2,14 @@
 
 #include "WebViewDelegate.h"
 
-#include <QNetworkAccessManager>
+#include "platform/net/NetworkAccess.h"
+
 #include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
-WebView::WebView(QWidget *parent) : QTextBrowser(parent), m_network(new QNetworkAccessManager(this))
+WebView::WebView(QWidget *parent) : QTextBrowser(parent)
 {
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -17,8 +18,8 @@ WebView::WebView(QWidget *parent) : QTextBrowser(parent), m_network(new QNetwork
 
 WebView::~WebView()
 {
-    if (m_reply)
-        m_reply->abort();
+    // The reply belongs to the thread's shared manager: it goes now, without reaching this view.
+    stopLoading();
 }
 
 WebViewDelegate *WebView::delegate() const
@@ -95,7 +96,7 @@ void WebView::loadRequest(const QUrl &url)
     request.setTransferTimeout(m_timeoutMs);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::NoLessSafeRedirectPolicy);
-    m_reply = m_network->get(request);
+    m_reply = NetworkAccess::managerForCurrentThread()->get(request);
     QNetworkReply *reply = m_reply;
     connect(reply, &QNetworkReply::downloadProgress, this, [this, reply](qint64 received, qint64) {
         if (received > m_maximumBytes) {

@@ -6,7 +6,6 @@
 
 #include <memory>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class WebViewDelegate;
 
@@ -58,7 +57,6 @@ private:
 
     WebViewDelegate *m_delegate = nullptr;
     std::weak_ptr<void> m_delegateToken;
-    QNetworkAccessManager *m_network = nullptr;
     QPointer<QNetworkReply> m_reply;
     QUrl m_currentURL;
     QString m_currentHTML;

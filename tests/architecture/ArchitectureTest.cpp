@@ -1,0 +1,141 @@
+#include "SourceRules.h"
+
+#include "KolvoBuildConfig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString describe(const QList<SourceRules::Violation> &violations)
+{
+    QStringList lines;
+    for (const SourceRules::Violation &violation : violations)
+        lines.append(violation.toString());
+    return lines.join(u'\n');
+}
+
+} // namespace
+
+// The tree as it is keeps the rules.
+TEST(ArchitectureTest, SqlAndNetworkManagersStayInTheirLayers)
+{
+    const QString root = QStringLiteral(KOLVO_SOURCE_DIR);
+    const QStringList files = SourceRules::sourceFiles(root);
+    // The scan found the tree, not an empty folder.
+    ASSERT_TRUE(files.contains(u"Classes/engine/MessageStore.cpp"_s));
+    ASSERT_TRUE(files.contains(u"platform/net/NetworkAccess.cpp"_s));
+    const QList<SourceRules::Violation> violations = SourceRules::violationsUnder(root);
+    EXPECT_TRUE(violations.isEmpty()) << describe(violations).toStdString();
+}
+
+// Each line planted in a file of its own: what it breaks, or nothing.
+TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
+{
+    struct Case
+    {
+        const char *name;
+        QString path;
+        QString text;
+        QString rule;  // empty: no violation
+        int line = 1;  // of the first violation
+        int count = 1; // of violations
+    };
+    const Case cases[] = {
+        {"a SQLite call in a screen model", u"Classes/conversations/thread/ThreadModel.cpp"_s,
+         u"void f(sqlite3 *db) { sqlite3_exec(db, kSql, nullptr, nullptr, nullptr); }"_s,
+         u"sqlite-call"_s},
+        {"a SQLite call spread over lines", u"Classes/shell/sync/Counter.cpp"_s,
+         u"int f(sqlite3 *db)\n{\n    return sqlite3_changes\n        (db);\n}\n"_s,
+         u"sqlite-call"_s, 3},
+        {"a statement's text in the settings", u"Classes/shell/settings/Settings.cpp"_s,
+         u"const auto sql = u\"SELECT version FROM database_info\"_s;"_s, u"sql-text"_s},
+        {"a statement split over literals", u"Classes/compose/Recipients.cpp"_s,
+         u"const char *sql =\n    \"INSERT \"\n    \"INTO recipients VALUES (?)\";"_s,
+         u"sql-text"_s, 2},
+        {"an update", u"Classes/conversations/OutboundStatusView.cpp"_s,
+         u"run(\"UPDATE messages SET status=? WHERE client_message_id=?\");"_s, u"sql-text"_s},
+        {"a transaction by hand", u"Classes/conversations/inbox/HeaderDataSource.cpp"_s,
+         u"exec(\"BEGIN IMMEDIATE TRANSACTION\"); exec(\"COMMIT\");"_s, u"sql-text"_s, 1, 2},
+        {"a raw-string statement", u"Classes/engine/Sender.cpp"_s,
+         u"auto sql = QStringLiteral(R\"(DELETE FROM statuses WHERE x = \"y\")\");"_s,
+         u"sql-text"_s},
+        {"a manager of a screen's own", u"platform/ui/media/ImageLoader.cpp"_s,
+         u"m_network = new QNetworkAccessManager(this);"_s, u"network-manager"_s},
+        {"a manager in the application", u"Classes/app/AppDelegateTracking.cpp"_s,
+         u"#include <QNetworkAccessManager>\nQNetworkAccessManager manager;"_s,
+         u"network-manager"_s, 1, 2},
+        {"a file named like a store that holds another class",
+         u"Classes/engine/RetrieverStore.cpp"_s,
+         u"void Retriever::f(sqlite3 *db) { sqlite3_step(statement); }"_s, u"sqlite-call"_s},
+        {"a store class outside the store folders", u"Classes/compose/RecipientPickStore.cpp"_s,
+         u"void RecipientPickStore::f() { sqlite3_step(statement); }"_s, u"sqlite-call"_s},
+
+        {"an engine store", u"Classes/engine/MessageStore.cpp"_s,
+         u"StoreResult<> MessageStore::f() { sqlite3_exec(m_db, \"DELETE FROM x\", 0, 0, 0); }"_s,
+         QString()},
+        {"a store beside its model", u"Classes/conversations/inbox/HeaderStore.h"_s,
+         u"class HeaderStore {\n static constexpr const char *k = \"SELECT thread_id FROM threads\";"_s,
+         QString()},
+        {"the connection layer", u"Classes/shell/store/SqliteConnection.cpp"_s,
+         u"int SqliteConnection::exec() { return sqlite3_exec(m_db, \"PRAGMA x\", 0, 0, 0); }"_s,
+         QString()},
+        {"the network layer", u"platform/net/NetworkAccess.cpp"_s,
+         u"managers().setLocalData(new QNetworkAccessManager);"_s, QString()},
+        {"comments name what they like", u"Classes/conversations/BubbleDataSource.cpp"_s,
+         u"// sqlite3_exec(\"SELECT * FROM t\") and a QNetworkAccessManager\n"
+         "/* sqlite3_step(s); DELETE FROM x */ int x = 1;"_s,
+         QString()},
+        {"words in user texts", u"Classes/compose/ComposeController2.cpp"_s,
+         u"tr(\"Select a contact\"); tr(\"Update the settings\"); tr(\"Begin\");"_s, QString()},
+        {"a link is not a comment", u"Classes/shell/welcome/Welcome.cpp"_s,
+         u"open(\"https://example.org//x\"); sqlite3_free(p);"_s, u"sqlite-call"_s},
+        {"an SQLite type passed through", u"Classes/engine/Retriever.cpp"_s,
+         u"int Retriever::f(sqlite3 *db) { return db ? SQLITE_OK : SQLITE_MISUSE; }"_s, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<SourceRules::Violation> found = SourceRules::violationsInFile(c.path, c.text);
+        if (c.rule.isEmpty()) {
+            EXPECT_TRUE(found.isEmpty()) << describe(found).toStdString();
+            continue;
+        }
+        ASSERT_EQ(found.size(), c.count) << describe(found).toStdString();
+        EXPECT_EQ(found.first().rule, c.rule);
+        EXPECT_EQ(found.first().file, c.path);
+        EXPECT_EQ(found.first().line, c.line);
+    }
+}
+
+// A violation planted in a tree on disk fails the scan, and the file and line are named.
+TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto write = [&](const QString &path, const QByteArray &text) {
+        ASSERT_TRUE(QDir(root.path()).mkpath(QFileInfo(root.filePath(path)).path()));
+        QFile file(root.filePath(path));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write(u"Classes/engine/ThreadStore.cpp"_s,
+          "StoreResult<> ThreadStore::f() { sqlite3_step(s); }\n");
+    write(u"platform/net/URLRequest.cpp"_s, "QNetworkAccessManager *m;\n");
+    write(u"main.cpp"_s, "int main() {}\n");
+    EXPECT_TRUE(SourceRules::violationsUnder(root.path()).isEmpty());
+
+    write(u"Classes/shell/sync/SettingsUpdater.cpp"_s,
+          "int f()\n{\n    return count(u\"SELECT SUM (unread_message_count) FROM "
+          "threads\"_s);\n}\n");
+    write(u"main.cpp"_s, "int main() { QNetworkAccessManager m; }\n");
+    const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
+    ASSERT_EQ(found.size(), 2) << describe(found).toStdString();
+    EXPECT_EQ(found.at(0).toString().left(44), u"Classes/shell/sync/SettingsUpdater.cpp:3: sq"_s);
+    EXPECT_EQ(found.at(1).file, u"main.cpp"_s);
+    EXPECT_EQ(found.at(1).rule, u"network-manager"_s);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// The layering rules that a reader can check in the source text alone:
+// - SQLite is called ("sqlite3_…(") only by the store classes;
+// - SQL text appears only in the store classes;
+// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread.
+//
+// The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
+// StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
+// them, in Classes/conversations; each lives in a file named after it. A file counts as a store
+// class's only when it declares or defines that class: RetrieverStore.cpp holds Retriever's code
+// and so follows the rules of every other file.
+//
+// Comments are not code: a comment may name what it likes. String literals are not code either:
+// only the SQL rule reads them.
+namespace SourceRules {
+
+struct Violation
+{
+    // Relative to the scanned root, with "/" separators.
+    QString file;
+    int line = 0;
+    // "sqlite-call", "sql-text" or "network-manager".
+    QString rule;
+    // The offending text.
+    QString text;
+
+    QString toString() const;
+};
+
+// The source files the rules apply to: Classes/, platform/ and main.cpp under `root`.
+QStringList sourceFiles(const QString &root);
+
+bool isStoreFile(const QString &relativePath, const QString &text);
+
+// The violations of one file's text, given its path relative to the root.
+QList<Violation> violationsInFile(const QString &relativePath, const QString &text);
+
+// Every violation under `root`.
+QList<Violation> violationsUnder(const QString &root);
+
+} // namespace SourceRules
