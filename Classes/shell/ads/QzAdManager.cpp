@@ -1,5 +1,6 @@
 #include "QzAdManager.h"
 
+#include "AdHostScreen.h"
 #include "QzMobclixAdView.h"
 #include "SmaatoAdView.h"
 #include "SmaatoIAdView.h"
@@ -188,7 +189,8 @@ void QzAdManager::logProviderFailure()
 bool QzAdManager::hostScreenOnTop() const
 {
     ViewController *top = Navigator::sharedInstance().topViewController();
-    return dynamic_cast<QzAdViewDelegate *>(top) != nullptr;
+    return dynamic_cast<AdHostScreen *>(top) != nullptr ||
+           dynamic_cast<QzAdViewDelegate *>(top) != nullptr;
 }
 
 void QzAdManager::checkProviderStatus()
