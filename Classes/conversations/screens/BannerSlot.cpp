@@ -206,6 +206,8 @@ void BannerSlot::adActionStart()
 
 void BannerSlot::adActionFinished()
 {
+    if (m_style.actionFinished)
+        m_style.actionFinished();
     QzAdManager::sharedInstance().startStatusCheck();
 }
 
@@ -251,5 +253,7 @@ bool BannerSlot::bannerViewActionShouldBegin(PlatformAdBanner *, bool)
 
 void BannerSlot::bannerViewActionDidFinish(PlatformAdBanner *)
 {
+    if (m_style.actionFinished)
+        m_style.actionFinished();
     QzAdManager::sharedInstance().startStatusCheck();
 }

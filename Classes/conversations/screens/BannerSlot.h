@@ -46,6 +46,8 @@ public:
         // Whether a loaded banner may shorten the content now (the launcher keeps its height in
         // landscape on a phone).
         std::function<bool()> mayShortenContent;
+        // Runs after a landing page closed (the thread resets its unread count).
+        std::function<void()> actionFinished;
     };
 
     // `relayout(animated)` lays the host out again (the host then calls layout()).

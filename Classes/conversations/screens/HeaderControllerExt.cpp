@@ -71,8 +71,11 @@ void HeaderControllerExt::layoutTable()
         QRect frame = table->geometry();
         frame.setHeight(qMax(0, qMin(frame.height(), bounds.height() - reduction)));
         table->setGeometry(frame);
-        if (TableStateView *empty = emptyView())
-            empty->setGeometry(QRect(0, 0, bounds.width(), bounds.height() - reduction));
+        // The empty-list view follows the table, leaving its header (the search bar) usable.
+        if (TableStateView *empty = emptyView()) {
+            const QWidget *header = table->tableHeaderView();
+            empty->setGeometry(frame.adjusted(0, header ? header->height() : 0, 0, 0));
+        }
     }
     m_adSlot->layout(bounds, false);
     if (m_interstitial)
