@@ -11,7 +11,7 @@
 
 #include <functional>
 
-class QLabel;
+#include <QLabel>
 class ViewController;
 
 // The banner slot along the bottom of the inbox or the features launcher: the banner the ad

@@ -81,6 +81,6 @@ void OfferWallController::followConnection()
         return;
     m_poll->stop();
     const bool ready = outcome->result == EndpointOutcome::Result::Succeeded;
-    m_status->setText(Localizer::localizedString(
-        ready ? QStringLiteral("offer_wall_ready") : QStringLiteral("offer_wall_unavailable")));
+    m_status->setText(ready ? Localizer::localizedString(QStringLiteral("offer_wall_ready"))
+                            : Localizer::localizedString(QStringLiteral("offer_wall_unavailable")));
 }
