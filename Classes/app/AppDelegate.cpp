@@ -1,5 +1,8 @@
 #include "AppDelegate.h"
 
+#include "Classes/shell/ads/QzAdManager.h"
+#include "platform/foundation/NotificationCenter.h"
+
 #include "ApplicationHooks.h"
 #include "ApplicationURLMap.h"
 
@@ -298,6 +301,7 @@ bool AppDelegate::justWokeUp() const
 void AppDelegate::applicationDidBecomeActive()
 {
     m_appIsActive = true;
+    NotificationCenter::defaultCenter().post(QzAdManager::kAppForegroundedNotification);
     ViewController *top = Navigator::sharedInstance().topViewController();
     const bool fullScreenModalOnTop = qobject_cast<KolvoController *>(top) != nullptr &&
                                       !topScreenIsKindOf(m_components->composeScreenClass());
@@ -319,6 +323,7 @@ void AppDelegate::applicationWillResignActive()
 
 void AppDelegate::applicationDidEnterBackground()
 {
+    NotificationCenter::defaultCenter().post(QzAdManager::kAppBackgroundedNotification);
     logOutOfSharingServices();
     m_components->saveInbox();
     Navigator::sharedInstance().persistViewControllers();

@@ -17,6 +17,7 @@
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/errors/KolvoError.h"
 #include "Classes/shell/location/LocationHooks.h"
+#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
@@ -102,11 +103,17 @@ private:
     const ScreenClasses m_classes;
 };
 
-// The location service asks the chat-service registry for the nearby roster. The ad manager
-// does not exist yet, so the ads hear no position.
+// The location service asks the chat-service registry for the nearby roster, and hands the ad
+// manager the positions it may pass on (once start-up has made the manager).
 class ApplicationLocationHooks : public LocationHooks
 {
 public:
+    void updateAdLocation(const GeoPosition &position) override
+    {
+        if (QzAdManager::exists())
+            QzAdManager::sharedInstance().updateLocation(position);
+    }
+
     QList<ChatServiceEntry> chatServices() const override
     {
         QList<ChatServiceEntry> entries;

@@ -1,5 +1,7 @@
 #include "ApplicationLaunchComponents.h"
 
+#include "Classes/shell/ads/QzAdManager.h"
+
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkParser.h"
@@ -33,6 +35,11 @@ int ApplicationLaunchComponents::inboxUnfilteredCount() const
 void ApplicationLaunchComponents::saveInbox()
 {
     HeaderDataSource::sharedInstance().save();
+}
+
+void ApplicationLaunchComponents::createAdManager()
+{
+    QzAdManager::sharedInstance();
 }
 
 void ApplicationLaunchComponents::trackLocation(bool shareMyLocation)

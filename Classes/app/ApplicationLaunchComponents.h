@@ -3,9 +3,9 @@
 #include "LaunchComponents.h"
 
 // The launch components of the program as built today: link detection, location tracking, the
-// settings initialisation, the inbox model, the welcome, terms, thread and compose screens are
-// real; the screens named by class and the ad manager keep LaunchComponents' "nothing there"
-// until they exist.
+// settings initialisation, the inbox model, the ad manager, the welcome, terms, thread and compose
+// screens are real; the other screens named by class keep LaunchComponents' "nothing there" until
+// they exist.
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents
@@ -18,6 +18,7 @@ public:
     int inboxUnfilteredCount() const override;
     void saveInbox() override;
 
+    void createAdManager() override;
     void trackLocation(bool shareMyLocation) override;
     void installLinkDetection() override;
     void queueSettingsInitializer() override;

@@ -1,5 +1,7 @@
 #include "BubbleController.h"
 
+#include "Classes/shell/ads/QzAdManager.h"
+
 #include "BubbleDataSource.h"
 #include "NotAvailableBars.h"
 #include "ThreadMessageStore.h"
@@ -155,6 +157,7 @@ void BubbleController::loadView()
     buildActionToolbar();
     buildHeaderButtonBar();
     navigationItem()->setRightBarButtonItem(editBarButton());
+    createAdSlot();
     layoutViewsAnimated(false, true);
 
     // The desktop has no shake: this shortcut zooms every bubble instead.
@@ -328,14 +331,55 @@ void BubbleController::layoutTable()
         layoutViewsAnimated(false, false);
 }
 
+void BubbleController::createAdSlot()
+{
+    BannerSlot::Style style;
+    style.positionName = u"footer"_s;
+    style.interval = 60.0;
+    style.gradientFiller = false;
+    style.usageEvent = u"Bubble Mobile Ad"_s;
+    style.actionFinished = [this] {
+        if (m_threadId > 0)
+            HeaderDataSource::sharedInstance().resetUnreadMessageCountForThreadId(m_threadId,
+                                                                                  nullptr);
+    };
+    delete m_adSlot.data();
+    m_adSlot = new BannerSlot(this, style, [this](bool animated) {
+        // Banner events wait while the keyboard shows; its hiding lays everything out.
+        if (m_keyboardVisible)
+            return;
+        const bool first = !m_adWasDisplayed && m_adSlot && m_adSlot->contentReduction() > 0;
+        if (first)
+            m_adWasDisplayed = true;
+        layoutViewsAnimated(animated, first);
+    });
+    m_adSlot->create();
+    NotificationCenter::defaultCenter().removeObserver(this, QzAdManager::kRenewNotification);
+    NotificationCenter::defaultCenter().addObserver(
+        this, QzAdManager::kRenewNotification, [this](const Notification &) {
+            if (m_adSlot)
+                m_adSlot->renew();
+        });
+}
+
+void BubbleController::viewWillDisappear(bool animated)
+{
+    AppTableViewController::viewWillDisappear(animated);
+    if (m_adSlot)
+        m_adSlot->hostWillDisappear();
+}
+
 void BubbleController::layoutViewsAnimated(bool animated, bool scrollToBottom)
 {
     if (!m_sendBar)
         return;
     QWidget *container = view();
     const int width = container->width();
-    // The keyboard covers the bottom of the screen while it shows.
-    const int free = std::max(0, container->height() - keyboardOverlap());
+    // The keyboard covers the bottom of the screen while it shows; otherwise a loaded banner
+    // takes the bottom strip, below the send bar.
+    const int keyboard = keyboardOverlap();
+    const int banner = keyboard == 0 && m_adSlot ? m_adSlot->contentReduction() : 0;
+    const int free = std::max(0, container->height() - keyboard - banner);
     const int barHeight = m_sendBar->height();
     TableView *table = tableView();
     if (isEditing()) {
@@ -356,6 +400,8 @@ void BubbleController::layoutViewsAnimated(bool animated, bool scrollToBottom)
     }
     showBottomBar();
     layoutHeaderButtons();
+    if (m_adSlot)
+        m_adSlot->layout(container->rect(), animated);
     if (scrollToBottom && table->contentSize().height() > table->height() &&
         !m_model->initialItem())
         scrollToLastRow(animated);
@@ -538,6 +584,8 @@ void BubbleController::keyboardDidDisappear(bool animated, const QRect &withBoun
 void BubbleController::viewWillAppear(bool animated)
 {
     AppTableViewController::viewWillAppear(animated);
+    if (m_adSlot)
+        m_adSlot->hostWillAppear();
     const BubbleItemPtr initial = m_model ? m_model->initialItem() : nullptr;
     layoutViewsAnimated(animated, !initial);
     if (initial) {

@@ -5,6 +5,9 @@
 #include "NotAvailableBars.h"
 #include "SendBar.h"
 
+#include "screens/BannerSlot.h"
+
+#include "Classes/shell/ads/AdHostScreen.h"
 #include "Classes/shell/screens/AppTableViewController.h"
 #include "platform/ui/navigation/Toolbar.h"
 #include "platform/ui/styles/StyledButton.h"
@@ -34,7 +37,8 @@ class Recipient;
 // model and the cells hold the screen only as a delegate that cannot dangle.
 class BubbleController : public AppTableViewController,
                          public SendBarDelegate,
-                         public BubbleCellDelegate
+                         public BubbleCellDelegate,
+                         public AdHostScreen
 {
     Q_OBJECT
 
@@ -85,6 +89,8 @@ public:
     void setAllChatServicesAreAvailable(bool available);
     bool keyboardVisible() const { return m_keyboardVisible; }
     bool viewIsLoaded() const { return m_viewIsLoaded; }
+    // The banner slot ("footer") below the send bar.
+    BannerSlot *adSlot() const { return m_adSlot; }
 
     void layoutViewsAnimated(bool animated, bool scrollToBottom);
     void buildHeaderButtonBar();
@@ -157,6 +163,8 @@ public:
     QVariantMap snapshotFields() const override;
 
 protected:
+    void viewWillDisappear(bool animated) override;
+    void createAdSlot();
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
@@ -200,6 +208,9 @@ private:
     bool m_keyboardVisible = false;
     QSize m_keyboardSize;
     bool m_viewIsLoaded = false;
+    QPointer<BannerSlot> m_adSlot;
+    // A banner has been shown once on this screen.
+    bool m_adWasDisplayed = false;
     bool m_focusEditorOnAppear = false;
     BubbleItemPtr m_zoomedBubbleItem;
     bool m_allZoomed = false;

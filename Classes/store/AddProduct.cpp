@@ -1,5 +1,8 @@
 #include "AddProduct.h"
 
+#include "Classes/shell/ads/QzAdManager.h"
+#include "platform/foundation/MainThread.h"
+
 #include "Classes/account/SoundLocker.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/network/AppXMLResponse.h"
@@ -24,7 +27,6 @@
 using namespace Qt::StringLiterals;
 
 const QString AddProduct::kAddProductMethod = u"add_product"_s;
-const QString AddProduct::kAdRenewNotification = u"qz_ad_mgr_renew"_s;
 const QString AddProduct::kThemePlist = u"theme.plist"_s;
 const QString AddProduct::kEmoticonsFolder = u"emoticons"_s;
 
@@ -243,8 +245,8 @@ AddProduct::Result AddProduct::installProduct(const QVariantMap &rootObject)
     result.category = AppXMLResponse::textForKey(product, u"category"_s);
     if (result.category == u"adfree"_s) {
         Settings::sharedInstance().setHideAdsToggle(true);
-        NotificationCenter::defaultCenter().postOnMainThread(kAdRenewNotification, nullptr, {},
-                                                             false);
+        // Every banner slot goes at once; the manager lives on the main thread.
+        MainThread::run([] { QzAdManager::sharedInstance().forceRenew(); }, false);
         result.installed << result.category;
     } else if (result.category == u"sound"_s) {
         installSounds(product, result);

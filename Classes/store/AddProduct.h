@@ -34,8 +34,6 @@ class AddProduct : public NetworkOperation, public ApiRequestDelegate
 {
 public:
     static const QString kAddProductMethod;
-    // Posted (on the main thread) after an ad-free pack, so that every banner slot is rebuilt.
-    static const QString kAdRenewNotification;
     static const QString kThemePlist;
     static const QString kEmoticonsFolder;
 

@@ -49,16 +49,16 @@ private:
     QStringList m_calls;
 };
 
-struct Operation
+struct TrackingOperation
 {
     const char *name;
     std::function<void(InAppTrackingController &)> run;
     QString expectedCall;
 };
 
-const QList<Operation> &operations()
+const QList<TrackingOperation> &operations()
 {
-    static const QList<Operation> list = {
+    static const QList<TrackingOperation> list = {
         {"start", [](auto &c) { c.startSession(); }, u"start test-app-key"_s},
         {"event", [](auto &c) { c.trackInAppStats(u"Online Buddies"_s); }, u"tag Online Buddies"_s},
         {"event with attribute",

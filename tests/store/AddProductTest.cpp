@@ -1,3 +1,4 @@
+#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/account/SoundLocker.h"
 #include "Classes/shell/network/AppXMLResponse.h"
 #include "Classes/shell/styles/Themer.h"
@@ -158,13 +159,16 @@ TEST_F(AddProductTest, AdFreePackHidesAdsAndRenewsTheSlots)
 {
     int renewals = 0;
     NotificationCenter::defaultCenter().addObserver(
-        this, AddProduct::kAdRenewNotification, [&renewals](const auto &) { ++renewals; });
+        this, QzAdManager::kRenewNotification, [&renewals](const auto &) { ++renewals; });
     const AddProduct::Result result =
         AddProduct::installProduct(parse(u"<product><category>adfree</category></product>"_s));
     EXPECT_TRUE(result.succeeded());
     EXPECT_TRUE(Settings::sharedInstance().hideAdsToggle());
+    // Through the ad manager, which renews every slot.
     EXPECT_TRUE(waitUntil([&renewals] { return renewals == 1; }));
+    EXPECT_TRUE(QzAdManager::sharedInstance().isStatusCheckPending());
     NotificationCenter::defaultCenter().removeObserver(this);
+    QzAdManager::resetSharedInstanceForTesting();
 }
 
 TEST_F(AddProductTest, SoundPackAddsEachSafeSound)

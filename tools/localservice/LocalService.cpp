@@ -70,6 +70,12 @@ bool LocalService::addAccountsFromFile(const QString &path)
     }
     for (const QJsonValue &value : json.object().value(u"free_numbers"_s).toArray())
         addFreeNumber(value.toString());
+    // {"ads": {"smaato": "nofill", "mobclix": "delay:2000"}, "ad_networks": "smaato,mobclix"}
+    const QJsonObject ads = json.object().value(u"ads"_s).toObject();
+    for (auto it = ads.begin(); it != ads.end(); ++it)
+        setAdModeFromText(it.key() + u'=' + it.value().toString());
+    if (json.object().contains(u"ad_networks"_s))
+        setAdNetworks(json.object().value(u"ad_networks"_s).toString());
     return true;
 }
 
@@ -140,6 +146,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
     const QString path = request.path;
     const QString method = path.section(u'/', -1).section(u'.', 0, 0);
     const Fields fields = request.fields.isEmpty() ? request.query : request.fields;
+    if (path.startsWith(u"/ads/"_s))
+        return answerAd(path);
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
     if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {

@@ -84,6 +84,19 @@ public:
     void setPassword(const QString &number, const QString &password);
     void refuseClientVersion(const QString &version);
 
+    // Ads (LocalAds.cpp): a banner endpoint per network word at "/ads/<word>/banner" that fills
+    // (a picture and a landing address on this service), answers "no fill" (204), or delays its
+    // banner by `delayMs`; every network fills until told otherwise. "initialize_settings" gives
+    // the "AdNetworks" text set here ("smaato,mobclix" by default).
+    enum class AdMode { Fill, NoFill, Delay };
+    void setAdMode(const QString &network, AdMode mode, int delayMs = 0);
+    // "smaato=nofill", "mobclix=fill", "iad=delay:3000"; answers false for anything else.
+    bool setAdModeFromText(const QString &text);
+    void setAdNetworks(const QString &text);
+    QString adNetworks() const;
+    // Banners served, by network word.
+    int adRequestCount(const QString &network) const;
+
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
     LocalPush &push();
@@ -104,6 +117,7 @@ private:
     // "get_auth_token", "register_device" and "forgot_password", which come before an account
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
+    std::optional<FakeService::Reply> answerAd(const QString &path);
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
@@ -125,6 +139,9 @@ private:
     QStringList m_freeNumbers;
     QStringList m_refusedVersions;
     QMap<QString, QString> m_passwords;
+    QMap<QString, std::pair<AdMode, int>> m_adModes;
+    QMap<QString, int> m_adRequests;
+    QString m_adNetworks = QStringLiteral("smaato,mobclix");
 };
 
 // The reply documents of the local service.

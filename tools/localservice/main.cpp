@@ -2,7 +2,8 @@
 // application and the end-to-end test without the real server.
 //
 //   localservice [--accounts FILE] [--account NUMBER,AUTH_TOKEN[,DEVICE_ID]]... [--port-file F]
-//                [--push-port-file F] [--data-dir DIR]
+//                [--push-port-file F] [--data-dir DIR] [--ad NETWORK=fill|nofill|delay[:MS]]...
+//                [--ad-networks LIST]
 //
 // It serves HTTPS and WSS with a certificate for 127.0.0.1 and localhost, signed by its own
 // certificate authority, which it makes once in its data folder (DIR, by default
@@ -53,6 +54,17 @@ int main(int argc, char *argv[])
             ++i;
         } else if (arg == u"--push-port-file"_s && !value.isNull()) {
             pushPortFile = value;
+            ++i;
+        } else if (arg == u"--ad"_s && !value.isNull()) {
+            // What one network's banner endpoint answers ("smaato=nofill").
+            if (!service.setAdModeFromText(value)) {
+                QTextStream(stderr) << "--ad wants NETWORK=fill|nofill|delay[:MS]\n";
+                return 2;
+            }
+            ++i;
+        } else if (arg == u"--ad-networks"_s && !value.isNull()) {
+            // The "AdNetworks" text the settings give ("smaato,mobclix").
+            service.setAdNetworks(value);
             ++i;
         } else if (arg == u"--data-dir"_s && !value.isEmpty()) {
             dataDir = value;

@@ -1,5 +1,8 @@
 #include "FeatureViewController.h"
 
+#include "Classes/shell/ads/QzAdManager.h"
+#include "platform/foundation/NotificationCenter.h"
+
 #include "AppLauncherView.h"
 #include "NavigationBarParts.h"
 #include "OnlineBuddies.h"
@@ -118,6 +121,61 @@ void FeatureViewController::loadView()
                                                 item.URL, false));
     m_launcherView->setPages({page});
     m_launcherView->raise();
+
+    BannerSlot::Style style;
+    style.positionName = u"footer"_s;
+    style.interval = 60.0;
+    style.gradientFiller = false;
+    style.overlay = false;
+    style.usageEvent = u"Zarnik Feature"_s;
+    // On a phone in landscape the banner stays below; the launcher keeps its height.
+    style.mayShortenContent = [] {
+        return Device::current().isPad() || !Device::isLandscape(Device::current().orientation());
+    };
+    delete m_adSlot.data();
+    m_adSlot = new BannerSlot(this, style, [this](bool) { layoutToBounds(); });
+    m_adSlot->create();
+    NotificationCenter::defaultCenter().removeObserver(this, QzAdManager::kRenewNotification);
+    NotificationCenter::defaultCenter().addObserver(
+        this, QzAdManager::kRenewNotification, [this](const Notification &) {
+            if (m_adSlot)
+                m_adSlot->renew();
+        });
+    layoutToBounds();
+}
+
+void FeatureViewController::viewDidAppear(bool animated)
+{
+    ViewController::viewDidAppear(animated);
+    showInterstitial(Device::current().orientation());
+}
+
+void FeatureViewController::viewWillDisappear(bool animated)
+{
+    ViewController::viewWillDisappear(animated);
+    if (m_adSlot)
+        m_adSlot->hostWillDisappear();
+    interstitialDismiss();
+}
+
+void FeatureViewController::showInterstitial(Orientation orientation)
+{
+    delete m_interstitial.data();
+    if (!isViewLoaded())
+        return;
+    m_interstitial = InterstitialView::showInterstitial(
+        view(), orientation, [] { return Settings::sharedInstance().featureInterstitials(); },
+        [](const QVariantList &names) { Settings::sharedInstance().setFeatureInterstitials(names); });
+    if (m_interstitial)
+        connect(m_interstitial, &InterstitialView::dismissed, this,
+                [this] { m_interstitial = nullptr; });
+}
+
+void FeatureViewController::interstitialDismiss()
+{
+    if (m_interstitial)
+        m_interstitial->dismiss();
+    m_interstitial = nullptr;
 }
 
 void FeatureViewController::viewWillAppear(bool animated)
@@ -125,6 +183,8 @@ void FeatureViewController::viewWillAppear(bool animated)
     ViewController::viewWillAppear(animated);
     if (m_backgroundView)
         m_backgroundView->setImage(Themer::sharedInstance().backgroundImage());
+    if (m_adSlot)
+        m_adSlot->hostWillAppear();
     layoutToBounds();
     createRightNavigationItem();
 }
@@ -135,6 +195,7 @@ void FeatureViewController::willAnimateRotationToInterfaceOrientation(Orientatio
     ViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
     layoutToBounds();
     createRightNavigationItem();
+    showInterstitial(orientation);
 }
 
 void FeatureViewController::layoutToBounds()
@@ -144,8 +205,13 @@ void FeatureViewController::layoutToBounds()
     const QRect bounds = view()->rect();
     if (m_backgroundView)
         m_backgroundView->setGeometry(Themer::backgroundRectFromBounds(QRectF(bounds)).toRect());
+    const int reduction = m_adSlot ? m_adSlot->contentReduction() : 0;
     if (m_launcherView)
-        m_launcherView->setGeometry(bounds);
+        m_launcherView->setGeometry(bounds.adjusted(0, 0, 0, -reduction));
+    if (m_adSlot)
+        m_adSlot->layout(bounds, false);
+    if (m_interstitial)
+        m_interstitial->setGeometry(bounds);
 }
 
 void FeatureViewController::refreshTitleView()

@@ -10,6 +10,11 @@
 #include "platform/ui/navigation/ViewController.h"
 
 #include <QList>
+#include "BannerSlot.h"
+#include "InterstitialView.h"
+
+#include "Classes/shell/ads/AdHostScreen.h"
+
 #include <QPointer>
 #include <QString>
 
@@ -34,7 +39,8 @@ struct FeatureItem
 // navigation state. Main thread only.
 class FeatureViewController : public ViewController,
                               public LauncherViewDelegate,
-                              public AlertViewDelegate
+                              public AlertViewDelegate,
+                              public AdHostScreen
 {
     Q_OBJECT
 
@@ -58,6 +64,9 @@ public:
 
     AppLauncherView *launcherView() const { return m_launcherView; }
     URLImageView *backgroundView() const { return m_backgroundView; }
+    // The banner slot ("footer") along the bottom and the interstitial on show.
+    BannerSlot *adSlot() const { return m_adSlot; }
+    InterstitialView *interstitial() const { return m_interstitial; }
     BarButtonItem *rightBarContainer() const { return m_rightBarContainer; }
     // The Compose button inside the right container.
     BarButtonItem *composeButton() const { return m_composeButton; }
@@ -77,8 +86,12 @@ public:
 protected:
     void loadView() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
 
 private:
+    void showInterstitial(Orientation orientation);
+    void interstitialDismiss();
     void createRightNavigationItem();
     void layoutToBounds();
     void refreshTitleView();
@@ -92,4 +105,6 @@ private:
     QPointer<BarButtonItem> m_rightBarContainer;
     QPointer<BarButtonItem> m_composeButton;
     QPointer<AlertView> m_vicinaPrompt;
+    QPointer<BannerSlot> m_adSlot;
+    QPointer<InterstitialView> m_interstitial;
 };

@@ -5,13 +5,17 @@
 #include "Classes/conversations/BubbleMarkup.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/engine/Retriever.h"
+#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 
 #include "platform/foundation/Localizer.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/tables/TableStateView.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/tables/SearchBar.h"
@@ -34,11 +38,100 @@ HeaderControllerExt::HeaderControllerExt(QObject *parent) : HeaderController(par
     setTitle(Settings::sharedInstance().clientName());
     navigationItem()->setBackBarButtonItem(new BarButtonItem(Localizer::localizedString(u"Msgs"_s),
                                                              BarButtonItem::Style::Plain, this));
+    NotificationCenter &center = NotificationCenter::defaultCenter();
+    center.addObserver(this, QzAdManager::kStartNotification, [this](const Notification &) {
+        // startAds: the slot of an inbox made before the manager.
+        if (m_adSlot && !m_adSlot->isBuilt()) {
+            m_adSlot->create();
+            layoutAdForCurrentOrientation(false);
+        }
+    });
+    center.addObserver(this, QzAdManager::kRenewNotification, [this](const Notification &) {
+        if (m_adSlot)
+            m_adSlot->renew();
+    });
+}
+
+void HeaderControllerExt::layoutAdForCurrentOrientation(bool animated)
+{
+    (void)animated;
+    if (isViewLoaded())
+        layoutTable();
+}
+
+void HeaderControllerExt::layoutTable()
+{
+    HeaderController::layoutTable();
+    if (!m_adSlot || !isViewLoaded())
+        return;
+    const QRect bounds = view()->rect();
+    const int reduction = m_adSlot->contentReduction();
+    if (reduction > 0) {
+        TableView *table = tableView();
+        QRect frame = table->geometry();
+        frame.setHeight(qMax(0, qMin(frame.height(), bounds.height() - reduction)));
+        table->setGeometry(frame);
+        // The empty-list view follows the table, leaving its header (the search bar) usable.
+        if (TableStateView *empty = emptyView()) {
+            const QWidget *header = table->tableHeaderView();
+            empty->setGeometry(frame.adjusted(0, header ? header->height() : 0, 0, 0));
+        }
+    }
+    m_adSlot->layout(bounds, false);
+    if (m_interstitial)
+        m_interstitial->setGeometry(bounds);
+}
+
+void HeaderControllerExt::viewWillDisappear(bool animated)
+{
+    HeaderController::viewWillDisappear(animated);
+    if (m_adSlot)
+        m_adSlot->hostWillDisappear();
+    interstitialDismiss();
+}
+
+void HeaderControllerExt::willRotateToInterfaceOrientation(Orientation orientation,
+                                                           double duration)
+{
+    HeaderController::willRotateToInterfaceOrientation(orientation, duration);
+    if (m_adSlot)
+        m_adSlot->hostWillRotate(orientation);
+}
+
+void HeaderControllerExt::willAnimateRotationToInterfaceOrientation(Orientation orientation,
+                                                                    double duration)
+{
+    HeaderController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    layoutAdForCurrentOrientation(false);
+    showInterstitial(orientation);
+}
+
+void HeaderControllerExt::showInterstitial(Orientation orientation)
+{
+    // A shown one is replaced; its name stays first in the list.
+    delete m_interstitial.data();
+    if (!isViewLoaded())
+        return;
+    m_interstitial = InterstitialView::showInterstitial(
+        view(), orientation, [] { return Settings::sharedInstance().headerInterstitials(); },
+        [](const QVariantList &names) { Settings::sharedInstance().setHeaderInterstitials(names); });
+    if (m_interstitial)
+        connect(m_interstitial, &InterstitialView::dismissed, this,
+                [this] { m_interstitial = nullptr; });
+}
+
+void HeaderControllerExt::interstitialDismiss()
+{
+    if (m_interstitial)
+        m_interstitial->dismiss();
+    m_interstitial = nullptr;
 }
 
 HeaderControllerExt::~HeaderControllerExt()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     Scheduler::shared().cancelPreviousPerformRequests(this);
+    delete m_adSlot.data();
 }
 
 SearchDisplayController *HeaderControllerExt::makeSearchDisplayController(SearchBar *searchBar)
@@ -59,11 +152,29 @@ void HeaderControllerExt::loadView()
     }
     m_searchBarHiddenOnce = false;
     updateUI();
+
+    BannerSlot::Style style;
+    style.positionName = u"header"_s;
+    style.interval = 30.0;
+    style.gradientFiller = true;
+    style.overlay = true;
+    style.usageEvent = kUsageEvent;
+    delete m_adSlot.data();
+    m_adSlot = new BannerSlot(this, style, [this](bool animated) {
+        // The network activity the banner's request showed is over.
+        Application::sharedInstance().setNetworkActivityIndicatorVisible(false);
+        layoutAdForCurrentOrientation(animated);
+    });
+    if (QzAdManager::exists())
+        m_adSlot->create();
 }
 
 void HeaderControllerExt::viewWillAppear(bool animated)
 {
     HeaderController::viewWillAppear(animated);
+    if (m_adSlot)
+        m_adSlot->hostWillAppear();
+    layoutAdForCurrentOrientation(false);
     // The list starts with the search bar scrolled out of sight.
     if (!m_searchBarHiddenOnce && searchDisplayController()) {
         m_searchBarHiddenOnce = true;
@@ -74,6 +185,7 @@ void HeaderControllerExt::viewWillAppear(bool animated)
 void HeaderControllerExt::viewDidAppear(bool animated)
 {
     HeaderController::viewDidAppear(animated);
+    showInterstitial(Device::current().orientation());
     showAwayReminder();
 }
 

@@ -2,6 +2,11 @@
 
 #include "HeaderController.h"
 
+#include "BannerSlot.h"
+#include "InterstitialView.h"
+
+#include "Classes/shell/ads/AdHostScreen.h"
+
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/AlertViewDelegate.h"
 #include "platform/ui/media/URLImageView.h"
@@ -19,10 +24,16 @@
 // While results show, this table hides and the search bar and the inbox background move over to
 // the results.
 //
-// The banner slot and the interstitials are not part of this screen yet. Main thread only.
+// Along the bottom, the banner slot ("header"): the table gives up the banner's height only
+// while a banner has loaded. The slot is built when the ad manager starts (or at once when the
+// view is made after that) and rebuilt on each renewal. Each time the inbox comes on screen it
+// shows the first of the settings' inbox interstitials, until the user touches it.
+//
+// Main thread only.
 class HeaderControllerExt : public HeaderController,
                             public SearchDisplayDelegate,
-                            public AlertViewDelegate
+                            public AlertViewDelegate,
+                            public AdHostScreen
 {
     Q_OBJECT
 
@@ -38,6 +49,8 @@ public:
     HeaderController *searchResultsController() const { return m_searchResults; }
     URLImageView *spoofBackgroundImageView() const { return m_spoofBackgroundImageView; }
     AlertView *awayAlert() const { return m_awayAlert; }
+    BannerSlot *adSlot() const { return m_adSlot; }
+    InterstitialView *interstitial() const { return m_interstitial; }
 
     // Queues a receive.
     void getMessages();
@@ -59,6 +72,11 @@ protected:
     void loadView() override;
     void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void layoutTable() override;
+    void willRotateToInterfaceOrientation(Orientation orientation, double duration) override;
+    void willAnimateRotationToInterfaceOrientation(Orientation orientation,
+                                                   double duration) override;
     SearchDisplayController *makeSearchDisplayController(SearchBar *searchBar) override;
 
 private:
@@ -67,9 +85,14 @@ private:
     void restoreSearchBarAsHeader();
     void reloadSearchResults();
     void followRowsWithEditButton();
+    void layoutAdForCurrentOrientation(bool animated);
+    void showInterstitial(Orientation orientation);
+    void interstitialDismiss();
 
     QPointer<HeaderController> m_searchResults;
     QPointer<URLImageView> m_spoofBackgroundImageView;
     QPointer<AlertView> m_awayAlert;
     bool m_searchBarHiddenOnce = false;
+    QPointer<BannerSlot> m_adSlot;
+    QPointer<InterstitialView> m_interstitial;
 };

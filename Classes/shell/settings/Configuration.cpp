@@ -107,6 +107,35 @@ QString Configuration::offerWallUrl()
     return value("KOLVO_OFFER_WALL_URL", QStringLiteral("https://offers.kolvo.net/v1/connect"));
 }
 
+QString Configuration::adServer()
+{
+    return value("KOLVO_AD_SERVER", QStringLiteral("ads.kolvo.net"));
+}
+
+QString Configuration::adBannerUrl(const QString &providerWord)
+{
+    const QString name =
+        QStringLiteral("KOLVO_AD_%1_URL").arg(providerWord.toUpper().replace(u'-', u'_'));
+    return value(name.toLatin1().constData(),
+                 QStringLiteral("https://%1/ads/%2/banner").arg(adServer(), providerWord));
+}
+
+QString Configuration::somaPublisherId()
+{
+    return value("KOLVO_SOMA_PUBLISHER_ID", QStringLiteral("923867039"));
+}
+
+QString Configuration::somaAdSpaceId()
+{
+    return value("KOLVO_SOMA_ADSPACE_ID", QStringLiteral("65734215"));
+}
+
+QString Configuration::mobclixApplicationId()
+{
+    return value("KOLVO_MOBCLIX_APPLICATION_ID",
+                 QStringLiteral("7c9e6679-7425-40de-944b-e07fc1f90ae7"));
+}
+
 QString Configuration::offerWallApplicationId()
 {
     return value("KOLVO_OFFER_WALL_APPLICATION_ID",

@@ -55,6 +55,16 @@ public:
     // lower-case GUID).
     static QString offerWallUrl();
     static QString offerWallApplicationId();
+    // The banner ad networks. Their banners are fetched from "https://<adServer>/ads/<word>/banner"
+    // (the word is the network's provider word: "smaato", "smaato-iad", "mobclix", "iad"), unless
+    // KOLVO_AD_<WORD>_URL names another endpoint (upper case, "-" as "_": KOLVO_AD_SMAATO_IAD_URL).
+    static QString adServer();
+    static QString adBannerUrl(const QString &providerWord);
+    // The ids this build has at the "smaato" network (a 9-digit publisher id and an 8-digit ad
+    // space id) and at "mobclix" (a 36-character GUID).
+    static QString somaPublisherId();
+    static QString somaAdSpaceId();
+    static QString mobclixApplicationId();
     // The application's page in the application store, opened by the welcome screen's UPDATE.
     static QString applicationStoreUrl();
 

@@ -1,0 +1,222 @@
+#include "InboxScreenFixture.h"
+
+#include "Classes/shell/ads/AdLandingController.h"
+#include "Classes/shell/ads/NetworkAdView.h"
+#include "Classes/shell/ads/QzAdManager.h"
+#include "Classes/shell/settings/Configuration.h"
+#include "platform/services/AdNetworkSdk.h"
+#include "tests/support/TrustedAuthority.h"
+#include "tools/fakeservice/FakeService.h"
+
+#include <QBuffer>
+#include <QTest>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPainter>
+
+namespace {
+
+// A banner picture as a network sends it.
+QByteArray inboxBannerPng(const QColor &color)
+{
+    QImage image(640, 100, QImage::Format_ARGB32);
+    image.fill(color);
+    QPainter painter(&image);
+    painter.setPen(Qt::white);
+    QFont font = painter.font();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Banner"));
+    painter.end();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+FakeService::Reply inboxBannerReply(const QString &landing)
+{
+    FakeService::Reply reply;
+    reply.contentType = "application/json";
+    reply.body = QJsonDocument(QJsonObject{
+                                   {u"picture"_s, QString::fromLatin1(inboxBannerPng(QColor(230, 120, 20)).toBase64())},
+                                   {u"landing"_s, landing}})
+                     .toJson();
+    return reply;
+}
+
+class InboxAdSlotTest : public InboxScreenFixture
+{
+protected:
+    void SetUp() override
+    {
+        InboxScreenFixture::SetUp();
+        ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
+        qputenv("KOLVO_AD_SERVER", u"127.0.0.1:%1"_s.arg(QUrl(service.urlForPath(u"/"_s)).port()).toUtf8());
+        FakeService::Reply page;
+        page.contentType = "text/html; charset=utf-8";
+        page.body = "<html><head><title>Offer</title></head><body>The offer</body></html>";
+        service.setReply(u"/landing"_s, page);
+        service.setReply(u"/ads/smaato/banner"_s, inboxBannerReply(service.urlForPath(u"/landing"_s)));
+        AdNetworkSdk::resetForTesting();
+        QzAdManager::resetSharedInstanceForTesting();
+        Settings::sharedInstance().setInitializedSettings({{u"AdNetworks"_s, u"smaato"_s}});
+        Settings::sharedInstance().setHeaderInterstitials({});
+    }
+
+    void TearDown() override
+    {
+        resetScreens();
+        QzAdManager::resetSharedInstanceForTesting();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AdNetworkSdk::resetForTesting();
+        qunsetenv("KOLVO_AD_SERVER");
+        service.stop();
+        InboxScreenFixture::TearDown();
+    }
+
+    // The inbox after the manager's start.
+    HeaderControllerExt *showInboxWithAds()
+    {
+        QzAdManager::sharedInstance();
+        HeaderControllerExt *inbox = showInbox();
+        QCoreApplication::processEvents();
+        return inbox;
+    }
+
+    static NetworkAdView *banner(HeaderControllerExt *inbox)
+    {
+        return qobject_cast<NetworkAdView *>(inbox->adSlot()->qzAdBanner());
+    }
+
+    TrustedAuthority authority;
+    FakeService service;
+};
+
+TEST_F(InboxAdSlotTest, ALoadedBannerTakesTheBottomFiftyPointsAndAFailureGivesThemBack)
+{
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_NE(banner(inbox), nullptr);
+    const QRect bounds = inbox->view()->rect();
+    ASSERT_TRUE(waitUntil([&] { return banner(inbox)->bannerLoaded(); }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(inbox->tableView()->geometry().height(), bounds.height() - 50);
+    EXPECT_EQ(banner(inbox)->geometry(), QRect(0, bounds.height() - 50, 320, 50));
+    EXPECT_EQ(inbox->adSlot()->adFiller()->geometry(), QRect(0, bounds.height() - 50, bounds.width(), 50));
+    EXPECT_FALSE(banner(inbox)->grab().toImage().isNull());
+    // The ad's request carried the network's ids.
+    const FakeService::Request request = service.requests().last();
+    EXPECT_EQ(request.path, u"/ads/smaato/banner"_s);
+    EXPECT_EQ(request.query.value(u"adspace_id"_s), Configuration::somaAdSpaceId());
+    snapshot(u"inbox-banner"_s);
+
+    // The network's next answer is "no fill": the banner waits below, the table is whole again.
+    FakeService::Reply noFill;
+    noFill.status = 204;
+    service.setReply(u"/ads/smaato/banner"_s, noFill);
+    banner(inbox)->stopTimer();
+    banner(inbox)->rollOver();
+    ASSERT_TRUE(waitUntil([&] { return !banner(inbox)->bannerLoaded(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inbox->tableView()->geometry().height(), bounds.height());
+    EXPECT_EQ(banner(inbox)->geometry().top(), bounds.height());
+    EXPECT_EQ(QzAdManager::sharedInstance().providerFailCount(), 1);
+    snapshot(u"inbox-banner-parked"_s);
+}
+
+TEST_F(InboxAdSlotTest, WithAdsHiddenNoBannerIsBuiltAndAForcedRenewRemovesAShownOne)
+{
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return banner(inbox) && banner(inbox)->bannerLoaded(); }));
+
+    Settings::sharedInstance().setHideAdsToggle(true);
+    QzAdManager::sharedInstance().forceRenew();
+    ASSERT_TRUE(waitUntil([&] { return !inbox->adSlot()->isBuilt(); }));
+    EXPECT_EQ(inbox->adSlot()->adFiller(), nullptr);
+    EXPECT_EQ(inbox->tableView()->geometry().height(), inbox->view()->height());
+    EXPECT_EQ(inbox->view()->findChildren<QzAdView *>().size(), 0);
+}
+
+TEST_F(InboxAdSlotTest, ABannerClickOpensItsLandingPageModallyAndRenewalsWaitUntilItCloses)
+{
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return banner(inbox) && banner(inbox)->bannerLoaded(); }));
+    QCoreApplication::processEvents();
+    NetworkAdView *shown = banner(inbox);
+
+    QTest::mouseClick(shown->getBanner(), Qt::LeftButton);
+    ASSERT_NE(shown->landingPage(), nullptr);
+    EXPECT_TRUE(shown->actionInProgress());
+    EXPECT_FALSE(QzAdManager::sharedInstance().isStatusCheckPending());
+    EXPECT_NE(Navigator::sharedInstance().modalViewController(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return shown->landingPage()->title() == u"Offer"_s; }));
+    snapshot(u"inbox-banner-landing"_s);
+
+    // A renewal while the page is open changes nothing.
+    QzAdManager::sharedInstance().forceRenew();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(banner(inbox), shown);
+
+    shown->landingPage()->doneButton()->trigger();
+    EXPECT_FALSE(shown->actionInProgress());
+    EXPECT_TRUE(QzAdManager::sharedInstance().isStatusCheckPending());
+    ASSERT_TRUE(waitUntil([&] { return Navigator::sharedInstance().modalViewController() == nullptr; }));
+
+    // The next renewal rebuilds the slot.
+    QzAdManager::sharedInstance().forceRenew();
+    ASSERT_TRUE(waitUntil([&] { return banner(inbox) != shown; }));
+}
+
+TEST_F(InboxAdSlotTest, ALandingAddressThatIsNotHttpsIsNotOpened)
+{
+    service.setReply(u"/ads/smaato/banner"_s, inboxBannerReply(u"http://example.com/offer"_s));
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_TRUE(waitUntil([&] { return banner(inbox) && banner(inbox)->bannerLoaded(); }));
+    EXPECT_FALSE(banner(inbox)->openLandingPage());
+    EXPECT_EQ(Navigator::sharedInstance().modalViewController(), nullptr);
+    EXPECT_FALSE(banner(inbox)->actionInProgress());
+}
+
+TEST_F(InboxAdSlotTest, AnInterstitialShowsOnceEachAndATouchDismissesIt)
+{
+    Settings::sharedInstance().setHeaderInterstitials({u"header-1"_s, u"header-2"_s});
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_NE(inbox, nullptr);
+    ASSERT_NE(inbox->interstitial(), nullptr);
+    EXPECT_EQ(inbox->interstitial()->name(), u"header-1"_s);
+    EXPECT_EQ(inbox->interstitial()->geometry(), inbox->view()->rect());
+    snapshot(u"inbox-interstitial"_s);
+
+    QTest::mousePress(inbox->interstitial(), Qt::LeftButton);
+    EXPECT_EQ(Settings::sharedInstance().headerInterstitials(), (QVariantList{u"header-2"_s}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(inbox->interstitial(), nullptr);
+}
+
+TEST_F(InboxAdSlotTest, WithoutANumberNoInterstitialShowsAndTheListStays)
+{
+    Settings::sharedInstance().setTeravoxPhoneNumber(QString());
+    Settings::sharedInstance().setHeaderInterstitials({u"header-1"_s});
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_NE(inbox, nullptr);
+    EXPECT_EQ(inbox->interstitial(), nullptr);
+    EXPECT_EQ(Settings::sharedInstance().headerInterstitials(), (QVariantList{u"header-1"_s}));
+}
+
+TEST(InterstitialFileNameTest, NamesFollowDeviceAndOrientationAndRefuseOtherCharacters)
+{
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, false, false), u"header-1-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, false, true), u"header-1-l-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, true, false), u"header-1-ipad-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, true, true), u"header-1-l-ipad-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"../x"_s, false, false), u"header-1-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"../../etc/passwd"_s, u"en"_s, false, false), QString());
+    EXPECT_EQ(InterstitialView::imageFileName(u"a/b"_s, u"en"_s, false, false), QString());
+}
+
+} // namespace
