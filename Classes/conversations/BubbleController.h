@@ -6,6 +6,7 @@
 #include "SendBar.h"
 
 #include "Classes/shell/screens/AppTableViewController.h"
+#include "platform/ui/addressbook/UnknownPersonViewController.h"
 #include "platform/ui/navigation/Toolbar.h"
 #include "platform/ui/styles/StyledButton.h"
 
@@ -34,7 +35,8 @@ class Recipient;
 // model and the cells hold the screen only as a delegate that cannot dangle.
 class BubbleController : public AppTableViewController,
                          public SendBarDelegate,
-                         public BubbleCellDelegate
+                         public BubbleCellDelegate,
+                         public UnknownPersonViewControllerDelegate
 {
     Q_OBJECT
 
@@ -89,11 +91,18 @@ public:
     void layoutViewsAnimated(bool animated, bool scrollToBottom);
     void buildHeaderButtonBar();
 
-    // Contacts.
+    // Contacts. Contact Info pushes the party's person screen (editing allowed); Add to Contacts
+    // pushes the new-person screen filled with the party's number, which comes back here once
+    // the person is stored and links the party to it.
     void call();
     void contactInfoOrAddToContacts();
     void contactInfo();
     void addToContacts();
+
+    // UnknownPersonViewControllerDelegate
+    void unknownPersonViewControllerDidResolveToPerson(
+        UnknownPersonViewController *controller,
+        const std::optional<AddressBookPerson> &person) override;
 
     // Edit mode, selection and zoom.
     void onEditButton() override;

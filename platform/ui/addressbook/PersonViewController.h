@@ -2,13 +2,13 @@
 
 #include "platform/services/AddressBookPerson.h"
 #include "platform/ui/app/DelegateLifetime.h"
+#include "platform/ui/navigation/BarButtonItem.h"
 #include "platform/ui/navigation/ViewController.h"
 
 #include <QList>
 #include <QPointer>
 
 class AddressBook;
-class BarButtonItem;
 class QBoxLayout;
 class QLabel;
 class QVBoxLayout;
