@@ -14,7 +14,6 @@
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AddressBook.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/Animation.h"

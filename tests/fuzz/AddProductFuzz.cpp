@@ -33,6 +33,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
+QString g_root;      // the temporary folder of this process, removed at exit
 QString g_watched;   // everything under it but the products folder must stay as it was
 QString g_products;  // <documents>/products
 QMap<QString, QByteArray> g_baseline; // path below g_watched -> kind and content digest
@@ -115,7 +116,10 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     QByteArray root = QDir::tempPath().toUtf8() + "/kolvo-addproduct-fuzz-XXXXXX";
     if (!mkdtemp(root.data()))
         fuzzFailure(u"cannot make a temporary folder"_s);
-    g_watched = QFileInfo(QString::fromUtf8(root) + u"/watched"_s).absoluteFilePath();
+    g_root = QString::fromUtf8(root);
+    // A failing input aborts and leaves the folder to be looked at; a clean end removes it.
+    std::atexit([] { QDir(g_root).removeRecursively(); });
+    g_watched = QFileInfo(g_root + u"/watched"_s).absoluteFilePath();
     const QString documents = g_watched + u"/a/b/c/Documents"_s;
     QDir().mkpath(documents);
     QDir().mkpath(g_watched + u"/outside"_s);
