@@ -21,11 +21,6 @@ const QString kDefaultPhoneLabel = u"mobile"_s;
 const QString kDefaultEmailLabel = u"home"_s;
 constexpr int kPersonLabelColumnWidth = 90;
 
-QString localized(const QString &key)
-{
-    return Localizer::localizedString(key);
-}
-
 // A white rounded group of rows, as the grouped tables draw them.
 QFrame *personGroup(QWidget *parent)
 {
@@ -70,10 +65,10 @@ valuesOfRows(const QList<PersonViewController::ValueRow> &rows,
 PersonViewController::PersonViewController(AddressBook *book, QObject *parent)
     : ViewController(parent), m_book(book ? book : &AddressBook::sharedInstance())
 {
-    setTitle(localized(u"Info"_s));
+    setTitle(Localizer::localizedString(u"Info"_s));
     m_editItem = BarButtonItem::systemItem(BarButtonItem::SystemItem::Edit, this);
     connect(m_editItem, &BarButtonItem::triggered, this, [this] { setEditing(true); });
-    m_saveItem = new BarButtonItem(localized(u"Save"_s), BarButtonItem::Style::Done, this);
+    m_saveItem = new BarButtonItem(Localizer::localizedString(u"Save"_s), BarButtonItem::Style::Done, this);
     connect(m_saveItem, &BarButtonItem::triggered, this, [this] { save(); });
     m_cancelItem = BarButtonItem::systemItem(BarButtonItem::SystemItem::Cancel, this);
     connect(m_cancelItem, &BarButtonItem::triggered, this, &PersonViewController::cancelEditing);
@@ -160,7 +155,7 @@ void PersonViewController::refreshCard()
     if (!m_nameLabel)
         return;
     const QString name = m_person.compositeName();
-    m_nameLabel->setText(name.isEmpty() ? localized(u"No Name"_s) : name);
+    m_nameLabel->setText(name.isEmpty() ? Localizer::localizedString(u"No Name"_s) : name);
     while (QLayoutItem *item = m_cardValues->takeAt(0)) {
         delete item->widget();
         delete item;
@@ -185,8 +180,8 @@ void PersonViewController::refreshCard()
             m_cardValues->addWidget(row);
         }
     };
-    addLines(m_person.phones, localized(u"phone"_s));
-    addLines(m_person.emails, localized(u"email"_s));
+    addLines(m_person.phones, Localizer::localizedString(u"phone"_s));
+    addLines(m_person.emails, Localizer::localizedString(u"email"_s));
     m_cardValues->parentWidget()->setVisible(!m_person.phones.isEmpty() ||
                                              !m_person.emails.isEmpty());
 }
@@ -214,7 +209,7 @@ PersonViewController::ValueRow PersonViewController::addValueRow(QBoxLayout *sec
     rowLayout->setContentsMargins(0, 0, 0, 0);
     ValueRow fields{new TextField(row), new TextField(row)};
     fields.label->setText(value.label);
-    fields.label->setPlaceholder(localized(u"label"_s));
+    fields.label->setPlaceholder(Localizer::localizedString(u"label"_s));
     fields.label->setFixedWidth(kPersonLabelColumnWidth);
     fields.label->setAutocapitalizationType(TextInputTraits::AutocapitalizationType::None);
     fields.value->setText(value.value);
@@ -244,11 +239,11 @@ void PersonViewController::buildForm()
     auto *namesLayout = new QVBoxLayout(names);
     namesLayout->setContentsMargins(10, 8, 10, 8);
     m_firstName = new TextField(names);
-    m_firstName->setPlaceholder(localized(u"First"_s));
+    m_firstName->setPlaceholder(Localizer::localizedString(u"First"_s));
     m_firstName->setText(m_person.firstName);
     m_firstName->setAutocapitalizationType(TextInputTraits::AutocapitalizationType::Words);
     m_lastName = new TextField(names);
-    m_lastName->setPlaceholder(localized(u"Last"_s));
+    m_lastName->setPlaceholder(Localizer::localizedString(u"Last"_s));
     m_lastName->setText(m_person.lastName);
     m_lastName->setAutocapitalizationType(TextInputTraits::AutocapitalizationType::Words);
     for (TextField *field : {m_firstName, m_lastName}) {
@@ -257,25 +252,25 @@ void PersonViewController::buildForm()
     }
     m_formLayout->addWidget(names);
 
-    m_formLayout->addWidget(personSectionTitle(localized(u"Phone"_s), m_form));
+    m_formLayout->addWidget(personSectionTitle(Localizer::localizedString(u"Phone"_s), m_form));
     QFrame *phones = personGroup(m_form);
     auto *phonesLayout = new QVBoxLayout(phones);
     phonesLayout->setContentsMargins(10, 8, 10, 8);
     for (const AddressBookStringValue &phone : std::as_const(m_person.phones))
-        m_phoneRows << addValueRow(phonesLayout, phone, localized(u"Phone"_s));
+        m_phoneRows << addValueRow(phonesLayout, phone, Localizer::localizedString(u"Phone"_s));
     m_phoneRows << addValueRow(phonesLayout, {kDefaultPhoneLabel, QString()},
-                               localized(u"Phone"_s));
+                               Localizer::localizedString(u"Phone"_s));
     m_phoneRows.last().value->setKeyboardType(TextInputTraits::KeyboardType::PhonePad);
     m_formLayout->addWidget(phones);
 
-    m_formLayout->addWidget(personSectionTitle(localized(u"Email"_s), m_form));
+    m_formLayout->addWidget(personSectionTitle(Localizer::localizedString(u"Email"_s), m_form));
     QFrame *emails = personGroup(m_form);
     auto *emailsLayout = new QVBoxLayout(emails);
     emailsLayout->setContentsMargins(10, 8, 10, 8);
     for (const AddressBookStringValue &email : std::as_const(m_person.emails))
-        m_emailRows << addValueRow(emailsLayout, email, localized(u"Email"_s));
+        m_emailRows << addValueRow(emailsLayout, email, Localizer::localizedString(u"Email"_s));
     m_emailRows << addValueRow(emailsLayout, {kDefaultEmailLabel, QString()},
-                               localized(u"Email"_s));
+                               Localizer::localizedString(u"Email"_s));
     m_emailRows.last().value->setKeyboardType(TextInputTraits::KeyboardType::EmailAddress);
     m_formLayout->addWidget(emails);
 
@@ -323,13 +318,14 @@ void PersonViewController::updateBar()
 {
     NavigationItem *item = navigationItem();
     if (m_editing) {
-        setTitle(localized(m_person.recordId > 0 ? u"Edit Contact"_s : u"New Contact"_s));
+        setTitle(m_person.recordId > 0 ? Localizer::localizedString(u"Edit Contact"_s)
+                                       : Localizer::localizedString(u"New Contact"_s));
         item->setHidesBackButton(true);
         item->setLeftBarButtonItem(m_cancelItem);
         item->setRightBarButtonItem(m_saveItem);
         updateSaveEnabled();
     } else {
-        setTitle(localized(u"Info"_s));
+        setTitle(Localizer::localizedString(u"Info"_s));
         item->setHidesBackButton(false);
         item->setLeftBarButtonItem(nullptr);
         item->setRightBarButtonItem(m_allowsEditing ? m_editItem.data() : nullptr);
@@ -370,24 +366,24 @@ bool PersonViewController::save()
     if (edited.recordId > 0) {
         const std::optional<AddressBookPerson> before = m_book->personWithRecordId(edited.recordId);
         if (!before || !m_book->editPerson(edited)) {
-            refuse(localized(u"This contact is no longer in the address book."_s));
+            refuse(Localizer::localizedString(u"This contact is no longer in the address book."_s));
             return false;
         }
         if (!m_book->save()) {
             m_book->editPerson(*before);
-            refuse(localized(u"The address book could not be saved."_s));
+            refuse(Localizer::localizedString(u"The address book could not be saved."_s));
             return false;
         }
         stored = m_book->personWithRecordId(edited.recordId);
     } else {
         const int recordId = m_book->addPerson(edited);
         if (recordId <= 0) {
-            refuse(localized(u"The address book does not take new contacts."_s));
+            refuse(Localizer::localizedString(u"The address book does not take new contacts."_s));
             return false;
         }
         if (!m_book->save()) {
             m_book->removePerson(recordId);
-            refuse(localized(u"The address book could not be saved."_s));
+            refuse(Localizer::localizedString(u"The address book could not be saved."_s));
             return false;
         }
         stored = m_book->personWithRecordId(recordId);
@@ -417,6 +413,6 @@ void PersonViewController::cancelEditing()
 void PersonViewController::refuse(const QString &what)
 {
     qWarning().noquote() << "PersonViewController:" << what;
-    auto *alert = new AlertView(localized(u"Not Saved"_s), what, nullptr, localized(u"OK"_s));
+    auto *alert = new AlertView(Localizer::localizedString(u"Not Saved"_s), what, nullptr, Localizer::localizedString(u"OK"_s));
     alert->show();
 }
