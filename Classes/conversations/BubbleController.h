@@ -9,6 +9,7 @@
 
 #include "Classes/shell/ads/AdHostScreen.h"
 #include "Classes/shell/screens/AppTableViewController.h"
+#include "platform/ui/addressbook/UnknownPersonViewController.h"
 #include "platform/ui/navigation/Toolbar.h"
 #include "platform/ui/styles/StyledButton.h"
 
@@ -38,7 +39,8 @@ class Recipient;
 class BubbleController : public AppTableViewController,
                          public SendBarDelegate,
                          public BubbleCellDelegate,
-                         public AdHostScreen
+                         public AdHostScreen,
+                         public UnknownPersonViewControllerDelegate
 {
     Q_OBJECT
 
@@ -95,11 +97,18 @@ public:
     void layoutViewsAnimated(bool animated, bool scrollToBottom);
     void buildHeaderButtonBar();
 
-    // Contacts.
+    // Contacts. Contact Info pushes the party's person screen (editing allowed); Add to Contacts
+    // pushes the new-person screen filled with the party's number, which comes back here once
+    // the person is stored and links the party to it.
     void call();
     void contactInfoOrAddToContacts();
     void contactInfo();
     void addToContacts();
+
+    // UnknownPersonViewControllerDelegate
+    void unknownPersonViewControllerDidResolveToPerson(
+        UnknownPersonViewController *controller,
+        const std::optional<AddressBookPerson> &person) override;
 
     // Edit mode, selection and zoom.
     void onEditButton() override;

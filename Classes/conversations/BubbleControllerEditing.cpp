@@ -6,6 +6,7 @@
 #include "BubbleDataSource.h"
 #include "BubbleLayout.h"
 #include "MessageLinkOpener.h"
+#include "PersonViewControllerExt.h"
 #include "inbox/HeaderDataSource.h"
 
 #include "Classes/engine/Recipient.h"
@@ -13,7 +14,6 @@
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AddressBook.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/Animation.h"
@@ -44,38 +44,6 @@ StyledButton *toolbarButton(const QString &selector, const QString &title)
     button->setTitleForState(title, ControlState::Normal);
     button->sizeToFit();
     return button;
-}
-
-// Runs the action when the user picks the alert's second button; lives as long as the alert.
-class AlertAction : public AlertViewDelegate
-{
-public:
-    AlertAction(std::function<void()> onConfirm, std::function<void()> onDismiss)
-        : m_onConfirm(std::move(onConfirm)), m_onDismiss(std::move(onDismiss))
-    {}
-    void alertViewClickedButtonAtIndex(AlertView *, int buttonIndex) override
-    {
-        if (buttonIndex == 1 && m_onConfirm)
-            m_onConfirm();
-    }
-    void alertViewDidDismissWithButtonIndex(AlertView *, int) override
-    {
-        if (m_onDismiss)
-            m_onDismiss();
-    }
-
-private:
-    std::function<void()> m_onConfirm;
-    std::function<void()> m_onDismiss;
-};
-
-void showAlert(const QString &title, const QString &message, const QStringList &buttons,
-               std::function<void()> onConfirm, std::function<void()> onDismiss = {})
-{
-    auto delegate = std::make_shared<AlertAction>(std::move(onConfirm), std::move(onDismiss));
-    auto *alert = new AlertView(title, message, delegate.get(), buttons.value(0), buttons.mid(1));
-    QObject::connect(alert, &QObject::destroyed, [delegate] {});
-    alert->show();
 }
 
 } // namespace
@@ -357,21 +325,16 @@ void BubbleController::contactInfo()
     const std::shared_ptr<Recipient> recipient = m_recipients.first();
     const auto person =
         AddressBook::sharedInstance().personWithRecordId(recipient->abRecordIdWithDb(nullptr));
-    if (!person)
+    NavigationController *stack = navigationController();
+    if (!person || !stack)
         return;
     recipient->invalidate();
-    QStringList phones;
-    for (const AddressBookStringValue &phone : person->phones)
-        phones << KolvoAdditions::stringAsPhoneNumber(phone.value);
-    // The person's card; once it closes, every screen showing the party reads it again.
-    showAlert(
-        person->compositeName(), phones.join(u'\n'), {Localizer::localizedString(u"OK"_s)}, {},
-        [recipient] {
-            NotificationCenter::defaultCenter().postOnMainThread(
-                Recipient::kInfoChangedNotification, nullptr,
-                {{Recipient::kRecipientsKey, QVariant::fromValue(Recipient::List{recipient})}},
-                false);
-        });
+    // Once the person's screen goes, every screen showing the party reads it again.
+    auto *screen = new PersonViewControllerExt;
+    screen->setRecipient(recipient);
+    screen->setDisplayedPerson(*person);
+    screen->setAllowsEditing(true);
+    stack->pushViewController(screen, true);
 }
 
 void BubbleController::addToContacts()
@@ -379,19 +342,27 @@ void BubbleController::addToContacts()
     if (m_recipients.size() != 1)
         return;
     const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
-    if (destination.isEmpty())
+    NavigationController *stack = navigationController();
+    if (destination.isEmpty() || !stack)
         return;
-    const QString number = KolvoAdditions::stringAsPhoneNumber(destination);
-    showAlert(
-        Localizer::localizedString(u"Add to Contacts"_s), number,
-        {Localizer::localizedString(u"Cancel"_s), Localizer::localizedString(u"Add to Contacts"_s)},
-        [number] {
-            AddressBookPerson person;
-            person.phones.append({u"mobile"_s, number});
-            AddressBook &book = AddressBook::sharedInstance();
-            if (book.addPerson(person) > 0) {
-                book.save();
-                ReversePhoneLookup::reversePhoneLookup()->addToQueue();
-            }
-        });
+    AddressBookPerson person;
+    person.phones.append({u"mobile"_s, KolvoAdditions::stringAsPhoneNumber(destination)});
+    auto *screen = new UnknownPersonViewController;
+    screen->setDelegate(this);
+    screen->setDisplayedPerson(person);
+    screen->setAllowsAddingToAddressBook(true);
+    stack->pushViewController(screen, true);
+}
+
+void BubbleController::unknownPersonViewControllerDidResolveToPerson(
+    UnknownPersonViewController *controller, const std::optional<AddressBookPerson> &person)
+{
+    if (!person)
+        return;
+    if (NavigationController *stack = navigationController()) {
+        if (stack->topViewController() == controller)
+            stack->popToViewController(this, true);
+    }
+    // Links the party to the new person; the title and the header follow its notification.
+    ReversePhoneLookup::reversePhoneLookup()->addToQueue();
 }

@@ -4,6 +4,7 @@
 #include "PickerFixture.h"
 
 #include "Classes/shell/location/QZLocationMgr.h"
+#include "tests/support/BarButtonPress.h"
 
 class ComposeSendTest : public ComposeScreenFixture
 {
@@ -356,8 +357,10 @@ TEST_F(ComposeSendTest, ScreenshotWithTokensAndSearchResults)
     compose->recipientPickerTextField()->dataSource()->model()->removeDelegate(&counter);
 }
 
-// "Add to Contacts" on a typed number: the new-person screen stores the number and goes.
-TEST_F(ComposeSendTest, AddContactStoresTheTypedNumber)
+// "Add to Contacts" on a typed number: on the new-person screen the person types a name and
+// saves; the person is stored with that name and number, the screen goes, and the token shows the
+// name. The book's file holds the person at the next start.
+TEST_F(ComposeSendTest, AddContactStoresTheTypedNameAndRelabelsTheToken)
 {
     openInbox();
     ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
@@ -365,19 +368,66 @@ TEST_F(ComposeSendTest, AddContactStoresTheTypedNumber)
     AppPickerTextField *field = compose->recipientPickerTextField();
     auto *cell = qobject_cast<AppPickerViewCell *>(field->cellViews().value(0));
     ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->manualEntry());
     // The token's sheet answered "Add to Contacts".
     field->pickerCellDoAction(cell, AppPickerViewCell::AddToContacts);
     UnknownPersonViewController *person = compose->unknownPersonScreen();
     ASSERT_NE(person, nullptr);
     ASSERT_TRUE(waitUntil([&] { return person->isViewVisible(); }));
+    const QString formatted = KolvoAdditions::stringAsPhoneNumber(u"5551234"_s);
     EXPECT_EQ(person->displayedPerson().phones,
-              (QList<AddressBookStringValue>{
-                  {u"mobile"_s, KolvoAdditions::stringAsPhoneNumber(u"5551234"_s)}}));
+              (QList<AddressBookStringValue>{{u"mobile"_s, formatted}}));
     UserInput::click(person->addButton());
+    ASSERT_TRUE(person->isEditing());
+    UserInput::click(person->firstNameField());
+    UserInput::type(person->firstNameField(), u"Anna"_s);
+    UserInput::click(person->lastNameField());
+    UserInput::type(person->lastNameField(), u"Berg"_s);
+    EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                               u"Compose-add-to-contacts-form"_s));
+    ASSERT_TRUE(pressBarButton(*person->navigationController()->navigationBar(), u"Save"_s));
+
     ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
     const QList<AddressBookPerson> people = AddressBook::sharedInstance().allPeople();
     ASSERT_EQ(people.size(), 1);
-    EXPECT_EQ(people[0].phones.value(0).value, KolvoAdditions::stringAsPhoneNumber(u"5551234"_s));
+    EXPECT_EQ(people[0].compositeName(), u"Anna Berg"_s);
+    EXPECT_EQ(people[0].phones.value(0).value, formatted);
     EXPECT_EQ(field->pressedCell(), nullptr);
+    EXPECT_EQ(cell->label(), u"Anna Berg"_s);
+    EXPECT_FALSE(cell->manualEntry());
     EXPECT_EQ(tokens(compose), QStringList{u"5551234@0"_s});
+    EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                               u"Compose-token-after-add-to-contacts"_s));
+    AddressBook::resetSharedInstanceForTesting();
+    ASSERT_EQ(AddressBook::sharedInstance().allPeople().size(), 1);
+    EXPECT_EQ(AddressBook::sharedInstance().allPeople().first().compositeName(), u"Anna Berg"_s);
+}
+
+// Cancel on the new-person form stores nothing and leaves the token as it was.
+TEST_F(ComposeSendTest, CancelledAddContactKeepsTheTokenAndTheBook)
+{
+    openInbox();
+    ComposeController2 *compose = openCompose(u"tt://compose/new"_s);
+    typeRecipient(compose, u"5551234"_s);
+    AppPickerTextField *field = compose->recipientPickerTextField();
+    auto *cell = qobject_cast<AppPickerViewCell *>(field->cellViews().value(0));
+    ASSERT_NE(cell, nullptr);
+    const QString label = cell->label();
+    field->pickerCellDoAction(cell, AppPickerViewCell::AddToContacts);
+    UnknownPersonViewController *person = compose->unknownPersonScreen();
+    ASSERT_NE(person, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return person->isViewVisible(); }));
+    UserInput::click(person->addButton());
+    UserInput::click(person->firstNameField());
+    UserInput::type(person->firstNameField(), u"Anna"_s);
+    NavigationBar *bar = person->navigationController()->navigationBar();
+    ASSERT_TRUE(pressBarButton(*bar, u"Cancel"_s));
+    EXPECT_FALSE(person->isEditing());
+    ASSERT_TRUE(bar->backButton());
+    UserInput::click(bar->backButton());
+
+    ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
+    EXPECT_TRUE(AddressBook::sharedInstance().allPeople().isEmpty());
+    EXPECT_EQ(cell->label(), label);
+    EXPECT_TRUE(cell->manualEntry());
 }

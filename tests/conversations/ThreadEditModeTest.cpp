@@ -371,34 +371,25 @@ TEST_F(ThreadEditModeTest, MenuActionsByCode)
         << compose->navigatorURL().toStdString();
     compose->dismissModalViewControllerAnimated(false);
 
-    // The contact actions: an unlinked party is offered to the address book, Call asks first.
-    struct ContactCase
-    {
-        int code;
-        QString alertTitle; // empty: none
-    };
-    const QList<ContactCase> contactCases = {
-        {BubbleCellDelegate::ContactInfo, QString()},
-        {BubbleCellDelegate::Call, u"Call"_s},
-        {BubbleCellDelegate::AddToContacts, u"Add to Contacts"_s},
-    };
-    for (const ContactCase &c : contactCases) {
-        SCOPED_TRACE(c.code);
-        screen->bubbleCellDoAction(nullptr, bubble, c.code);
-        AlertView *alert = AlertView::visibleAlert();
-        EXPECT_EQ(alert ? alert->title() : QString(), c.alertTitle);
-        if (alert)
-            alert->dismissWithClickedButtonIndex(0, false);
-    }
-    EXPECT_TRUE(AddressBook::sharedInstance().allPeople().isEmpty());
-    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::AddToContacts);
+    // The contact actions: an unlinked party has no card, Call asks first, and Add to Contacts
+    // offers the party's number on the new-person screen.
+    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::ContactInfo);
+    EXPECT_EQ(screen->navigationController()->topViewController(), screen);
+    EXPECT_FALSE(AlertView::visibleAlert());
+    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::Call);
     ASSERT_TRUE(AlertView::visibleAlert());
-    AlertView::visibleAlert()->pressButton(1);
-    const QList<AddressBookPerson> people = AddressBook::sharedInstance().allPeople();
-    ASSERT_EQ(people.size(), 1);
-    ASSERT_EQ(people.first().phones.size(), 1);
-    EXPECT_EQ(people.first().phones.first().label, u"mobile"_s);
-    EXPECT_EQ(KolvoAdditions::digitsOnly(people.first().phones.first().value), u"15550003333"_s);
+    EXPECT_EQ(AlertView::visibleAlert()->title(), u"Call"_s);
+    AlertView::visibleAlert()->dismissWithClickedButtonIndex(0, false);
+    screen->bubbleCellDoAction(nullptr, bubble, BubbleCellDelegate::AddToContacts);
+    auto *person = qobject_cast<UnknownPersonViewController *>(
+        screen->navigationController()->topViewController());
+    ASSERT_TRUE(person);
+    EXPECT_TRUE(person->allowsAddingToAddressBook());
+    ASSERT_EQ(person->displayedPerson().phones.size(), 1);
+    EXPECT_EQ(person->displayedPerson().phones.first().label, u"mobile"_s);
+    EXPECT_EQ(KolvoAdditions::digitsOnly(person->displayedPerson().phones.first().value),
+              u"15550003333"_s);
+    EXPECT_TRUE(AddressBook::sharedInstance().allPeople().isEmpty());
 }
 
 #include "ThreadEditModeTest.moc"

@@ -5,8 +5,13 @@
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/text/TextEditor.h"
+#include "platform/ui/text/TextField.h"
+#include "tests/support/BarButtonPress.h"
+#include "tests/support/Screenshots.h"
 
+#include <QFile>
 #include <QLabel>
+#include <QPushButton>
 
 class ThreadScreenTest : public ThreadScreenFixture
 {
@@ -259,30 +264,113 @@ TEST_F(ThreadScreenTest, GrowingSendBarPushesTheTableUp)
     EXPECT_EQ(screen->tableView()->geometry().bottom(), bar->geometry().top() - 1);
 }
 
-TEST_F(ThreadScreenTest, ClosingAPersonCardRefreshesTitleAndHeader)
+// Add to Contacts on a texting party: the new-person screen over the thread, the name typed,
+// Save; the thread is back on top under the person's name, and the book's file holds it.
+TEST_F(ThreadScreenTest, AddToContactsNamesTheParty)
 {
-    AddressBookPerson person;
-    person.firstName = u"Anna"_s;
-    person.lastName = u"Berg"_s;
-    person.phones.append({u"mobile"_s, u"+15550007777"_s});
-    const int recordId = AddressBook::sharedInstance().addPerson(person);
-    ASSERT_GT(recordId, 0);
-    const qint64 anna = insertRecipient(u"+15550007777"_s, 0);
-    BubbleController *screen = showThread(makeThread({anna}));
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    BubbleController *screen = showThread(makeThread({texter}), true);
+    const QString numberTitle = screen->title();
     ASSERT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
               u"Add to Contacts"_s);
+    UserInput::click(screen->contactInfoHeaderButton());
+    NavigationController *stack = screen->navigationController();
+    auto *person = qobject_cast<UnknownPersonViewController *>(stack->topViewController());
+    ASSERT_TRUE(person);
+    ASSERT_TRUE(waitUntil([&] { return person->isViewVisible(); }));
+    UserInput::click(person->addButton());
+    ASSERT_TRUE(person->isEditing());
+    EXPECT_EQ(KolvoAdditions::digitsOnly(person->phoneRows().first().value->text()),
+              u"15550003333"_s);
+    UserInput::click(person->firstNameField());
+    UserInput::type(person->firstNameField(), u"Anna"_s);
+    UserInput::click(person->lastNameField());
+    UserInput::type(person->lastNameField(), u"Berg"_s);
+    EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                               u"Thread-add-to-contacts-form"_s));
+    ASSERT_TRUE(pressBarButton(*stack->navigationBar(), u"Save"_s));
 
-    // Matching links the party to the person behind the screen's back; the card tells it.
-    exec(u"UPDATE recipients SET ab_record_id = ? WHERE recipient_id = ?"_s, {recordId, anna});
-    screen->recipients().first()->loadWithDb(nullptr);
-    screen->contactInfo();
-    AlertView *card = AlertView::visibleAlert();
-    ASSERT_TRUE(card);
-    EXPECT_EQ(card->title(), u"Anna Berg"_s);
-    card->pressButton(0);
-    EXPECT_TRUE(waitUntil([&] { return screen->title() == u"Anna Berg"_s; }));
-    EXPECT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
+    ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
+    EXPECT_EQ(stack->topViewController(), screen);
+    ASSERT_TRUE(waitUntil([&] { return screen->title() == u"Anna Berg"_s; }))
+        << screen->title().toStdString() << " was " << numberTitle.toStdString();
+    EXPECT_TRUE(waitUntil([&] {
+        return screen->contactInfoHeaderButton()->titleForState(ControlState::Normal) ==
+               u"Contact Info"_s;
+    }));
+    EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                               u"Thread-after-add-to-contacts"_s));
+    AddressBook::resetSharedInstanceForTesting();
+    const QList<AddressBookPerson> people = AddressBook::sharedInstance().allPeople();
+    ASSERT_EQ(people.size(), 1);
+    EXPECT_EQ(people.first().compositeName(), u"Anna Berg"_s);
+}
+
+TEST_F(ThreadScreenTest, CancelledAddToContactsLeavesTheBookAndTheTitle)
+{
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    BubbleController *screen = showThread(makeThread({texter}), true);
+    const QString numberTitle = screen->title();
+    screen->contactInfoOrAddToContacts();
+    NavigationController *stack = screen->navigationController();
+    auto *person = qobject_cast<UnknownPersonViewController *>(stack->topViewController());
+    ASSERT_TRUE(person);
+    ASSERT_TRUE(waitUntil([&] { return person->isViewVisible(); }));
+    UserInput::click(person->addButton());
+    UserInput::click(person->firstNameField());
+    UserInput::type(person->firstNameField(), u"Anna"_s);
+    ASSERT_TRUE(pressBarButton(*stack->navigationBar(), u"Cancel"_s));
+    EXPECT_FALSE(person->isEditing());
+    ASSERT_TRUE(stack->navigationBar()->backButton());
+    UserInput::click(stack->navigationBar()->backButton());
+    ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
+    UserInput::wait(100);
+    EXPECT_EQ(screen->title(), numberTitle);
+    EXPECT_TRUE(AddressBook::sharedInstance().allPeople().isEmpty());
+    EXPECT_FALSE(QFile::exists(AddressBook::sharedInstance().filePath()));
+}
+
+// Contact Info on a linked party: its person screen; a name changed there is the thread's title
+// once the person screen goes.
+TEST_F(ThreadScreenTest, ContactInfoEditsThePersonAndTheTitleFollows)
+{
+    AddressBookPerson anna;
+    anna.firstName = u"Anna"_s;
+    anna.lastName = u"Berg"_s;
+    anna.phones.append({u"mobile"_s, u"+15550007777"_s});
+    const int recordId = AddressBook::sharedInstance().addPerson(anna);
+    ASSERT_GT(recordId, 0);
+    ASSERT_TRUE(AddressBook::sharedInstance().save());
+    const qint64 party = insertRecipient(u"+15550007777"_s, 0);
+    exec(u"UPDATE recipients SET ab_record_id = ? WHERE recipient_id = ?"_s, {recordId, party});
+    BubbleController *screen = showThread(makeThread({party}), true);
+    ASSERT_EQ(screen->title(), u"Anna Berg"_s);
+    ASSERT_EQ(screen->contactInfoHeaderButton()->titleForState(ControlState::Normal),
               u"Contact Info"_s);
+    UserInput::click(screen->contactInfoHeaderButton());
+    NavigationController *stack = screen->navigationController();
+    auto *person = qobject_cast<PersonViewController *>(stack->topViewController());
+    ASSERT_TRUE(person);
+    ASSERT_TRUE(waitUntil([&] { return person->isViewVisible(); }));
+    EXPECT_EQ(person->nameLabel()->text(), u"Anna Berg"_s);
+    EXPECT_EQ(person->cardLines(), QStringList{u"mobile  +15550007777"_s});
+    EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
+                               u"Thread-contact-info"_s));
+
+    ASSERT_TRUE(pressBarButton(*stack->navigationBar(), u"Edit"_s));
+    UserInput::click(person->firstNameField());
+    UserInput::key(person->firstNameField(), Qt::Key_End);
+    UserInput::type(person->firstNameField(), u"lena"_s);
+    ASSERT_TRUE(pressBarButton(*stack->navigationBar(), u"Save"_s));
+    EXPECT_EQ(person->nameLabel()->text(), u"Annalena Berg"_s);
+    UserInput::click(stack->navigationBar()->backButton());
+
+    ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
+    EXPECT_TRUE(waitUntil([&] { return screen->title() == u"Annalena Berg"_s; }))
+        << screen->title().toStdString();
+    AddressBook::resetSharedInstanceForTesting();
+    EXPECT_EQ(AddressBook::sharedInstance().personWithRecordId(recordId)->firstName,
+              u"Annalena"_s);
 }
 
 TEST_F(ThreadScreenTest, ASentMessageIsScrolledIntoView)

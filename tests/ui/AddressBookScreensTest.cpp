@@ -4,11 +4,6 @@
 #include "platform/services/AddressBook.h"
 #include "platform/ui/addressbook/PeopleListController.h"
 #include "platform/ui/addressbook/PeoplePickerNavigationController.h"
-#include "platform/ui/addressbook/UnknownPersonViewController.h"
-
-#include <QFile>
-#include <QLabel>
-#include <QPushButton>
 
 using namespace Qt::StringLiterals;
 
@@ -51,17 +46,6 @@ public:
 
     bool continueAfterPerson = true;
     QStringList calls;
-};
-
-class RecordingUnknownPersonDelegate : public UnknownPersonViewControllerDelegate
-{
-public:
-    void unknownPersonViewControllerDidResolveToPerson(
-        UnknownPersonViewController *, const std::optional<AddressBookPerson> &person) override
-    {
-        resolved << person;
-    }
-    QList<std::optional<AddressBookPerson>> resolved;
 };
 
 } // namespace
@@ -174,48 +158,3 @@ TEST_F(AddressBookScreensTest, ListFollowsTheBook)
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
 }
 
-TEST_F(AddressBookScreensTest, AddToContactsStoresThePerson)
-{
-    RecordingUnknownPersonDelegate delegate;
-    auto *screen = new UnknownPersonViewController;
-    screen->setDelegate(&delegate);
-    screen->setDisplayedPerson(person(QString(), QString(), {u"+1 555 0100"_s}));
-    shownWindow().setRootViewController(screen);
-    EXPECT_FALSE(screen->addButton()->isVisible());
-    screen->setAllowsAddingToAddressBook(true);
-    ASSERT_TRUE(screen->addButton()->isVisible());
-    saveScreenshot(Application::sharedInstance().window().grab().toImage(), u"UnknownPerson"_s);
-    screen->addButton()->click();
-
-    ASSERT_EQ(delegate.resolved.size(), 1);
-    ASSERT_TRUE(delegate.resolved.first().has_value());
-    const AddressBookPerson stored = *delegate.resolved.first();
-    EXPECT_GT(stored.recordId, 0);
-    // Stored in the file, not only in memory.
-    AddressBook reread(AddressBook::sharedInstance().filePath());
-    const auto again = reread.personWithRecordId(stored.recordId);
-    ASSERT_TRUE(again.has_value());
-    ASSERT_EQ(again->phones.size(), 1);
-    EXPECT_EQ(again->phones.first().value, u"+1 555 0100"_s);
-}
-
-TEST_F(AddressBookScreensTest, DeniedBookResolvesToNobodyAndKeepsItsFile)
-{
-    const QString path = tempPath(u"broken.json"_s);
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not json");
-    file.close();
-    AddressBook denied(path);
-    RecordingUnknownPersonDelegate delegate;
-    auto *screen = new UnknownPersonViewController(&denied);
-    screen->setDelegate(&delegate);
-    screen->setDisplayedPerson(person(QString(), QString(), {u"555"_s}));
-    screen->setAllowsAddingToAddressBook(true);
-    shownWindow().setRootViewController(screen);
-    screen->addButton()->click();
-    ASSERT_EQ(delegate.resolved.size(), 1);
-    EXPECT_FALSE(delegate.resolved.first().has_value());
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), QByteArray("not json"));
-}

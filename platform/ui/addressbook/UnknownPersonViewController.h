@@ -1,13 +1,9 @@
 #pragma once
 
-#include "platform/services/AddressBookPerson.h"
-#include "platform/ui/app/DelegateLifetime.h"
-#include "platform/ui/navigation/ViewController.h"
+#include "PersonViewController.h"
 
 #include <optional>
 
-class AddressBook;
-class QLabel;
 class QPushButton;
 class UnknownPersonViewController;
 
@@ -15,7 +11,7 @@ class UnknownPersonViewController;
 class UnknownPersonViewControllerDelegate : public DelegateLifetime
 {
 public:
-    // The person was stored in the address book (with its record id), or nothing was.
+    // The person was stored in the address book (with its record id and the name typed).
     virtual void unknownPersonViewControllerDidResolveToPerson(
         UnknownPersonViewController *controller,
         const std::optional<AddressBookPerson> &person) = 0;
@@ -30,11 +26,13 @@ public:
     }
 };
 
-// A person not in the address book yet (usually one phone number) with an "Add to Contacts"
-// button: the button stores the person in the book (new record id, saved to the book's file)
-// and tells the delegate the stored person. The button shows only while adding is allowed; a
-// book that refuses the person (denied, full) resolves to nothing. Main thread only.
-class UnknownPersonViewController : public ViewController
+// A person not in the address book yet (usually one phone number): the person screen's card
+// with an "Add to Contacts" button, shown only while adding is allowed. The button opens the
+// person screen's form for a new person filled with what is known (the number), where the user
+// types the name; Save stores the person and writes the book's file, and the delegate hears of
+// the stored person. Cancel closes the form and stores nothing; a book that refuses the person
+// keeps the form open under an alert. Main thread only.
+class UnknownPersonViewController : public PersonViewController
 {
     Q_OBJECT
 
@@ -45,27 +43,23 @@ public:
     UnknownPersonViewControllerDelegate *delegate() const;
     void setDelegate(UnknownPersonViewControllerDelegate *delegate);
 
-    AddressBookPerson displayedPerson() const { return m_person; }
-    void setDisplayedPerson(const AddressBookPerson &person);
     bool allowsAddingToAddressBook() const { return m_allowsAdding; }
     void setAllowsAddingToAddressBook(bool allows);
 
     QPushButton *addButton() const { return m_addButton; }
-    // What the "Add to Contacts" button does.
+    // What the "Add to Contacts" button does: opens the form of the new person.
     void addToContacts();
 
 protected:
     void loadView() override;
+    void didSavePerson(const AddressBookPerson &person) override;
+    void didCancelEditing() override;
 
 private:
-    void refresh();
+    void refreshAddButton();
 
-    AddressBook *m_book;
-    AddressBookPerson m_person;
     bool m_allowsAdding = false;
     UnknownPersonViewControllerDelegate *m_delegate = nullptr;
     std::weak_ptr<void> m_delegateToken;
-    QLabel *m_nameLabel = nullptr;
-    QLabel *m_phonesLabel = nullptr;
     QPushButton *m_addButton = nullptr;
 };
