@@ -190,6 +190,17 @@ TEST_F(InboxAdSlotTest, AnInterstitialShowsOnceEachAndATouchDismissesIt)
     ASSERT_NE(inbox->interstitial(), nullptr);
     EXPECT_EQ(inbox->interstitial()->name(), u"header-1"_s);
     EXPECT_EQ(inbox->interstitial()->geometry(), inbox->view()->rect());
+    // Views the inbox adds after it (the empty-list view of an empty inbox, the banner) stay
+    // under the picture: a person sees it and touches it, not the view below.
+    ASSERT_TRUE(waitUntil([&] { return banner(inbox)->bannerLoaded(); }));
+    auto *later = new QWidget(inbox->view()); // as the table shows its empty-list view
+    later->setGeometry(inbox->view()->rect());
+    later->show();
+    later->raise();
+    QCoreApplication::processEvents();
+    for (const QPoint point : {inbox->view()->rect().center(),
+                               QPoint(160, inbox->view()->height() - 25)})
+        EXPECT_EQ(inbox->view()->childAt(point), inbox->interstitial()) << point.x() << "," << point.y();
     snapshot(u"inbox-interstitial"_s);
 
     QTest::mousePress(inbox->interstitial(), Qt::LeftButton);

@@ -43,12 +43,14 @@ PASSWORD_FIELD=(160 199)
 SIGN_IN_OK=(160 239)
 INBOX_COMPOSE=(294 42)
 INBOX_FIRST_ROW=(160 135)
+INBOX_GREETING=(160 300)        # the first-run picture over the inbox
 SEND_BAR_EDITOR=(120 458)       # the send bar at the bottom of a thread or the compose screen
 SEND_BUTTON=(283 458)
 
 realinput_start
+# No banner fills here (banners move the send bar; ads have tests of their own).
 eval "$("$source_dir/scripts/local-service.sh" --build "$build_dir" --data-dir "$REALINPUT_TMP/service" \
-    --log "$REALINPUT_TMP/service.log")"
+    --log "$REALINPUT_TMP/service.log" -- --ad-networks none --ad iad=nofill)"
 realinput_track "$KOLVO_LOCAL_SERVICE_PID"
 realinput_log "local service on $KOLVO_PRODUCTION_SERVER, push on $KOLVO_PUSH_SERVER"
 
@@ -85,6 +87,9 @@ sign_in() {
     realinput_click "$name" "${SIGN_IN_OK[@]}"
     realinput_wait_for 60 signed_in "$name" ||
         { realinput_shot "$name" "$name-sign-in-failed"; realinput_fail "$name: not signed in"; }
+    realinput_wait_still "$name" 30
+    # The inbox greets a new user with a picture over it; a touch puts it away.
+    realinput_click "$name" "${INBOX_GREETING[@]}"
     realinput_wait_still "$name" 30
     realinput_log "$name signed in as $number"
 }

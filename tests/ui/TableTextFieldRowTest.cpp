@@ -142,7 +142,7 @@ TEST_F(TableTextFieldRowTest, KeyboardTypesRefuseWhatTheirKeyboardCannotType)
         {Kb::EmailAddress, "ann @example.com", "ann@example.com", Qt::ImhEmailCharactersOnly},
         {Kb::URL, "www.example .com/a b", "www.example.com/ab", Qt::ImhUrlCharactersOnly},
         {Kb::NumberPad, "12a3-4", "1234", Qt::ImhDigitsOnly},
-        {Kb::PhonePad, "+1 (555) 01*#", "+155501*#", Qt::ImhDialableCharactersOnly},
+        {Kb::PhonePad, "+1 (555) 01a*#", "+1 (555) 01*#", Qt::ImhDialableCharactersOnly},
         // A postal code keyboard starts on numbers and punctuation but has letters too.
         {Kb::NumbersAndPunctuation, "SW1A 1AA", "SW1A 1AA", Qt::ImhPreferNumbers},
         {Kb::Default, "a b-c", "a b-c", Qt::ImhNone},

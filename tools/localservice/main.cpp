@@ -16,9 +16,9 @@
 #include "tools/localservice/LocalPush.h"
 #include "tools/localservice/LocalService.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QStandardPaths>
 #include <QTextStream>
 
@@ -26,7 +26,11 @@ using namespace Qt::StringLiterals;
 
 int main(int argc, char *argv[])
 {
-    QCoreApplication app(argc, argv);
+    // The service draws its ad banners' words, and text needs the fonts of a GUI application;
+    // it shows no window, so it runs on the offscreen platform unless told otherwise.
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     LocalService service;
     QString portFile;
     QString pushPortFile;

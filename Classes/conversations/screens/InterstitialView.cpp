@@ -6,6 +6,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/app/Animation.h"
 
+#include <QChildEvent>
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QPainter>
@@ -77,6 +78,22 @@ InterstitialView::InterstitialView(QWidget *host, const QString &name, const QIm
       m_store(std::move(store))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    host->installEventFilter(this);
+}
+
+bool InterstitialView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parentWidget() && !m_dismissed) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(parentWidget()->rect());
+        } else if (event->type() == QEvent::ChildAdded &&
+                   static_cast<QChildEvent *>(event)->child() != this) {
+            // The new child is raised by its maker after this; go back on top once it has.
+            QMetaObject::invokeMethod(
+                this, [this] { if (!m_dismissed) raise(); }, Qt::QueuedConnection);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void InterstitialView::dismiss()

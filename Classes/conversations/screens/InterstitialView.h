@@ -42,6 +42,9 @@ Q_SIGNALS:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
+    // Keeps the picture over the whole host: views the host adds later (the empty-list view,
+    // a banner) go under it, and it follows the host's size.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     InterstitialView(QWidget *host, const QString &name, const QImage &picture, ListGetter list,

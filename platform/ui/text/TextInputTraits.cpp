@@ -79,7 +79,7 @@ bool TextInputTraits::admitsCharacter(QChar c) const
         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
     case KeyboardType::PhonePad:
         return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
-               QStringLiteral("+*#,;").contains(c);
+               QStringLiteral("+*#,; -().").contains(c);
     case KeyboardType::EmailAddress:
     case KeyboardType::URL:
         return !c.isSpace();

@@ -30,7 +30,8 @@ public:
 
     Qt::InputMethodHints inputMethodHints() const;
     // Whether the keyboard of this type can give the character: the number pad digits only, the
-    // phone pad what a dial pad has, the e-mail and URL keyboards no white space (neither an
+    // phone pad what a dial pad has and the marks people write a number with (space, "-", "()",
+    // "."), the e-mail and URL keyboards no white space (neither an
     // address nor a link holds one). The other keyboards switch to letters and take anything.
     bool admitsCharacter(QChar c) const;
     Qt::EnterKeyType enterKeyType() const;
