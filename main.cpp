@@ -6,9 +6,9 @@
 #include "platform/foundation/Device.h"
 #include "platform/net/TlsConfiguration.h"
 #include "platform/services/WebSocketPushService.h"
-#include "platform/ui/app/SingleInstance.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/ApplicationWindow.h"
+#include "platform/ui/app/SingleInstance.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -51,8 +51,9 @@ int main(int argc, char *argv[])
     delegate.attachToApplication(&app, &window);
     QObject::connect(&instance, &SingleInstance::activationRequested, &window,
                      &ApplicationWindow::bringToFront);
-    QObject::connect(&instance, &SingleInstance::linkReceived, &delegate,
-                     [&delegate](const QString &received) { delegate.handleOpenURL(QUrl(received)); });
+    QObject::connect(
+        &instance, &SingleInstance::linkReceived, &delegate,
+        [&delegate](const QString &received) { delegate.handleOpenURL(QUrl(received)); });
     if (!link.isEmpty())
         delegate.handleOpenURL(QUrl(link));
 

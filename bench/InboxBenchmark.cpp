@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {

@@ -58,7 +58,8 @@ void measureMessage(QTextStream &out, const char *name, const QString &text)
     const MarkupTiming markupTime =
         timeMarkupRuns([&] { markup = BubbleMarkup::markupForText(text, false, true, {}); });
     QList<StyledTextNode> nodes;
-    const MarkupTiming parseTime = timeMarkupRuns([&] { nodes = BubbleHeightCache::parse(markup); });
+    const MarkupTiming parseTime =
+        timeMarkupRuns([&] { nodes = BubbleHeightCache::parse(markup); });
     int height = 0;
     const MarkupTiming layoutTime = timeMarkupRuns([&] {
         StyledText styled(nodes);

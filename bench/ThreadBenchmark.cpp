@@ -16,7 +16,6 @@
 
 #include <sqlite3.h>
 
-
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -121,7 +120,8 @@ bool runThreadBenchmark(QTextStream &out)
             BubbleHeightCache::resetForTesting();
         });
     // Warm: the same thread opened again in the same session.
-    const auto warm = timedRuns(kThreadRuns, [&] { check(openThread(threadId)); }, resetScreens);
+    const auto warm = timedRuns(
+        kThreadRuns, [&] { check(openThread(threadId)); }, resetScreens);
     resetScreens();
 
     printFigures(out, "thread statement alone (raw SQLite)", raw);

@@ -9,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev
     xvfb xauth fonts-dejavu-core
     xdotool x11-apps imagemagick libx11-dev
+    clang-format
 )
 
 missing=()

@@ -290,7 +290,8 @@ void AppDelegate::openPendingLink()
     const QString target = std::exchange(m_pendingLink, QString());
     if (!closeModalKolvoControllerBeforeOpeningWelcomeController())
         return;
-    QMetaObject::invokeMethod(this, [this, target] { openUrl(target); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, target] { openUrl(target); }, Qt::QueuedConnection);
 }
 
 bool AppDelegate::justWokeUp() const
@@ -344,8 +345,8 @@ void AppDelegate::applicationDidEnterBackground()
         updater->setApplicationBackgrounding(true);
         updater->addToQueue();
         NetworkOperation::queue().waitUntilAllOperationsAreFinished();
-        QMetaObject::invokeMethod(this, [this, task] { endBackgroundTask(task); },
-                                  Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, task] { endBackgroundTask(task); }, Qt::QueuedConnection);
     });
 }
 
@@ -462,9 +463,8 @@ void AppDelegate::runGateAfterModalClose(const QPointer<KolvoController> &closin
     // take it for a welcome screen that is still asking and do nothing, so it waits for the end
     // of the slide (in slices, without holding up the main thread).
     if (closing && currentModalKolvoController() == closing.data()) {
-        QTimer::singleShot(kModalCloseSlice, this, [this, closing] {
-            runGateAfterModalClose(closing);
-        });
+        QTimer::singleShot(kModalCloseSlice, this,
+                           [this, closing] { runGateAfterModalClose(closing); });
         return;
     }
     // State 1 means a token request is under way; its answer runs the gate.

@@ -124,8 +124,8 @@ void AppDelegate::pushTokenRequestTimedOut()
         return;
     // One alert at a time: a user away from the device finds one, not one per cycle.
     if (!m_pushTimeoutAlert || !AlertView::visibleAlerts().contains(m_pushTimeoutAlert.data())) {
-        const QString message = KolvoAdditions::stringByReplacingiDevice(Localizer::localizedFormat(
-            u"apns_token_request_timedout"_s, {settings.clientName()}));
+        const QString message = KolvoAdditions::stringByReplacingiDevice(
+            Localizer::localizedFormat(u"apns_token_request_timedout"_s, {settings.clientName()}));
         m_pushTimeoutAlert = new AlertView(Localizer::localizedString(u"oops"_s), message, nullptr,
                                            Localizer::localizedString(u"OK"_s));
         m_pushTimeoutAlert->show();
@@ -296,6 +296,7 @@ bool AppDelegate::handleOpenURL(const QUrl &url)
     }
     if (!closeModalKolvoControllerBeforeOpeningWelcomeController())
         return true;
-    QMetaObject::invokeMethod(this, [this, target] { openUrl(target); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, target] { openUrl(target); }, Qt::QueuedConnection);
     return true;
 }

@@ -5,11 +5,11 @@
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/settings/Configuration.h"
 #include "Classes/shell/settings/Settings.h"
+#include "platform/foundation/Device.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/services/ConversionReporter.h"
 #include "platform/services/OfferWall.h"
 #include "platform/services/SharingKit.h"
-#include "platform/foundation/Device.h"
-#include "platform/foundation/UserDefaults.h"
 
 #include <QTimer>
 #include <QUrlQuery>

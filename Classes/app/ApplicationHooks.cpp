@@ -14,10 +14,10 @@
 #include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ScreenHooks.h"
 #include "Classes/engine/Sender.h"
+#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/errors/KolvoError.h"
 #include "Classes/shell/location/LocationHooks.h"
-#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
@@ -119,8 +119,10 @@ public:
         QList<ChatServiceEntry> entries;
         for (const std::shared_ptr<ChatService> &service :
              ChatServiceManager::sharedInstance().chatServices())
-            entries.append({service->serviceId(), service->isDisabled(), service->isReady(),
-                            [service] { service->getFullRoster(); }});
+            entries.append(
+                {service->serviceId(), service->isDisabled(), service->isReady(), [service] {
+                     service->getFullRoster();
+                 }});
         return entries;
     }
 };

@@ -9,7 +9,6 @@
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/services/AddressBookPerson.h"
 #include "platform/ui/tables/TableDataSource.h"
-#include "platform/ui/tables/TableView.h"
 #include "platform/ui/tables/TableTextItem.h"
 #include "platform/ui/tables/TableView.h"
 

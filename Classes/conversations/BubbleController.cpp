@@ -355,11 +355,11 @@ void BubbleController::createAdSlot()
     });
     m_adSlot->create();
     NotificationCenter::defaultCenter().removeObserver(this, QzAdManager::kRenewNotification);
-    NotificationCenter::defaultCenter().addObserver(
-        this, QzAdManager::kRenewNotification, [this](const Notification &) {
-            if (m_adSlot)
-                m_adSlot->renew();
-        });
+    NotificationCenter::defaultCenter().addObserver(this, QzAdManager::kRenewNotification,
+                                                    [this](const Notification &) {
+                                                        if (m_adSlot)
+                                                            m_adSlot->renew();
+                                                    });
 }
 
 void BubbleController::viewWillDisappear(bool animated)

@@ -31,7 +31,9 @@ void report(const StoreError &error)
 
 BubbleDataSource::BubbleDataSource(int threadId) : m_threadId(threadId)
 {
-    m_deleteRequester = [] { MessageDeleter::messageDeleter()->addToQueue(); };
+    m_deleteRequester = [] {
+        MessageDeleter::messageDeleter()->addToQueue();
+    };
     observe();
 }
 
@@ -47,12 +49,11 @@ void BubbleDataSource::observe()
         senderMessageAdded(
             note.userInfo.value(u"message"_s).value<std::shared_ptr<KolvoMessage>>());
     });
-    center.addObserver(this, Sender::kMessageStatusChangedNotification,
-                       [this](const Notification &note) {
-                           senderMessageStatusChanged(
-                               note.userInfo.value(u"client_message_id"_s).toInt(),
-                               note.userInfo.value(u"new_status"_s).toInt());
-                       });
+    center.addObserver(
+        this, Sender::kMessageStatusChangedNotification, [this](const Notification &note) {
+            senderMessageStatusChanged(note.userInfo.value(u"client_message_id"_s).toInt(),
+                                       note.userInfo.value(u"new_status"_s).toInt());
+        });
     center.addObserver(this, Retriever::kGotMessagesNotification,
                        [this](const Notification &) { retrieverGotMessages(); });
 }
@@ -70,8 +71,8 @@ int BubbleDataSource::markedCount() const
     int count = 0;
     for (const TableItemPtr &item : m_items) {
         const auto bubble = std::dynamic_pointer_cast<BubbleItem>(item);
-        count += bubble && bubble->selected()
-                 && !m_pendingDeletes.contains(bubble->message().clientMessageId);
+        count += bubble && bubble->selected() &&
+                 !m_pendingDeletes.contains(bubble->message().clientMessageId);
     }
     return count;
 }
@@ -125,8 +126,8 @@ void BubbleDataSource::load(bool more)
         }
         BubbleItemPtr bubble = BubbleItem::bubbleItemWithMessage(message);
         m_items.append(bubble);
-        if (!search.isEmpty() && bubble->hasText()
-            && message.text.contains(search, Qt::CaseInsensitive))
+        if (!search.isEmpty() && bubble->hasText() &&
+            message.text.contains(search, Qt::CaseInsensitive))
             m_initialItem = bubble;
     }
     didFinishLoad();
@@ -162,8 +163,8 @@ TableCellClass BubbleDataSource::cellClassForObject(TableView *tableView,
 
 bool BubbleDataSource::canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath)
 {
-    return std::dynamic_pointer_cast<BubbleItem>(objectForRowAtIndexPath(tableView, indexPath))
-           != nullptr;
+    return std::dynamic_pointer_cast<BubbleItem>(objectForRowAtIndexPath(tableView, indexPath)) !=
+           nullptr;
 }
 
 IndexPath BubbleDataSource::tableViewWillUpdateObject(TableView *tableView,
@@ -212,8 +213,8 @@ void BubbleDataSource::senderMessageAdded(const std::shared_ptr<KolvoMessage> &m
     if (!m_items.isEmpty()) {
         if (const auto last = std::dynamic_pointer_cast<BubbleItem>(m_items.last())) {
             const QDateTime lastTime = last->message().timeStamp;
-            if (lastTime.isValid() && value.timeStamp.isValid()
-                && lastTime.secsTo(value.timeStamp) > kSeparatorGapSecs)
+            if (lastTime.isValid() && value.timeStamp.isValid() &&
+                lastTime.secsTo(value.timeStamp) > kSeparatorGapSecs)
                 m_items.append(DateItem::itemWithDate(value.timeStamp));
         }
     }
@@ -236,8 +237,8 @@ void BubbleDataSource::deleteSelectedItems(DeleteDone done)
     QList<Pass> passes;
     for (const TableItemPtr &item : std::as_const(m_items)) {
         const auto bubble = std::dynamic_pointer_cast<BubbleItem>(item);
-        if (!bubble || !bubble->selected()
-            || m_pendingDeletes.contains(bubble->message().clientMessageId))
+        if (!bubble || !bubble->selected() ||
+            m_pendingDeletes.contains(bubble->message().clientMessageId))
             continue;
         if (passes.isEmpty() || passes.last().clientMessageIds.size() >= kDeletePassSize)
             passes.append(Pass());
@@ -253,8 +254,8 @@ void BubbleDataSource::deleteSelectedSubset(int count, DeleteDone done)
         if (pass.clientMessageIds.size() >= count)
             break;
         const auto bubble = std::dynamic_pointer_cast<BubbleItem>(item);
-        if (bubble && bubble->selected()
-            && !m_pendingDeletes.contains(bubble->message().clientMessageId))
+        if (bubble && bubble->selected() &&
+            !m_pendingDeletes.contains(bubble->message().clientMessageId))
             pass.clientMessageIds.append(bubble->message().clientMessageId);
     }
     startDeletes(pass.clientMessageIds.isEmpty() ? QList<Pass>() : QList<Pass>{pass},

@@ -46,9 +46,8 @@ QList<Token> tokenize(const QString &markup)
             }
         }
         // A character outside the basic plane is one unit: a span never parts its two halves.
-        const int width = c.isHighSurrogate() && i + 1 < length && markup.at(i + 1).isLowSurrogate()
-                              ? 2
-                              : 1;
+        const int width =
+            c.isHighSurrogate() && i + 1 < length && markup.at(i + 1).isLowSurrogate() ? 2 : 1;
         tokens.append({Token::Text, markup.mid(i, width)});
         i += width;
     }

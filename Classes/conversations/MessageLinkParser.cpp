@@ -16,8 +16,7 @@ const std::array<QString, SchemeCount> &schemes()
 {
     // The order breaks ties between matches at one position.
     static const std::array<QString, SchemeCount> list = {u"zarnik://"_s, u"http://"_s,
-                                                          u"https://"_s, u"tel://"_s,
-                                                          u"mailto:"_s};
+                                                          u"https://"_s, u"tel://"_s, u"mailto:"_s};
     return list;
 }
 
@@ -63,8 +62,8 @@ std::optional<StyledTextNode> linkForWord(Scheme scheme, const QString &word)
             MessageLinkParser::trimmedText(MessageLinkParser::stringByReplacingScheme(word));
         const QString rest = MessageLinkParser::stringByRemovingZarnikPrefix(word);
         // Without a scheme of our own the word has nowhere safe to go.
-        if (Bundle::urlSchemes().value(0).isEmpty()
-            || MessageLinkParser::trimmedText(rest).isEmpty())
+        if (Bundle::urlSchemes().value(0).isEmpty() ||
+            MessageLinkParser::trimmedText(rest).isEmpty())
             return std::nullopt;
         return StyledTextNode::linkNode(rest, target);
     }

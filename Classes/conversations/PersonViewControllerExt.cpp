@@ -5,8 +5,7 @@
 
 PersonViewControllerExt::PersonViewControllerExt(AddressBook *book, QObject *parent)
     : PersonViewController(book, parent)
-{
-}
+{}
 
 PersonViewControllerExt::~PersonViewControllerExt()
 {

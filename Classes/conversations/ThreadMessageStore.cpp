@@ -9,7 +9,9 @@ namespace {
 // White space but not line breaks, which are part of what the sender wrote.
 QString trimmedOfBlanks(const QString &text)
 {
-    auto isBlank = [](QChar c) { return c.isSpace() && c != u'\n' && c != u'\r'; };
+    auto isBlank = [](QChar c) {
+        return c.isSpace() && c != u'\n' && c != u'\r';
+    };
     qsizetype start = 0;
     qsizetype end = text.size();
     while (start < end && isBlank(text.at(start)))
@@ -24,12 +26,9 @@ QString trimmedOfBlanks(const QString &text)
 ThreadMessageStore::ThreadMessageStore(sqlite3 *db) : m_db(db)
 {
     const char *sql[StatementCount] = {
-        kSelectThreadRecipientIdsSql,
-        kSelectThreadMessagesSql,
-        kRecordDeletedMessageSql,
-        kDeleteMessageSql,
-        kResetUnreadCountSql,
-        MessageStore::kDeleteOrphanedStatusesSql,
+        kSelectThreadRecipientIdsSql, kSelectThreadMessagesSql,
+        kRecordDeletedMessageSql,     kDeleteMessageSql,
+        kResetUnreadCountSql,         MessageStore::kDeleteOrphanedStatusesSql,
     };
     for (int i = 0; i < StatementCount; ++i)
         m_statements[i] = StoreStatement(db, sql[i]);

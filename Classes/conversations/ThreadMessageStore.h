@@ -50,8 +50,9 @@ public:
         "UPDATE threads SET unread_message_count=0 WHERE thread_id=?";
 
     static constexpr const char *kStatements[] = {
-        kSelectThreadRecipientIdsSql, kSelectThreadMessagesSql, kRecordDeletedMessageSql,
-        kDeleteMessageSql,           kResetUnreadCountSql,
+        kSelectThreadRecipientIdsSql, kSelectThreadMessagesSql,
+        kRecordDeletedMessageSql,     kDeleteMessageSql,
+        kResetUnreadCountSql,
     };
 
     explicit ThreadMessageStore(sqlite3 *db);

@@ -1,8 +1,8 @@
 #include "ChatServiceManager.h"
 
 #include "ChatService.h"
-#include "Classes/shell/store/Database.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "KolvoChatService.h"
 #include "Recipient.h"

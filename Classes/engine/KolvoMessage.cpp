@@ -1,7 +1,7 @@
 #include "KolvoMessage.h"
 
-#include "Classes/shell/text/KolvoAdditions.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 
 #include <array>
 #include <utility>

@@ -6,10 +6,10 @@
 #include "RecipientStore.h"
 #include "TeravoxContact.h"
 
-#include "Classes/shell/styles/ImageCoding.h"
-#include "Classes/shell/text/KolvoAdditions.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/store/SqliteConnection.h"
+#include "Classes/shell/styles/ImageCoding.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/ArchiveCoder.h"
 #include "platform/foundation/KeyedArchive.h"
 #include "platform/foundation/Localizer.h"

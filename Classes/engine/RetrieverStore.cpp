@@ -14,13 +14,13 @@
 #include "Classes/engine/ReversePhoneLookup.h"
 #include "Classes/engine/ScreenHooks.h"
 #include "Classes/engine/Sender.h"
-#include "Classes/shell/network/AppXMLResponse.h"
 #include "Classes/shell/errors/ErrorHandler.h"
-#include "Classes/shell/text/KolvoAdditions.h"
 #include "Classes/shell/errors/KolvoError.h"
+#include "Classes/shell/network/AppXMLResponse.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteTransaction.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Localizer.h"
 
 #include <sqlite3.h>

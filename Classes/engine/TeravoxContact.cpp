@@ -2,8 +2,8 @@
 
 #include "Classes/shell/settings/Configuration.h"
 
-#include "Classes/shell/text/KolvoAdditions.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/services/AddressBook.h"

@@ -1,7 +1,7 @@
 #include "ZURUZChatService.h"
 
-#include "Classes/shell/text/KolvoAdditions.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 
 const QString ZURUZChatService::kArchiveClassName = QStringLiteral("ZURUZChatService");
 

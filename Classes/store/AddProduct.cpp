@@ -292,8 +292,8 @@ bool AddProduct::saveFile(const QString &file, const QString &folder, const QStr
 {
     if (data.isNull())
         return false;
-    if (!isPlainName(file) || (!unzipFolder.isNull() && (!isPlainName(unzipFolder) ||
-                                                         unzipFolder == file))) {
+    if (!isPlainName(file) ||
+        (!unzipFolder.isNull() && (!isPlainName(unzipFolder) || unzipFolder == file))) {
         qWarning().noquote() << "AddProduct: refused file name" << file << unzipFolder;
         return false;
     }
@@ -405,8 +405,8 @@ void AddProduct::requestDidFinishLoad(URLRequest *request)
     const XMLResponse *response = apiRequest->xmlResponse();
     const QVariantMap root = response ? response->rootObject() : QVariantMap();
     // As on the product page: only a successful reply installs anything.
-    if (AppXMLResponse::textForKey(root, u"status"_s).compare(u"success"_s,
-                                                               Qt::CaseInsensitive) == 0) {
+    if (AppXMLResponse::textForKey(root, u"status"_s).compare(u"success"_s, Qt::CaseInsensitive) ==
+        0) {
         m_lastResult = installProduct(root);
     } else {
         m_lastResult = Result();

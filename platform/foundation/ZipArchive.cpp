@@ -26,9 +26,9 @@ constexpr unsigned long kModeRegular = 0100000;
 class UnzipHandle
 {
 public:
-    explicit UnzipHandle(const QString &path) : m_file(unzOpen64(QFile::encodeName(path).constData()))
-    {
-    }
+    explicit UnzipHandle(const QString &path)
+        : m_file(unzOpen64(QFile::encodeName(path).constData()))
+    {}
     ~UnzipHandle()
     {
         if (m_file)
@@ -166,7 +166,8 @@ ZipArchive::Result ZipArchive::extractAll(const QString &zipPath, const QString 
         else if (info.uncompressed_size > static_cast<ZPOS64_T>(limits.maxEntrySize))
             skip(result, name, QStringLiteral("larger than %1 bytes").arg(limits.maxEntrySize));
         else if (total + static_cast<qint64>(info.uncompressed_size) > limits.maxTotalSize) {
-            skip(result, name, QStringLiteral("archive larger than %1 bytes").arg(limits.maxTotalSize));
+            skip(result, name,
+                 QStringLiteral("archive larger than %1 bytes").arg(limits.maxTotalSize));
             result.aborted = true;
             return result;
         } else {

@@ -118,7 +118,8 @@ QVariantMap AdNetworkSdk::requestParameters() const
         parameters.insert(it.key(), it.value());
     if (m_lastLocation) {
         parameters.insert(QStringLiteral("lat"), QString::number(m_lastLocation->latitude, 'f', 6));
-        parameters.insert(QStringLiteral("lon"), QString::number(m_lastLocation->longitude, 'f', 6));
+        parameters.insert(QStringLiteral("lon"),
+                          QString::number(m_lastLocation->longitude, 'f', 6));
     }
     return parameters;
 }

@@ -22,8 +22,7 @@ constexpr std::chrono::milliseconds kBannerTimeout{30000};
 BannerClient::BannerClient(const QString &endpointUrl, std::function<QVariantMap()> parameters,
                            QObject *parent)
     : QObject(parent), m_endpointUrl(endpointUrl), m_parameters(std::move(parameters))
-{
-}
+{}
 
 BannerClient::~BannerClient()
 {
@@ -139,13 +138,13 @@ void BannerClient::requestDidFinishLoad(URLRequest *request)
     m_decoder = std::thread([this, encoded, landing, generation] {
         const QImage picture = decodePicture(QByteArray::fromBase64(encoded));
         QMetaObject::invokeMethod(
-            this, [this, picture, landing, generation] { finishDecoding(picture, landing, generation); },
+            this,
+            [this, picture, landing, generation] { finishDecoding(picture, landing, generation); },
             Qt::QueuedConnection);
     });
 }
 
-void BannerClient::finishDecoding(const QImage &picture, const QString &landing,
-                                  quint64 generation)
+void BannerClient::finishDecoding(const QImage &picture, const QString &landing, quint64 generation)
 {
     m_decoding = false;
     joinDecoder();
@@ -165,7 +164,8 @@ void BannerClient::didFailLoadWithError(URLRequest *, const NetworkError &error)
     finishWithFailure(error.localizedDescription);
 }
 
-void BannerClient::requestDidCancelLoad(URLRequest *) {}
+void BannerClient::requestDidCancelLoad(URLRequest *)
+{}
 
 void BannerClient::finishWithFailure(const QString &reason)
 {

@@ -160,8 +160,8 @@ std::unique_ptr<PositionSource> PositionSource::createFromNmeaLog(const QString 
         qWarning().noquote() << "The NMEA log cannot be read:" << path << file->errorString();
         return createUnavailable(noLocationText());
     }
-    auto source = std::make_unique<QNmeaPositionInfoSource>(
-        QNmeaPositionInfoSource::SimulationMode);
+    auto source =
+        std::make_unique<QNmeaPositionInfoSource>(QNmeaPositionInfoSource::SimulationMode);
     source->setDevice(file.get());
     return std::make_unique<QtPositionSource>(std::move(source), std::move(file));
 }

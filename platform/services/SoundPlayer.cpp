@@ -46,8 +46,8 @@ void SoundPlayer::resetForTesting()
 QString SoundPlayer::soundFileName(const QString &name)
 {
     // Sound names come from settings the server can change: one plain component only.
-    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') ||
-        name.contains(u".."_s) || name.startsWith(u'.') || name.contains(QChar(0)))
+    if (name.isEmpty() || name.contains(u'/') || name.contains(u'\\') || name.contains(u".."_s) ||
+        name.startsWith(u'.') || name.contains(QChar(0)))
         return QString();
     if (QFileInfo(name).suffix().compare(u"caf"_s, Qt::CaseInsensitive) == 0)
         return name.chopped(3) + u"wav"_s;

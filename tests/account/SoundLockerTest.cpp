@@ -33,8 +33,7 @@ TEST_F(SoundLockerTest, BuiltInSoundsAreSortedByDisplayName)
     ASSERT_EQ(sounds.size(), 19);
     EXPECT_EQ(sounds.first().soundName, u"Abstract Sound"_s);
     EXPECT_EQ(sounds.last().soundName, u"Tokyo"_s);
-    EXPECT_EQ(SoundLocker::sharedInstance().soundNameForFile(u"buttonkolvo02up.caf"_s),
-              u"Space"_s);
+    EXPECT_EQ(SoundLocker::sharedInstance().soundNameForFile(u"buttonkolvo02up.caf"_s), u"Space"_s);
     EXPECT_TRUE(SoundLocker::sharedInstance().soundNameForFile(u"missing.caf"_s).isNull());
 }
 
@@ -44,9 +43,9 @@ TEST_F(SoundLockerTest, ObtainedSoundsAreListedAndSurviveARestart)
     EXPECT_TRUE(locker.addPurchasedSound(u"chime_one.caf"_s, u"Chime One"_s));
     EXPECT_TRUE(locker.addPurchasedSound(u"chime_two.caf"_s, u"Chime Two"_s));
     EXPECT_EQ(locker.count(), 21);
-    EXPECT_EQ(Settings::sharedInstance().purchasedSounds(),
-              QVariantMap({{u"chime_one.caf"_s, u"Chime One"_s},
-                           {u"chime_two.caf"_s, u"Chime Two"_s}}));
+    EXPECT_EQ(
+        Settings::sharedInstance().purchasedSounds(),
+        QVariantMap({{u"chime_one.caf"_s, u"Chime One"_s}, {u"chime_two.caf"_s, u"Chime Two"_s}}));
 
     Settings::resetSharedInstanceForTesting();
     SoundLocker &again = relaunch();
@@ -70,9 +69,9 @@ TEST_F(SoundLockerTest, AListedFileKeepsItsNameUntilTheNextStart)
 
 TEST_F(SoundLockerTest, UnsafeFileNamesAreRefusedAlsoFromTheSetting)
 {
-    const QStringList bad = {u"../x.caf"_s,          u"a/b.caf"_s, u""_s,  u"."_s, u".."_s,
-                             u".hidden.caf"_s,       u"a\\b.caf"_s,
-                             u"nul"_s + QChar(0),    QString(65, u'a')};
+    const QStringList bad = {u"../x.caf"_s,    u"a/b.caf"_s,     u""_s,         u"."_s,
+                             u".."_s,          u".hidden.caf"_s, u"a\\b.caf"_s, u"nul"_s + QChar(0),
+                             QString(65, u'a')};
     SoundLocker &locker = SoundLocker::sharedInstance();
     for (const QString &file : bad)
         EXPECT_FALSE(locker.addPurchasedSound(file, u"Name"_s)) << file.toStdString();

@@ -13,8 +13,6 @@
 #include "tests/app/LocalLaunchFixture.h"
 #include "tests/support/Screenshots.h"
 
-
-
 namespace {
 
 // The real launch against the local service, with "AdNetworks" "smaato,mobclix" and the first
@@ -121,7 +119,8 @@ TEST_F(AdsEndToEndTest, ANoFillNetworkIsLeftAndTheNextOnesBannerShortensEveryScr
     // An open thread shows its banner below the send bar.
     ASSERT_TRUE(sendFromOtherDevice(service, kFriend, kFriendToken, kMe, u"Lunch?"_s)
                     .contains("delivered"));
-    ASSERT_TRUE(waitUntil([] { return HeaderDataSource::sharedInstance().allItems().size() == 1; }));
+    ASSERT_TRUE(
+        waitUntil([] { return HeaderDataSource::sharedInstance().allItems().size() == 1; }));
     const int thread = HeaderDataSource::sharedInstance().allItems().first()->threadId();
     auto *screen = qobject_cast<BubbleController *>(
         Navigator::sharedInstance().openURL(u"tt://thread/%1"_s.arg(thread)));
@@ -166,7 +165,9 @@ TEST_F(AdsEndToEndTest, AnInterstitialShowsOnceAndAClickDismissesIt)
     // Coming back to the inbox shows none again.
     Navigator::sharedInstance().openURL(u"tt://features"_s);
     ASSERT_TRUE(waitUntil([] { return qobject_cast<FeatureViewController *>(topScreen()); }));
-    qobject_cast<FeatureViewController *>(topScreen())->navigationController()->popViewControllerAnimated(false);
+    qobject_cast<FeatureViewController *>(topScreen())
+        ->navigationController()
+        ->popViewControllerAnimated(false);
     ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
     EXPECT_EQ(inbox->interstitial(), nullptr);
 }

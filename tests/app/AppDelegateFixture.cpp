@@ -8,8 +8,8 @@ namespace {
 template <typename Screen>
 void mapScreen(const void *owner, const QString &pattern, const ScreenRoute &route = {})
 {
-    registerScreen<Screen>(owner, pattern,
-                           [](const QString &, const QVariantMap &) { return new Screen; }, route);
+    registerScreen<Screen>(
+        owner, pattern, [](const QString &, const QVariantMap &) { return new Screen; }, route);
 }
 
 } // namespace
@@ -25,8 +25,7 @@ void AppDelegateFixture::mapTestScreens()
     mapScreen<TestWelcomeScreen>(this, u"tt://welcome"_s, {ScreenKind::Modal, {}});
     mapScreen<TestWelcomeSubScreen>(this, u"tt://welcomeSub"_s, {ScreenKind::Modal, {}});
     mapScreen<TestTermsScreen>(this, u"tt://termsAndConditions"_s, {ScreenKind::Modal, {}});
-    mapScreen<TestComposeScreen>(this, u"tt://compose/(initWithName:)"_s,
-                                 {ScreenKind::Modal, {}});
+    mapScreen<TestComposeScreen>(this, u"tt://compose/(initWithName:)"_s, {ScreenKind::Modal, {}});
 }
 
 QStringList AppDelegateFixture::queuedKinds()

@@ -24,9 +24,9 @@ TEST_F(AppDelegateGateTest, StateFollowsTheFirstMissingCredential)
         int state;
     };
     const Case cases[] = {
-        {false, true, true, true, 1},   {false, false, false, false, 1},
-        {true, false, true, true, 2},   {true, false, false, false, 2},
-        {true, true, false, true, 3},   {true, true, true, false, 3},
+        {false, true, true, true, 1}, {false, false, false, false, 1},
+        {true, false, true, true, 2}, {true, false, false, false, 2},
+        {true, true, false, true, 3}, {true, true, true, false, 3},
         {true, true, true, true, 0},
     };
     for (const Case &c : cases) {
@@ -247,9 +247,9 @@ TEST_F(AppDelegateGateTest, ClosingTheWelcomeScreenWhileItSlidesAwayStillRunsThe
         KolvoController *current = delegate->currentWelcomeViewController();
         EXPECT_EQ(current != nullptr && current != welcome.data(), !c.startsUp)
             << c.authToken << c.terms;
-        saveScreenshot(Application::sharedInstance().window().grab().toImage(),
-                       u"gate-after-animated-welcome-close-%1%2"_s.arg(int(c.authToken))
-                           .arg(int(c.terms)));
+        saveScreenshot(
+            Application::sharedInstance().window().grab().toImage(),
+            u"gate-after-animated-welcome-close-%1%2"_s.arg(int(c.authToken)).arg(int(c.terms)));
     }
 }
 

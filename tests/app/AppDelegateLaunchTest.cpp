@@ -106,8 +106,7 @@ TEST_F(AppDelegateLaunchTest, SavedScreensAreRestoredUnlessAMessagePushStartedTh
     // after the window and the map exist; the pushed id waits for the first receive.
     saveSettingsScreen();
     delegate = std::make_unique<AppDelegate>(&push, components);
-    delegate->didFinishLaunchingWithOptions(
-        launchWith({{u"svr_msg_id"_s, u"9007199254740993"_s}}));
+    delegate->didFinishLaunchingWithOptions(launchWith({{u"svr_msg_id"_s, u"9007199254740993"_s}}));
     drainEvents();
     EXPECT_EQ(topClass(), u"HeaderControllerExt"_s);
     EXPECT_EQ(delegate->initialServerMessageId(), 9007199254740993LL);
@@ -140,7 +139,8 @@ TEST_F(AppDelegateLaunchTest, LaunchPayloadShapes)
         Retriever::setInitialServerMessageId(0);
         delegate = std::make_unique<AppDelegate>(&push, components);
         delegate->didFinishLaunchingWithOptions(launchWith(c.payload));
-        EXPECT_EQ(delegate->initialServerMessageId(), c.messageId) << c.payload.keys().join(',').toStdString();
+        EXPECT_EQ(delegate->initialServerMessageId(), c.messageId)
+            << c.payload.keys().join(',').toStdString();
         EXPECT_EQ(Retriever::initialServerMessageId(), c.messageId);
         EXPECT_EQ(delegate->uploadContactsRequested(), c.upload);
     }
@@ -149,7 +149,8 @@ TEST_F(AppDelegateLaunchTest, LaunchPayloadShapes)
 TEST_F(AppDelegateLaunchTest, UploadPushAtLaunchOpensTheUploadThenRunsTheGateWhenItCloses)
 {
     delegate->didFinishLaunchingWithOptions(launchWith(
-        {{u"aps"_s, QVariantMap{{u"alert"_s, QVariantMap{{u"loc-key"_s, u"upload_contacts"_s}}}}}}));
+        {{u"aps"_s,
+          QVariantMap{{u"alert"_s, QVariantMap{{u"loc-key"_s, u"upload_contacts"_s}}}}}}));
     drainEvents();
     // The launch maps the real welcome screen; the stand-in takes its place again.
     mapTestScreens();
@@ -162,9 +163,9 @@ TEST_F(AppDelegateLaunchTest, UploadPushAtLaunchOpensTheUploadThenRunsTheGateWhe
     EXPECT_FALSE(delegate->startupComplete());
 
     // Closing the upload lets the gate decide: here, the welcome screen.
-    ASSERT_NE(Navigator::sharedInstance().visibleNavigationController()->popViewControllerAnimated(
-                  false),
-              nullptr);
+    ASSERT_NE(
+        Navigator::sharedInstance().visibleNavigationController()->popViewControllerAnimated(false),
+        nullptr);
     drainEvents();
     EXPECT_EQ(topClass(), u"TestWelcomeScreen"_s);
     EXPECT_FALSE(delegate->startupComplete());

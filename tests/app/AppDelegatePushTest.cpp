@@ -30,10 +30,7 @@ protected:
         return texts;
     }
 
-    static QVariantMap alertDictionary(const QVariantMap &alert)
-    {
-        return {{u"alert"_s, alert}};
-    }
+    static QVariantMap alertDictionary(const QVariantMap &alert) { return {{u"alert"_s, alert}}; }
 };
 
 TEST_F(AppDelegatePushTest, TokensAreEncodedAsUpperCaseHex)
@@ -119,7 +116,10 @@ TEST_F(AppDelegatePushTest, PayloadsTakeTheFirstMatchingBranch)
          {},
          1,
          true},
-        {u"message"_s, {{u"aps"_s, messageAlert}, {u"svr_msg_id"_s, u"5"_s}}, {u"Retriever"_s}, 0,
+        {u"message"_s,
+         {{u"aps"_s, messageAlert}, {u"svr_msg_id"_s, u"5"_s}},
+         {u"Retriever"_s},
+         0,
          false},
         {u"malformed message id still receives"_s,
          {{u"aps"_s, messageAlert}, {u"svr_msg_id"_s, u"x5"_s}},
@@ -159,8 +159,7 @@ TEST_F(AppDelegatePushTest, AMessagePushOpensItsThreadOnlyRightAfterWakingUp)
 
 TEST_F(AppDelegatePushTest, UploadPushOpensTheUploadUnlessItIsOnTop)
 {
-    const QVariantMap payload{
-        {u"aps"_s, alertDictionary({{u"loc-key"_s, u"upload_contacts"_s}})}};
+    const QVariantMap payload{{u"aps"_s, alertDictionary({{u"loc-key"_s, u"upload_contacts"_s}})}};
     Q_EMIT push.notificationReceived(payload);
     drainEvents();
     ViewController *upload = Navigator::sharedInstance().topViewController();
@@ -190,11 +189,16 @@ TEST_F(AppDelegatePushTest, ConnectionStatusNeedsAPlainServiceIdAndNeverRemovesT
         bool removed;
     };
     const Case cases[] = {
-        {u"7"_s, u"Connected"_s, 7, false}, {u"7"_s, u"CONNECTED"_s, 7, false},
-        {u"7"_s, u""_s, 7, true},           {u"7"_s, u"failed"_s, 7, true},
-        {u"0"_s, u"failed"_s, -1, false},   {QVariant(), u"failed"_s, -1, false},
-        {u"abc"_s, u"failed"_s, -1, false}, {u"7x"_s, u"failed"_s, -1, false},
-        {7, u"failed"_s, -1, false},        {u"99"_s, u"failed"_s, -1, false},
+        {u"7"_s, u"Connected"_s, 7, false},
+        {u"7"_s, u"CONNECTED"_s, 7, false},
+        {u"7"_s, u""_s, 7, true},
+        {u"7"_s, u"failed"_s, 7, true},
+        {u"0"_s, u"failed"_s, -1, false},
+        {QVariant(), u"failed"_s, -1, false},
+        {u"abc"_s, u"failed"_s, -1, false},
+        {u"7x"_s, u"failed"_s, -1, false},
+        {7, u"failed"_s, -1, false},
+        {u"99"_s, u"failed"_s, -1, false},
         {QString(300, u'7'), u"failed"_s, -1, false},
     };
     for (const Case &c : cases) {
@@ -209,8 +213,8 @@ TEST_F(AppDelegatePushTest, ConnectionStatusNeedsAPlainServiceIdAndNeverRemovesT
             payload.insert(u"service_id"_s, c.serviceId);
         Q_EMIT push.notificationReceived(payload);
         drainEvents();
-        const std::string name = c.serviceId.toString().left(10).toStdString() + "/" +
-                                 c.status.toStdString();
+        const std::string name =
+            c.serviceId.toString().left(10).toStdString() + "/" + c.status.toStdString();
         const auto serviceZero = ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
         ASSERT_NE(serviceZero, nullptr) << name;
         EXPECT_FALSE(serviceZero->isDisabled()) << name;
@@ -251,11 +255,11 @@ TEST_F(AppDelegatePushTest, APushedAuthTokenReachesOnlyTheWelcomeScreen)
 
 TEST_F(AppDelegatePushTest, LoggedPayloadsHideTheTokensAndShortenHugeValues)
 {
-    const QString logged = AppDelegate::describePayload(
-        {{u"auth_token"_s, u"secret-auth"_s},
-         {u"public_token"_s, u"secret-public"_s},
-         {u"aps"_s, QVariantMap{{u"alert"_s, QString(10000, u'x')}}},
-         {u"svr_msg_id"_s, u"42"_s}});
+    const QString logged =
+        AppDelegate::describePayload({{u"auth_token"_s, u"secret-auth"_s},
+                                      {u"public_token"_s, u"secret-public"_s},
+                                      {u"aps"_s, QVariantMap{{u"alert"_s, QString(10000, u'x')}}},
+                                      {u"svr_msg_id"_s, u"42"_s}});
     EXPECT_FALSE(logged.contains(u"secret"_s));
     EXPECT_TRUE(logged.contains(u"42"_s));
     EXPECT_LT(logged.size(), 1000);

@@ -77,10 +77,11 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
         dialog->dismissWithClickedButtonIndex(-1, false);
     EXPECT_EQ(navigator.topViewController(), inbox);
     EXPECT_FALSE(showsAWebPage());
-    EXPECT_EQ(logLines.matching(u"warning"_s,
-                                {u"nothing is mapped to"_s, u"tt://settings/chat_services"_s})
-                  .size(),
-              1)
+    EXPECT_EQ(
+        logLines
+            .matching(u"warning"_s, {u"nothing is mapped to"_s, u"tt://settings/chat_services"_s})
+            .size(),
+        1)
         << logLines.all().join(u'\n').toStdString();
 
     auto *features = qobject_cast<FeatureViewController *>(navigator.openURL(u"tt://features"_s));
@@ -104,8 +105,7 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
         const QString wanted = item.URL == FeatureViewController::kOnlineBuddiesItemURL
                                    ? u"tt://settings/chat_services"_s
                                    : item.URL;
-        EXPECT_FALSE(
-            logLines.matching(u"warning"_s, {u"nothing is mapped to"_s, wanted}).isEmpty())
+        EXPECT_FALSE(logLines.matching(u"warning"_s, {u"nothing is mapped to"_s, wanted}).isEmpty())
             << logLines.all().join(u'\n').toStdString();
     }
     saveScreenshot(Application::sharedInstance().window().grab().toImage(),

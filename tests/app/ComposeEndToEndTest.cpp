@@ -59,7 +59,8 @@ TEST_F(ComposeEndToEndTest, ContactAndTypedNumberBothGetTheMessage)
     ASSERT_NE(inboxScreen->composeButton(), nullptr);
     inboxScreen->composeButton()->trigger();
     ComposeController2 *compose = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (compose = modalScreen<ComposeController2>()) != nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return (compose = modalScreen<ComposeController2>()) != nullptr; }));
     QPointer<ComposeController2> alive(compose);
     ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
 

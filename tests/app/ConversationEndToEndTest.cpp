@@ -51,8 +51,8 @@ protected:
 
     void sendFromFriend(const QString &text)
     {
-        EXPECT_TRUE(sendFromOtherDevice(service, kFriend, kFriendToken, kMe, text)
-                        .contains("delivered"));
+        EXPECT_TRUE(
+            sendFromOtherDevice(service, kFriend, kFriendToken, kMe, text).contains("delivered"));
     }
 
     // Launches paired, with the application in use: the window is active and the wake-up's moment
@@ -229,7 +229,8 @@ TEST_F(ConversationEndToEndTest, ArrivalsWhileAnotherWindowHasTheFocusLeaveTheRe
     Q_EMIT qApp->applicationStateChanged(Qt::ApplicationInactive);
 
     sendFromFriend(u"Hello?"_s);
-    ASSERT_TRUE(waitUntil([&] { return screen && screen->bubbleDataSource()->bubbleCount() == 2; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen && screen->bubbleDataSource()->bubbleCount() == 2; }));
     ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
     UserInput::wait(500);
     ASSERT_TRUE(screen);
@@ -294,7 +295,8 @@ TEST_F(ConversationEndToEndTest, AResetAccountClosesTheThreadThatShowedItsStore)
     ASSERT_TRUE(waitUntil([] { return Settings::sharedInstance().teravoxAuthToken().isEmpty(); }));
     ASSERT_TRUE(waitUntil([] { return countRows(u"messages"_s) == 0; }));
     ASSERT_TRUE(waitUntil([&] { return !screen || screen->isReleased(); }));
-    auto *root = qobject_cast<NavigationController *>(Navigator::sharedInstance().rootViewController());
+    auto *root =
+        qobject_cast<NavigationController *>(Navigator::sharedInstance().rootViewController());
     ASSERT_NE(root, nullptr);
     ASSERT_EQ(root->viewControllers().size(), 1);
     EXPECT_TRUE(qobject_cast<HeaderControllerExt *>(root->viewControllers().first()));

@@ -19,8 +19,8 @@ protected:
         HeaderDataSource::sharedInstance().setMatchingRequester({});
         const int ann = int(exec(u"INSERT INTO recipients (destination, chat_service_id, "
                                  "display_name) VALUES ('+15550001111',0,'Ann')"_s));
-        threadId = int(exec(u"INSERT INTO threads (recipient_ids) VALUES (?)"_s,
-                            {QString::number(ann)}));
+        threadId =
+            int(exec(u"INSERT INTO threads (recipient_ids) VALUES (?)"_s, {QString::number(ann)}));
         exec(u"INSERT INTO thread_recipients (thread_id, recipient_id) VALUES (?,?)"_s,
              {threadId, ann});
         exec(u"INSERT INTO messages (thread_id, time_stamp, text, is_inbound, "

@@ -26,7 +26,6 @@ protected:
         addMeAndFriend();
         ASSERT_NO_FATAL_FAILURE(startLaunch(u"launch-test-device"_s, kMe, kMyToken));
     }
-
 };
 
 TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)
@@ -36,7 +35,8 @@ TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
 
     // The push channel hands out the device token; the gate reaches start-up with it.
-    ASSERT_TRUE(waitUntil([&] { return !settings.encodedPushNotificationToken().isEmpty(); }, 15000));
+    ASSERT_TRUE(
+        waitUntil([&] { return !settings.encodedPushNotificationToken().isEmpty(); }, 15000));
     const QString token = settings.encodedPushNotificationToken();
     EXPECT_EQ(token.size(), 64);
     EXPECT_EQ(ApiRequest::defaultParameters().value(Settings::kPushNotificationTokenKey).toString(),
@@ -82,14 +82,16 @@ TEST_F(LaunchEndToEndTest, ALinkGivenWithTheStartOpensOnceThePairedDeviceHasStar
     ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete(); }, 15000));
     // The last link opens over the inbox, and only once.
     ASSERT_TRUE(waitUntil([] {
-        return qobject_cast<LinkedSettingsScreen *>(Navigator::sharedInstance().topViewController());
+        return qobject_cast<LinkedSettingsScreen *>(
+            Navigator::sharedInstance().topViewController());
     }));
     EXPECT_EQ(delegate->pendingLink(), QString());
     EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
                                u"cold-start-link-opened"_s));
     Navigator::sharedInstance().goBack();
     ASSERT_TRUE(waitUntil([] {
-        return !qobject_cast<LinkedSettingsScreen *>(Navigator::sharedInstance().topViewController());
+        return !qobject_cast<LinkedSettingsScreen *>(
+            Navigator::sharedInstance().topViewController());
     }));
     delegate->startUp();
     QTest::qWait(200);

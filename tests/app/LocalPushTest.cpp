@@ -1,10 +1,10 @@
-#include "tests/support/SignalRecorder.h"
-#include "tests/support/TempEnvironment.h"
-#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalPush.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
 #include "platform/services/WebSocketPushService.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TempEnvironment.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
 #include <gtest/gtest.h>
@@ -70,8 +70,8 @@ protected:
         options.url = QUrl(service.push().url());
         options.deviceId = deviceId;
         phone.push = std::make_unique<WebSocketPushService>(options);
-        phone.received = std::make_unique<SignalRecorder>(phone.push.get(),
-                                                    &WebSocketPushService::notificationReceived);
+        phone.received = std::make_unique<SignalRecorder>(
+            phone.push.get(), &WebSocketPushService::notificationReceived);
         SignalRecorder registered(phone.push.get(), &WebSocketPushService::registered);
         phone.push->registerForRemoteNotifications(0xFF);
         ASSERT_TRUE(waitUntil([&] { return registered.size() == 1; }));

@@ -31,9 +31,9 @@ const QString kFriendAuthToken = QStringLiteral("local-token-2");
 // The panels fade into each other; a picture is taken once only the shown one is left.
 bool panelsSettled(WelcomeViewController *welcome)
 {
-    for (QWidget *panel : {welcome->progressPanel(), welcome->notPairedPanel(),
-                           welcome->pairedPanel(), welcome->signInPanel(), welcome->errorPanel(),
-                           welcome->welcomePagePanel()}) {
+    for (QWidget *panel :
+         {welcome->progressPanel(), welcome->notPairedPanel(), welcome->pairedPanel(),
+          welcome->signInPanel(), welcome->errorPanel(), welcome->welcomePagePanel()}) {
         if (panel && panel != welcome->currentPanel() && panel->isVisible())
             return false;
     }
@@ -161,7 +161,8 @@ TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
     // The inbox is the screen on top, and the account's conversation is fetched into its row.
     HeaderControllerExt *inbox = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        inbox = qobject_cast<HeaderControllerExt *>(Navigator::sharedInstance().topViewController());
+        inbox =
+            qobject_cast<HeaderControllerExt *>(Navigator::sharedInstance().topViewController());
         return inbox && inbox->navigatorURL() == u"tt://header"_s;
     }));
     // The service now routes the account's pushes to this device.
@@ -182,7 +183,8 @@ TEST_F(SignInEndToEndTest, NewDeviceSignsInWithTheDemoAccountAndLandsOnTheInbox)
     ASSERT_TRUE(waitUntil([&] {
         const QList<ShownRow> rows = shownRows(inbox);
         return rows.size() == 1 && rows.first().unread == 2;
-    })) << shownRows(inbox).value(0).text.toStdString() << " " << shownRows(inbox).value(0).unread;
+    })) << shownRows(inbox).value(0).text.toStdString()
+        << " " << shownRows(inbox).value(0).unread;
     EXPECT_EQ(shownRows(inbox).first(), (ShownRow{kFriendNumber, u"Are you there?"_s, 2}));
     screenshot(inbox->view(), "SignIn-4-InboxPushed");
 }

@@ -77,9 +77,8 @@ private:
             pipe(client, target);
             pipe(target, client);
             // What the client sent before the target answered goes once the target is there.
-            QObject::connect(target, &QTcpSocket::connected, client, [client, target] {
-                target->write(client->readAll());
-            });
+            QObject::connect(target, &QTcpSocket::connected, client,
+                             [client, target] { target->write(client->readAll()); });
             target->connectToHost(QHostAddress::LocalHost, m_targetPort);
         }
     }

@@ -27,7 +27,8 @@ protected:
         Scheduler::setShared(scheduler);
         // The shipped accounts file, beside the fixtures folder in the source tree.
         ASSERT_TRUE(service.addAccountsFromFile(
-            QDir(FakeService::fixturesPath()).filePath(u"../../tools/localservice/accounts.json"_s)));
+            QDir(FakeService::fixturesPath())
+                .filePath(u"../../tools/localservice/accounts.json"_s)));
         ASSERT_TRUE(service.start(authority.serverIdentity()));
         Settings &settings = Settings::sharedInstance();
         settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));

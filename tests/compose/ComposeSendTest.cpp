@@ -1,7 +1,7 @@
 #include "ComposeScreenFixture.h"
-#include "tests/support/LogLines.h"
 #include "PeopleListTaps.h"
 #include "PickerFixture.h"
+#include "tests/support/LogLines.h"
 
 #include "Classes/shell/location/QZLocationMgr.h"
 #include "tests/support/BarButtonPress.h"
@@ -286,8 +286,8 @@ TEST_F(ComposeSendTest, VicinaOfferWithoutTheSettingsScreenOpensNothingAndLogsIt
     QCoreApplication::processEvents();
     EXPECT_EQ(navigator().topViewController(), compose.data());
     EXPECT_EQ(logLines
-                  .matching(u"critical"_s, {ComposeController2::kVicinaSettingsURL,
-                                            u"VicinaSettingsController"_s})
+                  .matching(u"critical"_s,
+                            {ComposeController2::kVicinaSettingsURL, u"VicinaSettingsController"_s})
                   .size(),
               1)
         << logLines.all().join(u'\n').toStdString();

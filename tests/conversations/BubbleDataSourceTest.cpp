@@ -117,8 +117,8 @@ TEST_F(BubbleDataSourceTest, InitialItemIsTheNewestMatchIgnoringCase)
         QString search;
         int expectedRow; // -1 for none
     } cases[] = {
-        {u"abc"_s, 3}, {u"  ABC "_s, 3}, {u"xyz"_s, -1}, {u""_s, -1}, {u"blank"_s, -1},
-        {u"first"_s, 1},
+        {u"abc"_s, 3}, {u"  ABC "_s, 3}, {u"xyz"_s, -1},
+        {u""_s, -1},   {u"blank"_s, -1}, {u"first"_s, 1},
     };
     addMessage(stamp(0), u"first ABC"_s);
     addMessage(stamp(10), u"nothing"_s);
@@ -166,18 +166,21 @@ TEST_F(BubbleDataSourceTest, NotificationsKeepTheRowsCurrent)
     } steps[] = {
         {"other thread", [&] { added(message(otherThreadId, 900, 100)); }, u"DBB"_s, {}},
         {"already shown", [&] { added(message(threadId, lastId, 100)); }, u"DBB"_s, {}},
-        {"within the hour", [&] { added(message(threadId, 901, 120)); }, u"DBBB"_s,
-         {u"refresh"_s}},
-        {"two hours later", [&] { added(message(threadId, 902, 7320)); }, u"DBBBDB"_s,
+        {"within the hour", [&] { added(message(threadId, 901, 120)); }, u"DBBB"_s, {u"refresh"_s}},
+        {"two hours later",
+         [&] { added(message(threadId, 902, 7320)); },
+         u"DBBBDB"_s,
          {u"refresh"_s}},
         // The row index counts the separators.
         {"status of a shown bubble", [&] { status(902, 2); }, u"DBBBDB"_s, {u"update 5"_s}},
         {"status of an unknown id", [&] { status(12345, 2); }, u"DBBBDB"_s, {}},
-        {"receive reloads", [&] {
+        {"receive reloads",
+         [&] {
              addMessage(stamp(90000), u"received"_s);
              NotificationCenter::defaultCenter().post(Retriever::kGotMessagesNotification);
          },
-         u"DBBDB"_s, {u"start"_s, u"finish"_s}},
+         u"DBBDB"_s,
+         {u"start"_s, u"finish"_s}},
     };
     auto source = loaded();
     for (const auto &step : steps) {
@@ -224,8 +227,8 @@ TEST_F(BubbleDataSourceTest, DeleteRemovesRowsAndRecordsOnlyKnownServerIds)
 
     ASSERT_TRUE(deleteAndWait(*source));
     // Rows go at their current index; the separator left last goes too.
-    EXPECT_EQ(delegate.calls, (QStringList{u"delete 3"_s, u"delete 4"_s, u"delete 4"_s,
-                                           u"delete 3"_s}));
+    EXPECT_EQ(delegate.calls,
+              (QStringList{u"delete 3"_s, u"delete 4"_s, u"delete 4"_s, u"delete 3"_s}));
     EXPECT_EQ(shape(*source), u"DBB"_s);
 
     EXPECT_EQ(rows(u"SELECT text FROM messages ORDER BY time_stamp"_s),
@@ -234,15 +237,15 @@ TEST_F(BubbleDataSourceTest, DeleteRemovesRowsAndRecordsOnlyKnownServerIds)
     EXPECT_EQ(rows(u"SELECT server_message_id FROM deleted_messages ORDER BY 1"_s),
               (QList<QStringList>{{u"601"_s}}));
     // The NULL id of the unsent message that stays does not keep the orphans.
-    EXPECT_EQ(rows(u"SELECT server_message_id FROM statuses"_s),
-              (QList<QStringList>{{u"600"_s}}));
+    EXPECT_EQ(rows(u"SELECT server_message_id FROM statuses"_s), (QList<QStringList>{{u"600"_s}}));
     EXPECT_EQ(rows(u"SELECT unread_message_count FROM threads WHERE thread_id=?"_s, {threadId}),
               (QList<QStringList>{{u"0"_s}}));
 
     ASSERT_TRUE(waitUntil([&] { return deletedNotes.size() == 1; }));
     EXPECT_EQ(deletedNotes.at(0).value(u"thread_id"_s).toInt(), threadId);
     EXPECT_EQ(deletedNotes.at(0).value(u"client_message_ids"_s).toList().size(), 3);
-    EXPECT_TRUE(deletedNotes.at(0).value(u"client_message_ids"_s).toList().contains(QVariant(int(unsent))));
+    EXPECT_TRUE(
+        deletedNotes.at(0).value(u"client_message_ids"_s).toList().contains(QVariant(int(unsent))));
     EXPECT_EQ(deleteRequests, 1);
     NotificationCenter::defaultCenter().removeObserver(this);
 }
@@ -296,8 +299,9 @@ TEST_F(BubbleDataSourceTest, ManySelectedBubblesGoInPassesOfAHundred)
         ASSERT_EQ(connection.exec(u"COMMIT"_s), SQLITE_OK);
     }
     int notes = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        this, BubbleDataSource::kMessageDeletedNotification, [&](const Notification &) { ++notes; });
+    NotificationCenter::defaultCenter().addObserver(this,
+                                                    BubbleDataSource::kMessageDeletedNotification,
+                                                    [&](const Notification &) { ++notes; });
 
     auto source = loaded();
     selectAll(*source);
@@ -317,8 +321,9 @@ TEST_F(BubbleDataSourceTest, FailedDeleteKeepsTheBubblesAndTheRows)
     // A statement of the pass fails after the first messages went: nothing may stay done.
     exec(u"CREATE TRIGGER refuse BEFORE UPDATE ON threads BEGIN SELECT RAISE(ABORT, 'no'); END"_s);
     int notes = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        this, BubbleDataSource::kMessageDeletedNotification, [&](const Notification &) { ++notes; });
+    NotificationCenter::defaultCenter().addObserver(this,
+                                                    BubbleDataSource::kMessageDeletedNotification,
+                                                    [&](const Notification &) { ++notes; });
 
     auto source = loaded();
     selectAll(*source);

@@ -161,6 +161,7 @@ TEST_F(BubbleMarkupTest, TheHighlightMarksWholeCharactersOnly)
     for (const Case &c : cases) {
         const QString markup = BubbleMarkup::markupForText(c.text, false, true, c.search);
         EXPECT_EQ(markup, c.expected) << c.text.toStdString() << " / " << c.search.toStdString();
-        EXPECT_EQ(textOf(markup), c.text) << c.text.toStdString() << " / " << c.search.toStdString();
+        EXPECT_EQ(textOf(markup), c.text)
+            << c.text.toStdString() << " / " << c.search.toStdString();
     }
 }

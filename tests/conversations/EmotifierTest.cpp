@@ -27,13 +27,11 @@ protected:
 
     static QString small(const QString &name)
     {
-        return u"<img src=\"%1%2-16x16.png\"/>"_s.arg(Themer::sharedInstance().emoticonUrl(),
-                                                     name);
+        return u"<img src=\"%1%2-16x16.png\"/>"_s.arg(Themer::sharedInstance().emoticonUrl(), name);
     }
     static QString big(const QString &name)
     {
-        return u"<img src=\"%1%2-32x32.png\"/>"_s.arg(Themer::sharedInstance().emoticonUrl(),
-                                                     name);
+        return u"<img src=\"%1%2-32x32.png\"/>"_s.arg(Themer::sharedInstance().emoticonUrl(), name);
     }
 };
 
@@ -56,8 +54,8 @@ TEST_F(EmotifierTest, WholeWordsThatAreCodesBecomeTags)
         {u":)"_s, false, small(u"happy"_s)},
         {u":)."_s, false, u":)."_s},
         {u";-)"_s, true, big(u"wink"_s)},
-        {u"B) b) b-)"_s, false, small(u"cool"_s) + u" "_s + small(u"cool"_s) + u" "_s
-                                    + small(u"cool"_s)},
+        {u"B) b) b-)"_s, false,
+         small(u"cool"_s) + u" "_s + small(u"cool"_s) + u" "_s + small(u"cool"_s)},
         {u"bye :-S\n:s"_s, false, u"bye "_s + small(u"worried"_s) + u"\n"_s + small(u"worried"_s)},
         // Escaped markup keeps its entities; the escaped blush code is a code of its own.
         {u"a&amp;b :&quot;&gt;"_s, false, u"a&amp;b "_s + small(u"blush"_s)},
@@ -124,8 +122,8 @@ TEST_F(EmotifierTest, BuiltInThemesShipEveryPictureAndTheSetFile)
         for (const QString &name : Emotifier::imageNames()) {
             for (const int side : {16, 32}) {
                 const QImage image(QDir(folder).filePath(u"%1-%2x%2.png"_s.arg(name).arg(side)));
-                EXPECT_EQ(image.size(), QSize(side, side)) << theme.toStdString() << " "
-                                                           << name.toStdString();
+                EXPECT_EQ(image.size(), QSize(side, side))
+                    << theme.toStdString() << " " << name.toStdString();
             }
         }
         QFile set(QDir(folder).filePath(u"emoticons.txt"_s));

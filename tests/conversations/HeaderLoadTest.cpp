@@ -120,7 +120,10 @@ TEST_F(HeaderLoadTest, AFailedBuildReportsAndKeepsTheLastGoodRows)
 
     // Each way of building: the launch's on this thread, the notifications' on a worker.
     const QList<QPair<const char *, std::function<void()>>> builds = {
-        {"on this thread", [] { model().loadFromDb(); }},
+        {"on this thread",
+         [] {
+             model().loadFromDb();
+         }},
         {"in the background",
          [] {
              bool done = false;

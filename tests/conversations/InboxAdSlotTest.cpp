@@ -9,10 +9,10 @@
 #include "tools/fakeservice/FakeService.h"
 
 #include <QBuffer>
-#include <QTest>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPainter>
+#include <QTest>
 
 namespace {
 
@@ -39,10 +39,12 @@ FakeService::Reply inboxBannerReply(const QString &landing)
 {
     FakeService::Reply reply;
     reply.contentType = "application/json";
-    reply.body = QJsonDocument(QJsonObject{
-                                   {u"picture"_s, QString::fromLatin1(inboxBannerPng(QColor(230, 120, 20)).toBase64())},
-                                   {u"landing"_s, landing}})
-                     .toJson();
+    reply.body =
+        QJsonDocument(
+            QJsonObject{{u"picture"_s,
+                         QString::fromLatin1(inboxBannerPng(QColor(230, 120, 20)).toBase64())},
+                        {u"landing"_s, landing}})
+            .toJson();
     return reply;
 }
 
@@ -53,12 +55,14 @@ protected:
     {
         InboxScreenFixture::SetUp();
         ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
-        qputenv("KOLVO_AD_SERVER", u"127.0.0.1:%1"_s.arg(QUrl(service.urlForPath(u"/"_s)).port()).toUtf8());
+        qputenv("KOLVO_AD_SERVER",
+                u"127.0.0.1:%1"_s.arg(QUrl(service.urlForPath(u"/"_s)).port()).toUtf8());
         FakeService::Reply page;
         page.contentType = "text/html; charset=utf-8";
         page.body = "<html><head><title>Offer</title></head><body>The offer</body></html>";
         service.setReply(u"/landing"_s, page);
-        service.setReply(u"/ads/smaato/banner"_s, inboxBannerReply(service.urlForPath(u"/landing"_s)));
+        service.setReply(u"/ads/smaato/banner"_s,
+                         inboxBannerReply(service.urlForPath(u"/landing"_s)));
         AdNetworkSdk::resetForTesting();
         QzAdManager::resetSharedInstanceForTesting();
         Settings::sharedInstance().setInitializedSettings({{u"AdNetworks"_s, u"smaato"_s}});
@@ -105,7 +109,8 @@ TEST_F(InboxAdSlotTest, ALoadedBannerTakesTheBottomFiftyPointsAndAFailureGivesTh
 
     EXPECT_EQ(inbox->tableView()->geometry().height(), bounds.height() - 50);
     EXPECT_EQ(banner(inbox)->geometry(), QRect(0, bounds.height() - 50, 320, 50));
-    EXPECT_EQ(inbox->adSlot()->adFiller()->geometry(), QRect(0, bounds.height() - 50, bounds.width(), 50));
+    EXPECT_EQ(inbox->adSlot()->adFiller()->geometry(),
+              QRect(0, bounds.height() - 50, bounds.width(), 50));
     EXPECT_FALSE(banner(inbox)->grab().toImage().isNull());
     // The ad's request carried the network's ids.
     const FakeService::Request request = service.requests().last();
@@ -165,7 +170,8 @@ TEST_F(InboxAdSlotTest, ABannerClickOpensItsLandingPageModallyAndRenewalsWaitUnt
     shown->landingPage()->doneButton()->trigger();
     EXPECT_FALSE(shown->actionInProgress());
     EXPECT_TRUE(QzAdManager::sharedInstance().isStatusCheckPending());
-    ASSERT_TRUE(waitUntil([&] { return Navigator::sharedInstance().modalViewController() == nullptr; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return Navigator::sharedInstance().modalViewController() == nullptr; }));
 
     // The next renewal rebuilds the slot.
     QzAdManager::sharedInstance().forceRenew();
@@ -198,9 +204,10 @@ TEST_F(InboxAdSlotTest, AnInterstitialShowsOnceEachAndATouchDismissesIt)
     later->show();
     later->raise();
     QCoreApplication::processEvents();
-    for (const QPoint point : {inbox->view()->rect().center(),
-                               QPoint(160, inbox->view()->height() - 25)})
-        EXPECT_EQ(inbox->view()->childAt(point), inbox->interstitial()) << point.x() << "," << point.y();
+    for (const QPoint point :
+         {inbox->view()->rect().center(), QPoint(160, inbox->view()->height() - 25)})
+        EXPECT_EQ(inbox->view()->childAt(point), inbox->interstitial())
+            << point.x() << "," << point.y();
     snapshot(u"inbox-interstitial"_s);
 
     QTest::mousePress(inbox->interstitial(), Qt::LeftButton);
@@ -221,12 +228,18 @@ TEST_F(InboxAdSlotTest, WithoutANumberNoInterstitialShowsAndTheListStays)
 
 TEST(InterstitialFileNameTest, NamesFollowDeviceAndOrientationAndRefuseOtherCharacters)
 {
-    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, false, false), u"header-1-en.png"_s);
-    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, false, true), u"header-1-l-en.png"_s);
-    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, true, false), u"header-1-ipad-en.png"_s);
-    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, true, true), u"header-1-l-ipad-en.png"_s);
-    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"../x"_s, false, false), u"header-1-en.png"_s);
-    EXPECT_EQ(InterstitialView::imageFileName(u"../../etc/passwd"_s, u"en"_s, false, false), QString());
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, false, false),
+              u"header-1-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, false, true),
+              u"header-1-l-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, true, false),
+              u"header-1-ipad-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"zz"_s, true, true),
+              u"header-1-l-ipad-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"header-1"_s, u"../x"_s, false, false),
+              u"header-1-en.png"_s);
+    EXPECT_EQ(InterstitialView::imageFileName(u"../../etc/passwd"_s, u"en"_s, false, false),
+              QString());
     EXPECT_EQ(InterstitialView::imageFileName(u"a/b"_s, u"en"_s, false, false), QString());
 }
 

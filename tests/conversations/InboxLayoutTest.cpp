@@ -5,7 +5,6 @@
 #include "platform/ui/text/StyledText.h"
 #include "tests/support/BarButtonChecks.h"
 
-
 #include <cmath>
 
 // The inbox laid out in the window: what the user sees is whole.

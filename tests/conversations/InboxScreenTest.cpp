@@ -289,12 +289,11 @@ TEST_F(InboxScreenTest, TypingSearchesTheStoreAndHighlightsTheText)
 
 TEST_F(InboxScreenTest, AThreadOpenedFromASearchResultStartsAtTheMatchingMessage)
 {
-    registerScreen<BubbleController>(
-        this, u"tt://thread/(initWithThreadIdString:)"_s,
-        [](const QString &threadId, const QVariantMap &) {
-            return BubbleController::initWithThreadIdString(threadId);
-        },
-        {ScreenKind::Shared, u"tt://header"_s});
+    registerScreen<BubbleController>(this, u"tt://thread/(initWithThreadIdString:)"_s,
+                                     [](const QString &threadId, const QVariantMap &) {
+                                         return BubbleController::initWithThreadIdString(threadId);
+                                     },
+                                     {ScreenKind::Shared, u"tt://header"_s});
     // A long conversation whose only mention of lunch is near its start.
     const int ann = thread({person(u"+15550000001"_s, u"Ann"_s)});
     message(ann, 10, u"Good morning"_s, 100);

@@ -88,7 +88,7 @@ TEST_F(MessageLinkParserTest, LongTextsKeepEveryCharacter)
             links += node.isLink();
             // Display texts lose only the tel prefix here.
             joined += node.isLink() && node.URL.startsWith(u"tel://"_s) ? u"tel://"_s + node.text
-                                                                         : node.text;
+                                                                        : node.text;
         }
         EXPECT_EQ(joined, c.text) << c.name;
         EXPECT_EQ(links, c.links) << c.name;

@@ -150,8 +150,8 @@ TEST_F(ThreadRowHeightsTest, EachBubbleParsesItsMarkupOnce)
         if (!cell || !cell->bubbleItem())
             continue;
         ++cellsSeen;
-        const QString markup = BubbleMarkup::markupForText(cell->bubbleItem()->text(),
-                                                           cell->bubbleItem()->zoomed());
+        const QString markup =
+            BubbleMarkup::markupForText(cell->bubbleItem()->text(), cell->bubbleItem()->zoomed());
         ASSERT_TRUE(parsed.contains(markup)) << markup.toStdString();
         EXPECT_TRUE(cell->styledTextView()->text()->nodes().isSharedWith(parsed.value(markup)))
             << markup.toStdString();

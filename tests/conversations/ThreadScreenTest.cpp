@@ -369,8 +369,7 @@ TEST_F(ThreadScreenTest, ContactInfoEditsThePersonAndTheTitleFollows)
     EXPECT_TRUE(waitUntil([&] { return screen->title() == u"Annalena Berg"_s; }))
         << screen->title().toStdString();
     AddressBook::resetSharedInstanceForTesting();
-    EXPECT_EQ(AddressBook::sharedInstance().personWithRecordId(recordId)->firstName,
-              u"Annalena"_s);
+    EXPECT_EQ(AddressBook::sharedInstance().personWithRecordId(recordId)->firstName, u"Annalena"_s);
 }
 
 TEST_F(ThreadScreenTest, ASentMessageIsScrolledIntoView)

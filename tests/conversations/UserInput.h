@@ -54,7 +54,8 @@ inline void mouseInWindow(QWidget *window, QEvent::Type type, QPoint at)
 {
     QWindow *handle = window->windowHandle();
     const QPointF point(at);
-    const Qt::MouseButtons buttons = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+    const Qt::MouseButtons buttons =
+        type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
     QMouseEvent event(type, point, point, window->mapToGlobal(point), Qt::LeftButton, buttons,
                       Qt::NoModifier);
     QCoreApplication::sendEvent(handle, &event);

@@ -340,9 +340,9 @@ TEST_F(RetrieverTest, MessageAndItsUnreadCountCommitTogether)
     exec(u"CREATE TRIGGER broken BEFORE UPDATE OF unread_message_count ON threads BEGIN SELECT "
          "RAISE(ABORT, 'disk full'); END"_s);
     auto retriever = Retriever::retriever();
-    EXPECT_EQ(retriever->processInboundMessage(messageElement(newFromFriend(704, u"four"_s)),
-                                               nullptr),
-              0);
+    EXPECT_EQ(
+        retriever->processInboundMessage(messageElement(newFromFriend(704, u"four"_s)), nullptr),
+        0);
     EXPECT_TRUE(retriever->lastStoreFailed());
     EXPECT_EQ(countRows(u"messages"_s), 3);
     EXPECT_EQ(unreadCounts(), u"3"_s);

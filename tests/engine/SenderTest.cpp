@@ -1,7 +1,7 @@
 #include "Classes/engine/Sender.h"
 #include "Classes/engine/KolvoMessage.h"
-#include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/errors/ErrorHandler.h"
+#include "Classes/shell/network/ApiRequest.h"
 #include "EngineServiceFixture.h"
 #include "tools/fakeservice/FakeService.h"
 

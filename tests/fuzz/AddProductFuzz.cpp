@@ -33,9 +33,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString g_root;      // the temporary folder of this process, removed at exit
-QString g_watched;   // everything under it but the products folder must stay as it was
-QString g_products;  // <documents>/products
+QString g_root;     // the temporary folder of this process, removed at exit
+QString g_watched;  // everything under it but the products folder must stay as it was
+QString g_products; // <documents>/products
 QMap<QString, QByteArray> g_baseline; // path below g_watched -> kind and content digest
 
 [[noreturn]] void fuzzFailure(const QString &what)
@@ -65,7 +65,8 @@ bool insideProducts(const QString &path)
 QMap<QString, QByteArray> outsideProducts()
 {
     QMap<QString, QByteArray> entries;
-    QDirIterator it(g_watched, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+    QDirIterator it(g_watched,
+                    QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -77,7 +78,8 @@ QMap<QString, QByteArray> outsideProducts()
 
 void checkProductsHoldNoLink()
 {
-    QDirIterator it(g_products, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+    QDirIterator it(g_products,
+                    QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -102,10 +104,9 @@ QString themeReplyAround(const QByteArray &zip)
         "</key><string>Fuzz</string></dict></plist>";
     return u"<?xml version=\"1.0\" encoding=\"utf-8\"?><response><status>success</status>"
            "<product category=\"theme\"><themes><theme name=\"Fuzz\"><themeInfo>"_s +
-           Base64::encode(plist) +
-           u"</themeInfo><images><image name=\"background.png\">"_s + Base64::encode("png") +
-           u"</image></images><emoticons name=\"smileys.zip\">"_s + Base64::encode(zip) +
-           u"</emoticons></theme></themes></product></response>"_s;
+           Base64::encode(plist) + u"</themeInfo><images><image name=\"background.png\">"_s +
+           Base64::encode("png") + u"</image></images><emoticons name=\"smileys.zip\">"_s +
+           Base64::encode(zip) + u"</emoticons></theme></themes></product></response>"_s;
 }
 
 } // namespace

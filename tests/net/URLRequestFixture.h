@@ -8,8 +8,8 @@
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
 #include "platform/net/URLResponse.h"
-#include "tools/fakeservice/FakeService.h"
 #include "tests/support/TempEnvironment.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,7 +1,7 @@
 #include "DomReplyTree.h"
 #include "platform/net/XMLResponse.h"
-#include "tools/fakeservice/FakeService.h"
 #include "tests/support/TempEnvironment.h"
+#include "tools/fakeservice/FakeService.h"
 
 namespace {
 
@@ -100,8 +100,8 @@ TEST_F(XMLResponseTreeTest, TheTreeIsTheOneTheDocumentTreeGives)
 TEST_F(XMLResponseTreeTest, EntitiesAndDefaultsAddNothingToTheTree)
 {
     const QVariantMap root = parseTree("<!DOCTYPE r [<!ENTITY e \"ent\"><!ENTITY el \"<b>in</b>\">"
-                                   "<!ATTLIST r d CDATA 'defaulted'>]>"
-                                   "<r a='x&e;y&amp;z&#38;w'>1&e;2&el;3<c/></r>");
+                                       "<!ATTLIST r d CDATA 'defaulted'>]>"
+                                       "<r a='x&e;y&amp;z&#38;w'>1&e;2&el;3<c/></r>");
     EXPECT_EQ(root.value(QStringLiteral("a")).toString(), QStringLiteral("xy&z&w"));
     EXPECT_FALSE(root.contains(QStringLiteral("d")));
     EXPECT_FALSE(root.contains(QStringLiteral("b")));

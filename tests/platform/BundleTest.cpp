@@ -129,7 +129,9 @@ TEST_F(BundleTest, DataFoldersAndTheDeviceIdentityAreTheUsersAlone)
         Device::current().resetIdentifierForTesting();
     });
     const auto modeOf = [](const QString &path) {
-        struct stat info{};
+        struct stat info
+        {
+        };
         return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777)
                                                                        : -1;
     };
@@ -153,8 +155,9 @@ TEST_F(BundleTest, DataFoldersAndTheDeviceIdentityAreTheUsersAlone)
     ASSERT_TRUE(idFile.open(QIODevice::WriteOnly));
     idFile.write(QByteArray(40, 'a'));
     idFile.close();
-    for (const auto &[path, mode] : {std::pair{older, 0755}, std::pair{older + u"/Documents"_s, 0775},
-                                     std::pair{older + u"/device-id"_s, 0644}})
+    for (const auto &[path, mode] :
+         {std::pair{older, 0755}, std::pair{older + u"/Documents"_s, 0775},
+          std::pair{older + u"/device-id"_s, 0644}})
         ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(mode)), 0);
     qputenv("KOLVO_DATA_DIR", QFile::encodeName(older));
     const QString documents = Bundle::documentsDirectory();

@@ -202,8 +202,8 @@ TEST_F(PropertyListTest, XmlRoundTripKeepsALeadingZeroWidthNoBreakSpaceAndTheSig
     const QVariant reread = PropertyList::read(xml);
     ASSERT_EQ(reread.toMap().size(), value.size()) << xml.constData();
     expectSameTree(reread, value);
-    for (const QVariant &zero : {reread.toMap().value("negative zero"),
-                                 reread.toMap().value("list").toList().value(2)}) {
+    for (const QVariant &zero :
+         {reread.toMap().value("negative zero"), reread.toMap().value("list").toList().value(2)}) {
         EXPECT_TRUE(std::signbit(zero.toDouble())) << xml.constData();
     }
     EXPECT_FALSE(std::signbit(reread.toMap().value("zero").toDouble()));

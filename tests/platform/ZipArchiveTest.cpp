@@ -71,8 +71,7 @@ TEST_F(ZipArchiveTest, WriterAndReaderRoundTripNestedEntries)
                                           {u"empty.txt"_s, QByteArray()}}));
     const ZipArchive::Result result = ZipArchive::extractAll(zip(), destination());
     EXPECT_TRUE(result.complete()) << result.skipped.join(u'\n').toStdString();
-    EXPECT_EQ(result.extracted,
-              QStringList({u"smile.png"_s, u"big/grin.png"_s, u"empty.txt"_s}));
+    EXPECT_EQ(result.extracted, QStringList({u"smile.png"_s, u"big/grin.png"_s, u"empty.txt"_s}));
     EXPECT_EQ(readFile(destination() + u"/smile.png"_s), "smile bytes");
     EXPECT_EQ(readFile(destination() + u"/big/grin.png"_s), QByteArray(100000, 'g'));
     EXPECT_TRUE(QFileInfo::exists(destination() + u"/empty.txt"_s));
@@ -117,9 +116,9 @@ TEST_F(ZipArchiveTest, EntryNamesThatLeaveTheFolderAreRefused)
 
 TEST_F(ZipArchiveTest, ZipSlipEntriesWriteNothingOutside)
 {
-    const QStringList hostile = {u"../../evil"_s, u"../outside/evil"_s, u"/abs/evil"_s,
-                                 u"a\\..\\..\\..\\evil"_s, u"..\\outside\\evil"_s,
-                                 u"ok/../../evil"_s};
+    const QStringList hostile = {u"../../evil"_s,        u"../outside/evil"_s,
+                                 u"/abs/evil"_s,         u"a\\..\\..\\..\\evil"_s,
+                                 u"..\\outside\\evil"_s, u"ok/../../evil"_s};
     QList<ZipFixtureEntry> entries;
     for (const QString &name : hostile)
         entries.append({name, "pwned"});
@@ -136,10 +135,9 @@ TEST_F(ZipArchiveTest, ZipSlipEntriesWriteNothingOutside)
 
 TEST_F(ZipArchiveTest, LinkAndFolderEntriesAreNotCreated)
 {
-    ASSERT_TRUE(writeFixtureZip(
-        zip(), {{u"link"_s, "../outside", ZipFixtureEntry::Kind::Symlink},
-                {u"folder/"_s, {}, ZipFixtureEntry::Kind::Directory},
-                {u"link/through.png"_s, "x"}}));
+    ASSERT_TRUE(writeFixtureZip(zip(), {{u"link"_s, "../outside", ZipFixtureEntry::Kind::Symlink},
+                                        {u"folder/"_s, {}, ZipFixtureEntry::Kind::Directory},
+                                        {u"link/through.png"_s, "x"}}));
     const ZipArchive::Result result = ZipArchive::extractAll(zip(), destination());
     EXPECT_FALSE(QFileInfo(destination() + u"/link"_s).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(destination() + u"/folder"_s));
@@ -153,8 +151,7 @@ TEST_F(ZipArchiveTest, ExistingLinksInsideTheDestinationAreNotFollowed)
     writeFile(outside() + u"/victim.txt"_s, "keep");
     ASSERT_TRUE(QFile::link(outside(), destination() + u"/sub"_s));
     ASSERT_TRUE(QFile::link(outside() + u"/victim.txt"_s, destination() + u"/victim.txt"_s));
-    ASSERT_TRUE(writeFixtureZip(zip(), {{u"sub/evil.txt"_s, "pwned"},
-                                        {u"victim.txt"_s, "pwned"}}));
+    ASSERT_TRUE(writeFixtureZip(zip(), {{u"sub/evil.txt"_s, "pwned"}, {u"victim.txt"_s, "pwned"}}));
     const ZipArchive::Result result = ZipArchive::extractAll(zip(), destination());
     EXPECT_EQ(result.skipped.size(), 2);
     EXPECT_EQ(readFile(outside() + u"/victim.txt"_s), "keep");
@@ -180,15 +177,22 @@ TEST_F(ZipArchiveTest, BombsAndOversizedArchivesAreStopped)
     for (int i = 0; i < 21; ++i)
         many.append({u"e%1.txt"_s.arg(i), "x"});
     const QList<Case> cases = {
-        {"declared small, inflates large", {{u"bomb.bin"_s, zeros, {}, 100}, {u"ok"_s, "1"}},
-         false, {u"ok"_s}},
-        {"declares more than one entry may hold", {{u"big.bin"_s, QByteArray(1001, 'b')}},
-         false, {}},
+        {"declared small, inflates large",
+         {{u"bomb.bin"_s, zeros, {}, 100}, {u"ok"_s, "1"}},
+         false,
+         {u"ok"_s}},
+        {"declares more than one entry may hold",
+         {{u"big.bin"_s, QByteArray(1001, 'b')}},
+         false,
+         {}},
         {"more entries than allowed", many, true, {}},
         {"total past the cap stops the archive",
-         {{u"1"_s, QByteArray(900, '1')}, {u"2"_s, QByteArray(900, '2')},
-          {u"3"_s, QByteArray(900, '3')}, {u"4"_s, "4"}},
-         true, {u"1"_s, u"2"_s}},
+         {{u"1"_s, QByteArray(900, '1')},
+          {u"2"_s, QByteArray(900, '2')},
+          {u"3"_s, QByteArray(900, '3')},
+          {u"4"_s, "4"}},
+         true,
+         {u"1"_s, u"2"_s}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -209,8 +213,8 @@ TEST_F(ZipArchiveTest, BombsAndOversizedArchivesAreStopped)
 
 TEST_F(ZipArchiveTest, DamagedArchivesAreReportedNotUnpacked)
 {
-    ASSERT_TRUE(ZipArchive::write(zip(), {{u"one.png"_s, QByteArray(5000, 'o')},
-                                          {u"two.png"_s, QByteArray(5000, 't')}}));
+    ASSERT_TRUE(ZipArchive::write(
+        zip(), {{u"one.png"_s, QByteArray(5000, 'o')}, {u"two.png"_s, QByteArray(5000, 't')}}));
     const QByteArray whole = readFile(zip());
 
     struct Case

@@ -166,9 +166,7 @@ int main(int argc, char *argv[])
 
     // Done once everything saved has gone out and nothing more is on its way.
     const bool idle = turnUntil(
-        [&] {
-            return unsentCount() == 0 && NetworkOperation::queue().operationCount() == 0;
-        },
+        [&] { return unsentCount() == 0 && NetworkOperation::queue().operationCount() == 0; },
         deadline);
     if (!idle) {
         err << "still unsent: " << unsentCount() << "\n";

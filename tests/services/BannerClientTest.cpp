@@ -44,16 +44,16 @@ QByteArray truncatedPng()
 
 INSTANTIATE_TEST_SUITE_P(
     Pictures, BannerPictureTest,
-    ::testing::Values(
-        PictureCase{"Png", encodedPicture(QSize(640, 100), "PNG"), true},
-        PictureCase{"Jpeg", encodedPicture(QSize(320, 50), "JPEG"), true},
-        PictureCase{"AtTheCaps", encodedPicture(BannerClient::kMaximumPictureSize, "PNG"), true},
-        PictureCase{"TooWide", encodedPicture(QSize(1281, 50), "PNG"), false},
-        PictureCase{"TooTall", encodedPicture(QSize(320, 401), "PNG"), false},
-        PictureCase{"Truncated", truncatedPng(), false},
-        PictureCase{"NotAPicture", QByteArray("<html>hello</html>"), false},
-        PictureCase{"Empty", QByteArray(), false},
-        PictureCase{"OtherFormat", encodedPicture(QSize(320, 50), "BMP"), false}),
+    ::testing::Values(PictureCase{"Png", encodedPicture(QSize(640, 100), "PNG"), true},
+                      PictureCase{"Jpeg", encodedPicture(QSize(320, 50), "JPEG"), true},
+                      PictureCase{"AtTheCaps",
+                                  encodedPicture(BannerClient::kMaximumPictureSize, "PNG"), true},
+                      PictureCase{"TooWide", encodedPicture(QSize(1281, 50), "PNG"), false},
+                      PictureCase{"TooTall", encodedPicture(QSize(320, 401), "PNG"), false},
+                      PictureCase{"Truncated", truncatedPng(), false},
+                      PictureCase{"NotAPicture", QByteArray("<html>hello</html>"), false},
+                      PictureCase{"Empty", QByteArray(), false},
+                      PictureCase{"OtherFormat", encodedPicture(QSize(320, 50), "BMP"), false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

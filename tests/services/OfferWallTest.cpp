@@ -54,7 +54,8 @@ struct OfferWallOutcomeCase
     bool connected;
 };
 
-class OfferWallOutcomeTest : public OfferWallTest, public ::testing::WithParamInterface<OfferWallOutcomeCase>
+class OfferWallOutcomeTest : public OfferWallTest,
+                             public ::testing::WithParamInterface<OfferWallOutcomeCase>
 {
 };
 
@@ -90,11 +91,12 @@ TEST_P(OfferWallOutcomeTest, ConnectSendsTheIdOnceAndKeepsItsOutcome)
 
 INSTANTIATE_TEST_SUITE_P(
     Outcomes, OfferWallOutcomeTest,
-    ::testing::Values(OfferWallOutcomeCase{"Accepted", Endpoint::Accepts, Result::Succeeded, 200, true},
-                      OfferWallOutcomeCase{"ServerError", Endpoint::Fails, Result::Failed, 500, false},
-                      OfferWallOutcomeCase{"NoAnswer", Endpoint::Stalls, Result::TimedOut, 0, false},
-                      OfferWallOutcomeCase{"NothingListening", Endpoint::NotListening, Result::Unreachable,
-                                  0, false}),
+    ::testing::Values(
+        OfferWallOutcomeCase{"Accepted", Endpoint::Accepts, Result::Succeeded, 200, true},
+        OfferWallOutcomeCase{"ServerError", Endpoint::Fails, Result::Failed, 500, false},
+        OfferWallOutcomeCase{"NoAnswer", Endpoint::Stalls, Result::TimedOut, 0, false},
+        OfferWallOutcomeCase{"NothingListening", Endpoint::NotListening, Result::Unreachable, 0,
+                             false}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(OfferWallTest, RefusesAndLogsApplicationIdsThatAreNotLowerCaseGuids)

@@ -58,7 +58,8 @@ TEST(PositionSourceTest, OnlyTheDeniedCodeOfTheLocationDomainIsADenial)
 }
 
 class PositionSourceFileTest : public TempEnvironment
-{};
+{
+};
 
 TEST_F(PositionSourceFileTest, WithoutAPositionEveryStartIsDenied)
 {

@@ -1,6 +1,6 @@
+#include "platform/foundation/Bundle.h"
 #include "platform/services/SoundEffectBackend.h"
 #include "platform/services/SoundPlayer.h"
-#include "platform/foundation/Bundle.h"
 #include "tests/support/TempEnvironment.h"
 
 #include <QFile>
@@ -77,7 +77,8 @@ WavInfo readWav(const QByteArray &data)
 }
 
 class SoundPlayerBackendTest : public TempEnvironment
-{};
+{
+};
 
 TEST_F(SoundPlayerBackendTest, EverySoundNameHasAShortQuietPcmFile)
 {

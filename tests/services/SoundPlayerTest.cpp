@@ -111,12 +111,18 @@ TEST_F(SoundPlayerTest, NamesWithoutASoundFileOrOutsideTheSoundsFolderPlayNothin
     const auto restore = qScopeGuard([] { qunsetenv("KOLVO_RESOURCES"); });
 
     const QStringList names = {
-        QString(),           u""_s,
-        u"missing.caf"_s,    u"../top.wav"_s,
-        u"..caf"_s,          u"../sounds/link.wav"_s,
-        u"sounds/link.wav"_s, u"/etc/passwd"_s,
-        u".hidden.wav"_s,    u"a\\b.caf"_s,
-        u"link.wav"_s,       u"folder.wav"_s,
+        QString(),
+        u""_s,
+        u"missing.caf"_s,
+        u"../top.wav"_s,
+        u"..caf"_s,
+        u"../sounds/link.wav"_s,
+        u"sounds/link.wav"_s,
+        u"/etc/passwd"_s,
+        u".hidden.wav"_s,
+        u"a\\b.caf"_s,
+        u"link.wav"_s,
+        u"folder.wav"_s,
         u"kolvo.caf"_s, // a real name, but this resources folder has no such sound
     };
     for (const QString &name : names)

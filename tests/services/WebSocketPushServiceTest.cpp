@@ -1,7 +1,7 @@
-#include "tests/support/SignalRecorder.h"
-#include "tests/support/TempEnvironment.h"
 #include "platform/services/WebSocketPushService.h"
 #include "platform/foundation/ManualScheduler.h"
+#include "tests/support/SignalRecorder.h"
+#include "tests/support/TempEnvironment.h"
 #include "tools/fakeservice/FakeService.h"
 
 #include <gtest/gtest.h>

@@ -67,12 +67,12 @@ protected:
                            [this](const Notification &) { ++renewals; });
         center.addObserver(this, QzAdManager::kStartNotification,
                            [this](const Notification &) { ++starts; });
-        registerScreen<AdHostTestScreen>(this, u"tt://adhost"_s, [](const QString &, const QVariantMap &) {
-            return new AdHostTestScreen;
-        });
-        registerScreen<PlainTestScreen>(this, u"tt://plain"_s, [](const QString &, const QVariantMap &) {
-            return new PlainTestScreen;
-        });
+        registerScreen<AdHostTestScreen>(
+            this, u"tt://adhost"_s,
+            [](const QString &, const QVariantMap &) { return new AdHostTestScreen; });
+        registerScreen<PlainTestScreen>(
+            this, u"tt://plain"_s,
+            [](const QString &, const QVariantMap &) { return new PlainTestScreen; });
     }
 
     void TearDown() override
@@ -90,7 +90,8 @@ protected:
 
     static void setAdNetworks(const QString &text)
     {
-        Settings::sharedInstance().setInitializedSettings({{QzAdManager::kAdNetworksSetting, text}});
+        Settings::sharedInstance().setInitializedSettings(
+            {{QzAdManager::kAdNetworksSetting, text}});
     }
 
     // Delivers the notifications posted for a later turn of the main loop.

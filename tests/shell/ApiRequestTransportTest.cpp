@@ -36,9 +36,10 @@ TEST_F(ApiRequestTransportTest, TheServerClockIsComparedWithTheApplicationClock)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const QDateTime serverTime = clock->now().addMSecs(c.serverAheadMs);
-        replyWithBody(kApiRequestTransportMethod, "<response><server_time>" +
-                                   KolvoAdditions::kolvoTimestampString(serverTime).toUtf8() +
-                                   "</server_time></response>");
+        replyWithBody(kApiRequestTransportMethod,
+                      "<response><server_time>" +
+                          KolvoAdditions::kolvoTimestampString(serverTime).toUtf8() +
+                          "</server_time></response>");
         Settings::sharedInstance().setDeltaServerTimeClientTime(42.0);
         RecordingApiDelegate delegate;
         ApiRequest request(kApiRequestTransportMethod, &delegate);

@@ -1,16 +1,16 @@
 #pragma once
 
+#include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/network/ApiRequestDelegate.h"
 #include "Classes/shell/network/ApiRequestError.h"
 #include "Classes/shell/network/NetworkOperation.h"
-#include "Classes/shell/errors/ErrorHandler.h"
 #include "ShellFixture.h"
 #include "platform/net/NetworkError.h"
 #include "platform/ui/PlatformUi.h"
+#include "tests/support/ScreenReset.h"
 #include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
-#include "tests/support/ScreenReset.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -87,8 +87,8 @@ public:
     QString url;
 };
 
-// Started settings pointed at a fake service over HTTPS (an authority the process trusts), a fresh error handler, an empty
-// window and URL map, and animations that finish at once.
+// Started settings pointed at a fake service over HTTPS (an authority the process trusts), a fresh
+// error handler, an empty window and URL map, and animations that finish at once.
 class ApiServiceFixture : public ShellFixture
 {
 protected:

@@ -2,8 +2,8 @@
 
 #include "Classes/shell/screens/AppTableViewController.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/tables/TableView.h"
 #include "platform/ui/media/URLImageView.h"
+#include "platform/ui/tables/TableView.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 #include "ThemeFixture.h"
 
 #include "Classes/shell/styles/GlobalStyleSheet.h"
-#include "platform/ui/tables/ListDataSource.h"
+#include "platform/ui/controls/UnderlinedButton.h"
 #include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/tables/ListDataSource.h"
 #include "platform/ui/tables/TableStateView.h"
 #include "platform/ui/tables/TableSubtitleItem.h"
 #include "platform/ui/tables/TableTextItem.h"
 #include "platform/ui/tables/TableViewCell.h"
-#include "platform/ui/controls/UnderlinedButton.h"
 
 #include <QLabel>
 

@@ -2,8 +2,8 @@
 #include "StyleDescription.h"
 
 #include "Classes/shell/screens/KolvoController.h"
-#include "platform/ui/styles/StyledView.h"
 #include "platform/ui/media/URLImageView.h"
+#include "platform/ui/styles/StyledView.h"
 
 #include <memory>
 

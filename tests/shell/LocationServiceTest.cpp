@@ -53,8 +53,9 @@ public:
         QList<ChatServiceEntry> entries;
         for (int i = 0; i < int(services.size()); ++i) {
             const Service &s = services[size_t(i)];
-            entries.append({s.serviceId, s.isDisabled, s.isReady,
-                            [this, i] { asked.push_back(i); }});
+            entries.append({s.serviceId, s.isDisabled, s.isReady, [this, i] {
+                                asked.push_back(i);
+                            }});
         }
         return entries;
     }
@@ -99,9 +100,8 @@ protected:
             source = made.get();
             return made;
         });
-        manager().setDistanceFunction([this](const GeoPosition &, const GeoPosition &) {
-            return nextDistance;
-        });
+        manager().setDistanceFunction(
+            [this](const GeoPosition &, const GeoPosition &) { return nextDistance; });
     }
 
     static QZLocationMgr &manager() { return QZLocationMgr::sharedInstance(); }
@@ -138,7 +138,9 @@ TEST_F(LocationServiceTest, RefreshesOnlyWhenFartherAndLaterThanTheThresholds)
 {
     const RefreshCase cases[] = {
         {"the first fix only sets the reference", {}, {}, {{9999, 1000, false}}},
-        {"a first fix never refreshes, even below a negative distance", "-1", "0",
+        {"a first fix never refreshes, even below a negative distance",
+         "-1",
+         "0",
          {{0, 1000, false}, {0, 1001, true}}},
         {"far, then too soon, then far and late enough",
          {},
@@ -150,11 +152,17 @@ TEST_F(LocationServiceTest, RefreshesOnlyWhenFartherAndLaterThanTheThresholds)
          {},
          {},
          {{0, 0, false}, {501, 10, true}, {501, 310, false}, {501, 310.5, true}}},
-        {"a timer of 2 minutes", "100", "2",
+        {"a timer of 2 minutes",
+         "100",
+         "2",
          {{0, 0, false}, {150, 5, true}, {150, 120, false}, {150, 126, true}}},
-        {"a non-numeric timer limits by distance only", "100", "abc",
+        {"a non-numeric timer limits by distance only",
+         "100",
+         "abc",
          {{0, 0, false}, {150, 5, true}, {150, 6, true}, {90, 7, false}}},
-        {"a non-numeric distance limits by time only", "abc", "1",
+        {"a non-numeric distance limits by time only",
+         "abc",
+         "1",
          {{0, 0, false}, {0.5, 1, true}, {0.5, 30, false}, {0.5, 62, true}}},
     };
     for (const RefreshCase &c : cases) {
@@ -236,7 +244,7 @@ TEST_F(LocationServiceTest, AsksOnlyTheFirstReadyEnabledBuiltInServiceForItsRost
         std::vector<S> services;
         bool sharing;
         // Filled through the roster callbacks that the const listing hands out.
-    mutable std::vector<int> asked;
+        mutable std::vector<int> asked;
     } cases[] = {
         {"no services", {}, true, {}},
         {"skips other ids, unready and disabled built-ins",
@@ -298,7 +306,8 @@ TEST_F(LocationServiceTest, TrackingStartsAndStopsTheSourceAndStoppingForgetsThe
     EXPECT_FALSE(source->updating);
     EXPECT_TRUE(Settings::sharedInstance().currentLatitude().isNull());
     EXPECT_TRUE(Settings::sharedInstance().currentLongitude().isNull());
-    EXPECT_FALSE(UserDefaults::standardUserDefaults().objectForKey(u"current_latitude"_s).isValid());
+    EXPECT_FALSE(
+        UserDefaults::standardUserDefaults().objectForKey(u"current_latitude"_s).isValid());
 }
 
 namespace {
@@ -420,8 +429,8 @@ TEST_F(LocationSourceTest, GarbledLinesInAnNmeaLogAreSkipped)
     manager().trackLocation(true);
 
     // The line with a wrong checksum is dropped; the valid one after it arrives.
-    ASSERT_TRUE(waitUntil([] { return !Settings::sharedInstance().currentLatitude().isNull(); },
-                          20000));
+    ASSERT_TRUE(
+        waitUntil([] { return !Settings::sharedInstance().currentLatitude().isNull(); }, 20000));
     EXPECT_EQ(Settings::sharedInstance().currentLatitude(), u"45.469600"_s);
     manager().trackLocation(false);
 }

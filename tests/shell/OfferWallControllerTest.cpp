@@ -32,16 +32,17 @@ TEST_F(OfferWallControllerTest, OpeningTheScreenConnectsToTheOfferWallAndSaysWhe
     qputenv("KOLVO_OFFER_WALL_URL", service.urlForPath(u"/offerwall/connect"_s).toUtf8());
 
     shownWindow();
-    registerScreen<OfferWallController>(this, u"tt://offerwall"_s,
-                                        [](const QString &, const QVariantMap &) {
-                                            return new OfferWallController;
-                                        });
+    registerScreen<OfferWallController>(
+        this, u"tt://offerwall"_s,
+        [](const QString &, const QVariantMap &) { return new OfferWallController; });
     auto *screen = qobject_cast<OfferWallController *>(
         Navigator::sharedInstance().openURL(u"tt://offerwall"_s));
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), u"Earn Credits"_s);
-    ASSERT_TRUE(waitUntil([&] { return screen->statusLabel()->text() == u"offer_wall_ready"_s ||
-                                       screen->statusLabel()->text().startsWith(u"Your offers"_s); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return screen->statusLabel()->text() == u"offer_wall_ready"_s ||
+               screen->statusLabel()->text().startsWith(u"Your offers"_s);
+    }));
     ASSERT_EQ(service.requestCount(), 1);
     // The application's configured id, nothing that names the device.
     EXPECT_EQ(service.requests().first().fields.value(u"application_id"_s),

@@ -85,9 +85,8 @@ TEST_P(QzAdManagerHandOutTest, HandsOutTheViewOfTheCurrentWord)
 {
     setAdNetworks(QString::fromUtf8(GetParam().word));
     AdHostTestScreen host;
-    QzAdView *view = manager().adViewWithParentFrame(QRect(0, 0, 320, 416),
-                                                     Device::Orientation::Portrait, &host,
-                                                     u"header"_s);
+    QzAdView *view = manager().adViewWithParentFrame(
+        QRect(0, 0, 320, 416), Device::Orientation::Portrait, &host, u"header"_s);
     EXPECT_TRUE(manager().providerViewIssued());
     if (!GetParam().viewClass) {
         EXPECT_EQ(view, nullptr);

@@ -33,5 +33,4 @@ protected:
         window.makeKeyAndVisible();
         return window;
     }
-
 };

@@ -4,11 +4,11 @@
 #include "ScreenFixture.h"
 
 #include "Classes/shell/screens/AppTableViewController.h"
-#include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/screens/KolvoController.h"
-#include "platform/ui/tables/ListDataSource.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/styles/SystemFont.h"
+#include "platform/ui/tables/ListDataSource.h"
 #include "platform/ui/tables/TableTextItem.h"
 
 #include <QLabel>

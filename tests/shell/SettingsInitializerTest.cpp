@@ -303,10 +303,12 @@ TEST_F(SettingsInitializerTest, NextRequestGoesToTheRedirectedPath)
 TEST_F(SettingsInitializerTest, RequestAsksForDialingCodesOnlyWhenNoneAreStored)
 {
     runInitializer("<number_from_country_list>US</number_from_country_list>");
-    EXPECT_EQ(lastFields(kSettingsInitializerMethod), (QMap<QString, QString>{{u"get_dialing_codes"_s, u"1"_s}}));
+    EXPECT_EQ(lastFields(kSettingsInitializerMethod),
+              (QMap<QString, QString>{{u"get_dialing_codes"_s, u"1"_s}}));
     Settings::sharedInstance().setDialingCodes({{u"US"_s, u"1"_s}});
     runInitializer("<number_from_country_list>US</number_from_country_list>");
-    EXPECT_EQ(lastFields(kSettingsInitializerMethod), (QMap<QString, QString>{{u"get_dialing_codes"_s, u"0"_s}}));
+    EXPECT_EQ(lastFields(kSettingsInitializerMethod),
+              (QMap<QString, QString>{{u"get_dialing_codes"_s, u"0"_s}}));
 }
 
 TEST_F(SettingsInitializerTest, UnpairedDeviceSendsNothing)

@@ -304,7 +304,8 @@ TEST_F(SettingsUpdaterTest, FlagsClearOnlyOnAConfirmingReply)
         EXPECT_EQ(s.pendingTAndCReaccepted(), !o.confirms);
         EXPECT_EQ(s.awayDurationChanged(), !o.confirms);
         if (sentCount(kSettingsUpdaterMethod) > before) {
-            EXPECT_TRUE(lastFields(kSettingsUpdaterMethod).value(u"user_data"_s).startsWith(formBStart));
+            EXPECT_TRUE(
+                lastFields(kSettingsUpdaterMethod).value(u"user_data"_s).startsWith(formBStart));
             EXPECT_EQ(lastFields(kSettingsUpdaterMethod).value(u"away_duration"_s), u"60"_s);
         }
     }

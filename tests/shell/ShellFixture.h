@@ -2,9 +2,9 @@
 
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/settings/Configuration.h"
+#include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/text/KolvoAdditions.h"
-#include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/Reachability.h"

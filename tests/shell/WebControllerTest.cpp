@@ -1,8 +1,8 @@
 #include "ScreenFixture.h"
 
 #include "Classes/shell/screens/WebController.h"
-#include "platform/ui/navigation/ScreenRegistration.h"
 #include "platform/ui/media/WebView.h"
+#include "platform/ui/navigation/ScreenRegistration.h"
 #include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 

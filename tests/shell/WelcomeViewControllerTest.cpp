@@ -1,18 +1,17 @@
 #include "ApiServiceFixture.h"
 
 #include "Classes/shell/screens/KolvoControllerDelegate.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/sync/DataLogger.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
-#include "tests/support/LogLines.h"
-#include "Classes/shell/styles/GlobalStyleSheet.h"
-#include "platform/ui/styles/StyleSheet.h"
-#include "tests/support/Screenshots.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/foundation/Scheduler.h"
+#include "platform/ui/styles/StyleSheet.h"
+#include "tests/support/LogLines.h"
 #include "tests/support/Screenshots.h"
 
 #include <cmath>
@@ -233,7 +232,8 @@ TEST_F(WelcomeViewControllerTest, IgnoredTokenPushAfterAnAuthErrorStillEndsTheTi
         // The push ended the wait: the page keeps the service's reason and nothing is logged.
         scheduler->advance(WelcomeViewController::kAuthTokenTimeout + 1);
         waitUntil([] { return false; }, 300);
-        EXPECT_TRUE(screen->errorHtml().contains(u"Pairing refused"_s)) << screen->errorHtml().toStdString();
+        EXPECT_TRUE(screen->errorHtml().contains(u"Pairing refused"_s))
+            << screen->errorHtml().toStdString();
         EXPECT_EQ(requestsFor(DataLogger::kLogDataMethod), logs);
         EXPECT_EQ(scheduler->pendingCount(), 0);
     }
@@ -252,7 +252,8 @@ TEST_F(WelcomeViewControllerTest, ClosedScreenIsNeverCalledBack)
     EXPECT_EQ(scheduler->pendingCount(), 0);
 }
 
-TEST_F(WelcomeViewControllerTest, SettingsRepliesThatSettleNothingAreRetriedLaterThenShowTheErrorPage)
+TEST_F(WelcomeViewControllerTest,
+       SettingsRepliesThatSettleNothingAreRetriedLaterThenShowTheErrorPage)
 {
     struct Case
     {
@@ -265,7 +266,9 @@ TEST_F(WelcomeViewControllerTest, SettingsRepliesThatSettleNothingAreRetriedLate
         {"bare document", "<response/>"},
     };
     const QString method = WelcomeViewController::kInitializeSettingsMethod;
-    const auto settle = [] { waitUntil([] { return false; }, 250); };
+    const auto settle = [] {
+        waitUntil([] { return false; }, 250);
+    };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         Settings &settings = Settings::sharedInstance();
@@ -494,11 +497,8 @@ TEST_F(WelcomeViewControllerTest, OnlyAnUnpairedDevicesPasswordReminderErrorClea
         bool clears;
     };
     const Case cases[] = {
-        {"unknown_number", false},
-        {"inactive", false},
-        {"other", false},
-        {"invalid_device_id", true},
-        {"INVALID_AUTH_TOKEN", true},
+        {"unknown_number", false},   {"inactive", false},          {"other", false},
+        {"invalid_device_id", true}, {"INVALID_AUTH_TOKEN", true},
     };
     int sent = 0;
     for (const Case &c : cases) {

@@ -1,8 +1,8 @@
 #include "Classes/account/SoundLocker.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/store/AddProduct.h"
-#include "tests/shell/ShellFixture.h"
 #include "platform/services/SoundPlayer.h"
+#include "tests/shell/ShellFixture.h"
 #include "tests/support/RecordingSoundBackend.h"
 #include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
@@ -102,8 +102,8 @@ TEST_F(AddProductLocalPacksTest, BoughtSoundsPlayTheirInstalledFiles)
         SoundPlayer::sharedInstance().playSound(name);
     }
     ASSERT_TRUE(waitUntil([&] { return heard->playedFiles().size() == 3; }));
-    EXPECT_EQ(heard->playedFiles(), (QStringList{u"chime_bright.wav"_s, u"chime_soft.wav"_s,
-                                                 u"chime_triple.wav"_s}));
+    EXPECT_EQ(heard->playedFiles(),
+              (QStringList{u"chime_bright.wav"_s, u"chime_soft.wav"_s, u"chime_triple.wav"_s}));
     for (const QString &path : heard->created) {
         EXPECT_EQ(QFileInfo(path).absolutePath(), installed) << path.toStdString();
         QFile file(path);

@@ -45,10 +45,12 @@ TEST_F(AddProductOperationTest, FailedOrErrorRepliesInstallNothing)
     };
     const QByteArray product = "<product category=\"adfree\"/>";
     const QList<Case> cases = {
-        {"error element", "<?xml version=\"1.0\"?><response><error id=\"no_product\" "
-                          "message=\"No\"/>" + product + "</response>", 200},
-        {"status not success", "<response><status>failed</status>" + product + "</response>",
+        {"error element",
+         "<?xml version=\"1.0\"?><response><error id=\"no_product\" "
+         "message=\"No\"/>" +
+             product + "</response>",
          200},
+        {"status not success", "<response><status>failed</status>" + product + "</response>", 200},
         {"not XML", "<<<", 200},
         {"server error", "", 500},
     };

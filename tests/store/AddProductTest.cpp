@@ -1,9 +1,9 @@
-#include "Classes/shell/ads/QzAdManager.h"
+#include "Classes/store/AddProduct.h"
 #include "Classes/account/SoundLocker.h"
+#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/network/AppXMLResponse.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/shell/text/Base64.h"
-#include "Classes/store/AddProduct.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/ZipArchive.h"
 #include "tests/shell/ShellFixture.h"
@@ -79,8 +79,8 @@ protected:
     static QVariantMap parse(const QString &inner)
     {
         AppXMLResponse response;
-        const QByteArray body = "<?xml version=\"1.0\" encoding=\"utf-8\"?><response>" +
-                                inner.toUtf8() + "</response>";
+        const QByteArray body =
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?><response>" + inner.toUtf8() + "</response>";
         EXPECT_FALSE(response.processResponse(nullptr, body));
         return response.rootObject();
     }
@@ -106,8 +106,8 @@ protected:
         return {name,
                 b64(themePlist(displayName)),
                 {{u"background.png"_s, b64("background v1")}, {u"row.png"_s, b64("row v1")}},
-                std::pair{u"smileys.zip"_s, emoticonZip({{u"smile.png"_s, "smile"},
-                                                          {u"wink.png"_s, "wink"}})}};
+                std::pair{u"smileys.zip"_s,
+                          emoticonZip({{u"smile.png"_s, "smile"}, {u"wink.png"_s, "wink"}})}};
     }
 
     QString themesPath() const { return documentsPath() + u"/products/themes"_s; }
@@ -158,8 +158,8 @@ TEST_F(AddProductTest, RepliesWithoutAUsableProductInstallNothing)
 TEST_F(AddProductTest, AdFreePackHidesAdsAndRenewsTheSlots)
 {
     int renewals = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        this, QzAdManager::kRenewNotification, [&renewals](const auto &) { ++renewals; });
+    NotificationCenter::defaultCenter().addObserver(this, QzAdManager::kRenewNotification,
+                                                    [&renewals](const auto &) { ++renewals; });
     const AddProduct::Result result =
         AddProduct::installProduct(parse(u"<product><category>adfree</category></product>"_s));
     EXPECT_TRUE(result.succeeded());
@@ -173,13 +173,13 @@ TEST_F(AddProductTest, AdFreePackHidesAdsAndRenewsTheSlots)
 
 TEST_F(AddProductTest, SoundPackAddsEachSafeSound)
 {
-    const AddProduct::Result result = AddProduct::installProduct(parse(
-        u"<product category=\"sound\"><sounds>"
-        "<sound name=\"Chime A\" mediaPreviewUrl=\"chime_a.caf\"/>"
-        "<sound><name>Chime B</name><mediaPreviewUrl>chime_b.caf</mediaPreviewUrl></sound>"
-        "<sound name=\"Chime C\" mediaPreviewUrl=\"chime_c.caf\"/>"
-        "<sound name=\"Evil\" mediaPreviewUrl=\"../../evil.caf\"/>"
-        "</sounds></product>"_s));
+    const AddProduct::Result result = AddProduct::installProduct(
+        parse(u"<product category=\"sound\"><sounds>"
+              "<sound name=\"Chime A\" mediaPreviewUrl=\"chime_a.caf\"/>"
+              "<sound><name>Chime B</name><mediaPreviewUrl>chime_b.caf</mediaPreviewUrl></sound>"
+              "<sound name=\"Chime C\" mediaPreviewUrl=\"chime_c.caf\"/>"
+              "<sound name=\"Evil\" mediaPreviewUrl=\"../../evil.caf\"/>"
+              "</sounds></product>"_s));
     EXPECT_EQ(result.installed,
               QStringList({u"chime_a.caf"_s, u"chime_b.caf"_s, u"chime_c.caf"_s}));
     EXPECT_EQ(result.problems.size(), 1);
@@ -189,10 +189,10 @@ TEST_F(AddProductTest, SoundPackAddsEachSafeSound)
     EXPECT_TRUE(locker.soundNameForFile(u"../../evil.caf"_s).isNull());
 
     // One sound element is a list of one.
-    EXPECT_TRUE(AddProduct::installProduct(
-                    parse(u"<product category=\"sound\"><sounds><sound name=\"D\" "
-                          "mediaPreviewUrl=\"chime_d.caf\"/></sounds></product>"_s))
-                    .succeeded());
+    EXPECT_TRUE(
+        AddProduct::installProduct(parse(u"<product category=\"sound\"><sounds><sound name=\"D\" "
+                                         "mediaPreviewUrl=\"chime_d.caf\"/></sounds></product>"_s))
+            .succeeded());
     EXPECT_EQ(locker.count(), 23);
 }
 
@@ -208,8 +208,10 @@ TEST_F(AddProductTest, ThemeIsWrittenWithItsImagesAndUnpackedEmoticons)
     EXPECT_EQ(Themer::allThemes().value(u"aurora"_s).toString(), u"Aurora"_s);
 
     // A second version replaces the folder: what it lacks is gone, and no staging is left.
-    ThemeXml second{u"aurora"_s, b64(themePlist(u"Aurora 2"_s)),
-                    {{u"background.png"_s, b64("background v2")}}, std::nullopt};
+    ThemeXml second{u"aurora"_s,
+                    b64(themePlist(u"Aurora 2"_s)),
+                    {{u"background.png"_s, b64("background v2")}},
+                    std::nullopt};
     EXPECT_TRUE(install({second}).succeeded());
     EXPECT_EQ(QDir(themesPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{u"aurora"_s});
@@ -224,9 +226,9 @@ TEST_F(AddProductTest, HostileThemeNamesRefuseTheWholeTheme)
     ASSERT_TRUE(canary.open(QIODevice::WriteOnly));
     canary.write("database");
     canary.close();
-    const QStringList names = {u"../x"_s,   u"a/b"_s,         u""_s,          u"."_s,
-                               u".."_s,     u"../.."_s,       u"a\\b"_s,      u".hidden"_s,
-                               u"/abs"_s,   QString(65, u't'), u"a:b"_s};
+    const QStringList names = {u"../x"_s, u"a/b"_s,          u""_s,     u"."_s,
+                               u".."_s,   u"../.."_s,        u"a\\b"_s, u".hidden"_s,
+                               u"/abs"_s, QString(65, u't'), u"a:b"_s};
     for (const QString &name : names) {
         SCOPED_TRACE(name.toStdString());
         const AddProduct::Result result = install({goodTheme(name)});
@@ -256,14 +258,19 @@ TEST_F(AddProductTest, BadOrPartialPackKeepsTheInstalledTheme)
     const QList<Case> cases = {
         {"no themeInfo", with([](ThemeXml &t) { t.themeInfo = QString(); })},
         {"themeInfo not Base64", with([](ThemeXml &t) { t.themeInfo = u"abc"_s; })},
-        {"image escapes", with([](ThemeXml &t) { t.images.append({u"../../evil.png"_s, b64("x")}); })},
-        {"image named emoticons",
-         with([](ThemeXml &t) { t.images.append({u"emoticons"_s, b64("x")}); })},
-        {"image named theme.plist",
-         with([](ThemeXml &t) { t.images.append({u"theme.plist"_s, b64("x")}); })},
-        {"image not Base64", with([](ThemeXml &t) { t.images.append({u"b.png"_s, u"@@"_s}); })},
-        {"archive named emoticons",
-         with([](ThemeXml &t) { t.archive->first = u"emoticons"_s; })},
+        {"image escapes", with([](ThemeXml &t) {
+             t.images.append({u"../../evil.png"_s, b64("x")});
+         })},
+        {"image named emoticons", with([](ThemeXml &t) {
+             t.images.append({u"emoticons"_s, b64("x")});
+         })},
+        {"image named theme.plist", with([](ThemeXml &t) {
+             t.images.append({u"theme.plist"_s, b64("x")});
+         })},
+        {"image not Base64", with([](ThemeXml &t) {
+             t.images.append({u"b.png"_s, u"@@"_s});
+         })},
+        {"archive named emoticons", with([](ThemeXml &t) { t.archive->first = u"emoticons"_s; })},
         {"archive named theme.plist",
          with([](ThemeXml &t) { t.archive->first = u"theme.plist"_s; })},
         {"zip-slip archive", with([this](ThemeXml &t) {
@@ -272,8 +279,8 @@ TEST_F(AddProductTest, BadOrPartialPackKeepsTheInstalledTheme)
                                               {u"a\\..\\..\\..\\evil2.png"_s, "pwned"}});
          })},
         {"link in archive", with([this](ThemeXml &t) {
-             t.archive->second = emoticonZip(
-                 {{u"link.png"_s, "/etc/passwd", ZipFixtureEntry::Kind::Symlink}});
+             t.archive->second =
+                 emoticonZip({{u"link.png"_s, "/etc/passwd", ZipFixtureEntry::Kind::Symlink}});
          })},
         {"zip bomb", with([&bomb](ThemeXml &t) { t.archive->second = bomb; })},
         {"garbled archive", with([](ThemeXml &t) { t.archive->second = b64("PK\3\4garbage"); })},
@@ -318,10 +325,10 @@ TEST_F(AddProductTest, PlainNamesAreAllowListed)
 {
     const QStringList good = {u"aurora"_s, u"Aurora 2"_s, u"smile-1_b.png"_s, u"a..b"_s,
                               QString(64, u'x')};
-    const QStringList bad = {u""_s,     u"."_s,    u".."_s,         u"../x"_s,
-                             u"a/b"_s,  u"a\\b"_s, u".hidden"_s,    u"-x"_s,
-                             u"a:b"_s,  u"a*b"_s,  QString(65, u'x'), u"a"_s + QChar(0) + u"b"_s,
-                             u"caf\u00e9"_s};
+    const QStringList bad = {
+        u""_s,         u"."_s,  u".."_s,  u"../x"_s, u"a/b"_s,          u"a\\b"_s,
+        u".hidden"_s,  u"-x"_s, u"a:b"_s, u"a*b"_s,  QString(65, u'x'), u"a"_s + QChar(0) + u"b"_s,
+        u"caf\u00e9"_s};
     for (const QString &name : good)
         EXPECT_TRUE(AddProduct::isPlainName(name)) << name.toStdString();
     for (const QString &name : bad)
@@ -336,10 +343,9 @@ TEST_F(AddProductTest, FileHelpersStayInsideTheProductsRoot)
         QString folder;
     };
     const QList<Case> refused = {
-        {u"x.png"_s, u"../x"_s},       {u"x.png"_s, u"/tmp"_s},
-        {u"x.png"_s, u"a/../../x"_s},  {u"x.png"_s, u""_s},
-        {u"x.png"_s, u"a\\..\\b"_s},   {u"../x.png"_s, u"themes"_s},
-        {u"a/x.png"_s, u"themes"_s},   {u""_s, u"themes"_s},
+        {u"x.png"_s, u"../x"_s},     {u"x.png"_s, u"/tmp"_s},     {u"x.png"_s, u"a/../../x"_s},
+        {u"x.png"_s, u""_s},         {u"x.png"_s, u"a\\..\\b"_s}, {u"../x.png"_s, u"themes"_s},
+        {u"a/x.png"_s, u"themes"_s}, {u""_s, u"themes"_s},
     };
     for (const Case &c : refused) {
         SCOPED_TRACE((c.file + u" in "_s + c.folder).toStdString());
@@ -366,8 +372,8 @@ TEST_F(AddProductTest, ReinstallingTheCurrentThemeReloadsIt)
     EXPECT_EQ(Themer::sharedInstance().displayName(), u"Aurora 1"_s);
 
     int changes = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        this, Themer::kThemeChangedNotification, [&changes](const auto &) { ++changes; });
+    NotificationCenter::defaultCenter().addObserver(this, Themer::kThemeChangedNotification,
+                                                    [&changes](const auto &) { ++changes; });
     ASSERT_TRUE(install({goodTheme(u"aurora"_s, u"Aurora 2"_s)}).succeeded());
     EXPECT_EQ(Themer::sharedInstance().displayName(), u"Aurora 2"_s);
     EXPECT_TRUE(waitUntil([&changes] { return changes == 1; }));

@@ -11,8 +11,8 @@ namespace {
 QByteArray rawDeflate(const QByteArray &data)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8,
-                     Z_DEFAULT_STRATEGY) != Z_OK)
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) !=
+        Z_OK)
         return {};
     QByteArray out(static_cast<qsizetype>(deflateBound(&stream, data.size())), Qt::Uninitialized);
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
@@ -61,8 +61,8 @@ bool writeFixtureZip(const QString &path, const QList<ZipFixtureEntry> &entries)
         if (ok && raw) {
             const uLong crc = crc32(0, reinterpret_cast<const Bytef *>(entry.data.constData()),
                                     static_cast<uInt>(entry.data.size()));
-            ok = zipCloseFileInZipRaw64(archive, static_cast<ZPOS64_T>(entry.declaredSize),
-                                        crc) == ZIP_OK;
+            ok = zipCloseFileInZipRaw64(archive, static_cast<ZPOS64_T>(entry.declaredSize), crc) ==
+                 ZIP_OK;
         } else if (ok) {
             ok = zipCloseFileInZip(archive) == ZIP_OK;
         }

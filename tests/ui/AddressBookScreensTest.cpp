@@ -157,4 +157,3 @@ TEST_F(AddressBookScreensTest, ListFollowsTheBook)
     QCoreApplication::processEvents();
     EXPECT_EQ(list->tableView()->numberOfRowsInSection(0), 1);
 }
-

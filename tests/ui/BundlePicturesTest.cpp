@@ -102,8 +102,8 @@ QWidget *galleryTile(const QImage &image, const QString &caption, QWidget *paren
         QPainter painter(&ground);
         for (int y = 0; y < ground.height(); y += 8) {
             for (int x = 0; x < ground.width(); x += 8)
-                painter.fillRect(x, y, 8, 8, ((x + y) / 8) % 2 ? QColor(120, 124, 130)
-                                                              : QColor(150, 154, 160));
+                painter.fillRect(x, y, 8, 8,
+                                 ((x + y) / 8) % 2 ? QColor(120, 124, 130) : QColor(150, 154, 160));
         }
         painter.drawImage(0, 0, pixels);
     }

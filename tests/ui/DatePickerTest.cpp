@@ -38,9 +38,8 @@ protected:
         picker->show();
         picker->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(picker.get()));
-        QObject::connect(picker.get(), &DatePicker::valueChanged, [this] {
-            reported.append(picker->date().date());
-        });
+        QObject::connect(picker.get(), &DatePicker::valueChanged,
+                         [this] { reported.append(picker->date().date()); });
     }
 
     PickerView *wheels() const { return picker->pickerView(); }
@@ -99,24 +98,51 @@ TEST_F(DatePickerTest, TurningAWheelKeepsTheDayWithinItsMonth)
 {
     const QList<WheelTurn> turns{
         {"31 January 2000 to February of a leap year (2000 divisible by 400)",
-         QDate(2000, 1, 31), DatePicker::MonthComponent, {Qt::Key_Down}, QDate(2000, 2, 29)},
+         QDate(2000, 1, 31),
+         DatePicker::MonthComponent,
+         {Qt::Key_Down},
+         QDate(2000, 2, 29)},
         {"31 January 1900 to February of a common year (1900 divisible by 100 only)",
-         QDate(1900, 1, 31), DatePicker::MonthComponent, {Qt::Key_Down}, QDate(1900, 2, 28)},
-        {"29 February 2024 a year on", QDate(2024, 2, 29), DatePicker::YearComponent,
-         {Qt::Key_Down}, QDate(2025, 2, 28)},
+         QDate(1900, 1, 31),
+         DatePicker::MonthComponent,
+         {Qt::Key_Down},
+         QDate(1900, 2, 28)},
+        {"29 February 2024 a year on",
+         QDate(2024, 2, 29),
+         DatePicker::YearComponent,
+         {Qt::Key_Down},
+         QDate(2025, 2, 28)},
         // The day fell to 28 on the way: it does not come back by itself in the next leap year.
-        {"29 February 2024 four years on", QDate(2024, 2, 29), DatePicker::YearComponent,
-         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down}, QDate(2028, 2, 28)},
-        {"28 February 2023 a year on, to a leap year", QDate(2023, 2, 28),
-         DatePicker::YearComponent, {Qt::Key_Down}, QDate(2024, 2, 28)},
-        {"31 March back to February", QDate(2023, 3, 31), DatePicker::MonthComponent,
-         {Qt::Key_Up}, QDate(2023, 2, 28)},
-        {"31 January to December", QDate(2023, 1, 31), DatePicker::MonthComponent,
-         {Qt::Key_End}, QDate(2023, 12, 31)},
-        {"30 December a day back", QDate(2023, 12, 31), DatePicker::DayComponent, {Qt::Key_Up},
+        {"29 February 2024 four years on",
+         QDate(2024, 2, 29),
+         DatePicker::YearComponent,
+         {Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down},
+         QDate(2028, 2, 28)},
+        {"28 February 2023 a year on, to a leap year",
+         QDate(2023, 2, 28),
+         DatePicker::YearComponent,
+         {Qt::Key_Down},
+         QDate(2024, 2, 28)},
+        {"31 March back to February",
+         QDate(2023, 3, 31),
+         DatePicker::MonthComponent,
+         {Qt::Key_Up},
+         QDate(2023, 2, 28)},
+        {"31 January to December",
+         QDate(2023, 1, 31),
+         DatePicker::MonthComponent,
+         {Qt::Key_End},
+         QDate(2023, 12, 31)},
+        {"30 December a day back",
+         QDate(2023, 12, 31),
+         DatePicker::DayComponent,
+         {Qt::Key_Up},
          QDate(2023, 12, 30)},
-        {"first of the month to the last", QDate(2023, 6, 1), DatePicker::DayComponent,
-         {Qt::Key_End}, QDate(2023, 6, 30)},
+        {"first of the month to the last",
+         QDate(2023, 6, 1),
+         DatePicker::DayComponent,
+         {Qt::Key_End},
+         QDate(2023, 6, 30)},
     };
     for (const WheelTurn &turn : turns) {
         SCOPED_TRACE(turn.name);

@@ -82,10 +82,9 @@ protected:
     {
         UiFixture::SetUp();
         // One typed call maps the pattern and makes the screen from its argument.
-        registerScreen<ExampleScreen>(this, "tt://example/(initWithName:)",
-                                      [](const QString &name, const QVariantMap &) {
-                                          return new ExampleScreen(name);
-                                      });
+        registerScreen<ExampleScreen>(
+            this, "tt://example/(initWithName:)",
+            [](const QString &name, const QVariantMap &) { return new ExampleScreen(name); });
         shownWindow();
     }
 };

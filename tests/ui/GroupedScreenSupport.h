@@ -42,9 +42,8 @@ inline GroupedTestScreen *openGroupedScreen(const void *owner, const QString &na
                                             std::function<GroupedTestScreen::Sections()> build)
 {
     ViewControllerRegistry::sharedInstance().registerClass(
-        name, "", [build](const QString &, const QVariantMap &) {
-            return new GroupedTestScreen(build);
-        });
+        name, "",
+        [build](const QString &, const QVariantMap &) { return new GroupedTestScreen(build); });
     Navigator::sharedInstance().urlMap().fromSharedViewController(owner, url, name);
     return static_cast<GroupedTestScreen *>(Navigator::sharedInstance().openURL(url));
 }

@@ -11,11 +11,11 @@
 #include "platform/ui/controls/PickerViewDataSource.h"
 #include "platform/ui/controls/PickerViewDelegate.h"
 #include "platform/ui/controls/ProgressView.h"
+#include "platform/ui/media/WebView.h"
 #include "platform/ui/tables/TableTextItem.h"
 #include "platform/ui/text/TextEditor.h"
 #include "platform/ui/text/TextField.h"
 #include "platform/ui/text/TokenField.h"
-#include "platform/ui/media/WebView.h"
 
 #include <QDir>
 #include <QSet>

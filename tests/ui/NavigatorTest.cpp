@@ -168,7 +168,8 @@ TEST_F(NavigatorTest, ASharedScreenReopenedWhileItIsPoppedComesBack)
     ViewController *again = navigator().openURL("tt://thread/3");
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again, leaving.data());
-    ASSERT_TRUE(waitUntil([&] { return again->isViewVisible() && (!leaving || leaving->isReleased()); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return again->isViewVisible() && (!leaving || leaving->isReleased()); }));
     EXPECT_EQ(topNames(), (QStringList{"header", "thread"}));
     EXPECT_EQ(navigator().topViewController(), again);
     EXPECT_FALSE(again->isReleased());
@@ -234,7 +235,8 @@ TEST_F(NavigatorTest, AnUnmappedURLOfTheProgramsOwnSchemeSkipsTheCatchAllAndIsLo
         EXPECT_EQ(made - before, c.opens ? 1 : 0) << c.url;
         if (!c.opens) {
             EXPECT_EQ(logLines.matching("warning", {"nothing is mapped to", c.url}).size(), 1)
-                << c.url << "\n" << logLines.all().join('\n').toStdString();
+                << c.url << "\n"
+                << logLines.all().join('\n').toStdString();
         }
     }
     EXPECT_FALSE(log.contains("web:tt://settings/vicina"));
@@ -264,8 +266,9 @@ TEST_F(NavigatorTest, APatternThatNamesAnUnregisteredClassIsAnErrorAndOpensNothi
 
     // Once the class is registered, the same mapping opens it.
     ViewControllerRegistry::sharedInstance().registerClass(
-        "VicinaSettingsScreen", "",
-        [this](const QString &, const QVariantMap &) { return new RecordingScreen("vicina", &log); });
+        "VicinaSettingsScreen", "", [this](const QString &, const QVariantMap &) {
+            return new RecordingScreen("vicina", &log);
+        });
     ViewController *vicina = navigator().openURL("tt://settings/vicina");
     ASSERT_NE(vicina, nullptr);
     EXPECT_EQ(vicina->title(), "vicina");
@@ -275,15 +278,16 @@ TEST_F(NavigatorTest, APatternThatNamesAnUnregisteredClassIsAnErrorAndOpensNothi
 TEST_F(NavigatorTest, EachOwnerOfAPatternRemovesOnlyItsOwnHold)
 {
     ViewControllerRegistry::sharedInstance().registerClass(
-        "VicinaSettingsScreen", "",
-        [this](const QString &, const QVariantMap &) { return new RecordingScreen("vicina", &log); });
+        "VicinaSettingsScreen", "", [this](const QString &, const QVariantMap &) {
+            return new RecordingScreen("vicina", &log);
+        });
     mapStandardPatterns();
     ViewController *header = navigator().openURL("tt://header");
     ASSERT_NE(header, nullptr);
     const int launch = 0, settingsMenu = 0, compose = 0;
-    for (const void *owner : {static_cast<const void *>(&launch),
-                              static_cast<const void *>(&settingsMenu),
-                              static_cast<const void *>(&compose)})
+    for (const void *owner :
+         {static_cast<const void *>(&launch), static_cast<const void *>(&settingsMenu),
+          static_cast<const void *>(&compose)})
         map().fromSharedViewController(owner, "tt://settings/vicina", "VicinaSettingsScreen");
     EXPECT_EQ(map().ownerCount("tt://settings/vicina"), 3);
 
@@ -428,7 +432,9 @@ TEST_F(NavigatorTest, SavedScreensAreReadableByTheUserOnly)
     thread->stateToPersist = {{"send_bar_text", "half a sentence"}};
     navigator().persistViewControllers();
     ::umask(savedMask);
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::stat(QFile::encodeName(navigator().persistencePath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);
 }

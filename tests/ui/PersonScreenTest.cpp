@@ -149,8 +149,8 @@ TEST_F(PersonScreenTest, TheCardShowsThePersonAndEditingChangesTheBook)
     EXPECT_FALSE(screen->isEditing());
     EXPECT_EQ(screen->nameLabel()->text(), u"Bob Brown"_s);
     EXPECT_EQ(screen->cardLines(),
-              (QStringList{u"office  555-0201"_s, u"mobile  555-0299"_s,
-                           u"home  bob@example.org"_s, u"home  bob@work.example"_s}));
+              (QStringList{u"office  555-0201"_s, u"mobile  555-0299"_s, u"home  bob@example.org"_s,
+                           u"home  bob@work.example"_s}));
     ASSERT_EQ(delegate.saved.size(), 1);
 
     // What a later start of the program reads from the book's file.

@@ -104,8 +104,7 @@ protected:
         for (int component = 0; component < shown->numberOfComponents(); ++component) {
             const QRect band = shown->selectionBandForComponent(component);
             EXPECT_NEAR(band.center().y(), shown->height() / 2, 1) << when;
-            EXPECT_EQ(shown->rectForRow(shown->selectedRowInComponent(component), component),
-                      band)
+            EXPECT_EQ(shown->rectForRow(shown->selectedRowInComponent(component), component), band)
                 << when << " component " << component;
         }
     }
@@ -126,8 +125,8 @@ TEST_F(PickerViewTest, TwoComponentsWithTitlesSideBySideInTheFrame)
     const int share = (320 - 2 * PickerView::frameMargin - PickerView::wheelGap) / 2;
     EXPECT_EQ(picker->wheelForComponent(0)->geometry(),
               QRect(PickerView::frameMargin, 0, share, 216));
-    EXPECT_EQ(picker->wheelForComponent(1)->x(), PickerView::frameMargin + share +
-                                                     PickerView::wheelGap);
+    EXPECT_EQ(picker->wheelForComponent(1)->x(),
+              PickerView::frameMargin + share + PickerView::wheelGap);
     EXPECT_EQ(picker->selectedRowInComponent(0), 0);
     expectChosenRowsInTheBand(picker.get(), "at first");
 }
@@ -208,8 +207,8 @@ TEST_F(PickerViewTest, EachMouseWheelNotchTurnsOneRow)
     turnMouseWheel(hours, hours->rect().center(), 1);
     EXPECT_EQ(picker->selectedRowInComponent(0), 3);
     // A fine-grained wheel turns a row once its steps add up to a notch.
-    QWheelEvent half(QPointF(10, 10), hours->mapToGlobal(QPointF(10, 10)), QPoint(),
-                     QPoint(0, -60), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QWheelEvent half(QPointF(10, 10), hours->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -60),
+                     Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(hours, &half);
     EXPECT_EQ(picker->selectedRowInComponent(0), 3);
     QApplication::sendEvent(hours, &half);

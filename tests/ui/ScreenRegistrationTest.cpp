@@ -23,7 +23,9 @@ protected:
 
 TEST_F(ScreenRegistrationTest, OneCallNamesTheClassTheInitialiserAndTheKind)
 {
-    const auto make = [](const QString &id, const QVariantMap &) { return new NotesScreen(id); };
+    const auto make = [](const QString &id, const QVariantMap &) {
+        return new NotesScreen(id);
+    };
     ASSERT_TRUE(registerScreen<NotesScreen>(this, u"tt://notes/(initWithNoteId:)"_s, make,
                                             {ScreenKind::Shared, u"tt://home"_s}));
     ASSERT_TRUE(registerScreen<NotesScreen>(this, u"tt://newNote"_s, make, {ScreenKind::Modal}));
@@ -50,10 +52,12 @@ TEST_F(ScreenRegistrationTest, OneCallNamesTheClassTheInitialiserAndTheKind)
 
 TEST_F(ScreenRegistrationTest, AMalformedPatternRegistersNothing)
 {
-    const auto make = [](const QString &id, const QVariantMap &) { return new NotesScreen(id); };
+    const auto make = [](const QString &id, const QVariantMap &) {
+        return new NotesScreen(id);
+    };
     EXPECT_FALSE(registerScreen<NotesScreen>(this, u"tt://(initWithNoteId:)/tail"_s, make));
-    EXPECT_FALSE(ViewControllerRegistry::sharedInstance().contains(u"NotesScreen"_s,
-                                                                   u"initWithNoteId:"_s));
+    EXPECT_FALSE(
+        ViewControllerRegistry::sharedInstance().contains(u"NotesScreen"_s, u"initWithNoteId:"_s));
     EXPECT_TRUE(map().patterns().isEmpty());
 }
 

@@ -23,10 +23,9 @@ void sendWheel(QWidget *widget, int angle, QPoint pixels = {})
 QPushButton *shareButton(const QString &title, const QString &color, QWidget *parent)
 {
     auto *button = new QPushButton(title, parent);
-    button->setStyleSheet(
-        QStringLiteral("QPushButton{color:white;font-weight:bold;font-size:18px;"
-                       "border-radius:8px;background:%1;}")
-            .arg(color));
+    button->setStyleSheet(QStringLiteral("QPushButton{color:white;font-weight:bold;font-size:18px;"
+                                         "border-radius:8px;background:%1;}")
+                              .arg(color));
     return button;
 }
 
@@ -52,7 +51,8 @@ protected:
         const QStringList colors{"#3b5998", "#2fa8e0", "#4cae2b", "#e08a1e", "#8a4fc0",
                                  "#c0392b", "#16a085", "#2c3e50", "#d35400", "#7f8c8d"};
         for (int i = 0; i < colors.size(); ++i) {
-            auto *button = shareButton(QStringLiteral("SHARE %1").arg(i + 1), colors.at(i), content);
+            auto *button =
+                shareButton(QStringLiteral("SHARE %1").arg(i + 1), colors.at(i), content);
             button->setGeometry(10, y, w - 20, 60);
             buttons.append(button);
             y += 60 + 12;
@@ -144,7 +144,9 @@ TEST_F(ScrollViewTest, ADragOnTheContentScrollsItAndAClickOnAButtonStaysAClick)
 {
     // The label takes no presses; the drag reaches the view through it.
     // The pointer's points are fixed on the screen while the content moves under it.
-    const auto onText = [&](int y) { return text->mapFrom(scroll, QPoint(160, y)); };
+    const auto onText = [&](int y) {
+        return text->mapFrom(scroll, QPoint(160, y));
+    };
     QTest::mousePress(text, Qt::LeftButton, Qt::NoModifier, onText(80));
     for (int step = 1; step <= 5; ++step)
         QTest::mouseMove(text, onText(80 - 24 * step));

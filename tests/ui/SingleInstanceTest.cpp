@@ -262,7 +262,9 @@ TEST_F(SingleInstanceTest, TheSocketNeverLiesInAFolderOthersCanEnter)
     const QString ownFolder = QDir(shared).filePath(u"kolvo-%1"_s.arg(::geteuid()));
     const QString name = SingleInstance::defaultServerName();
     EXPECT_EQ(name, QDir(ownFolder).filePath(u"kolvo-links"_s));
-    struct stat info{};
+    struct stat info
+    {
+    };
     ASSERT_EQ(::lstat(QFile::encodeName(ownFolder).constData(), &info), 0);
     EXPECT_TRUE(S_ISDIR(info.st_mode));
     EXPECT_EQ(info.st_uid, ::geteuid());
@@ -286,7 +288,10 @@ TEST_F(SingleInstanceTest, TheSocketNeverLiesInAFolderOthersCanEnter)
     };
     const QByteArray own = QFile::encodeName(ownFolder);
     const QList<Case> cases = {
-        {"open to others", [&] { return ::chmod(own.constData(), 0755) == 0; }},
+        {"open to others",
+         [&] {
+             return ::chmod(own.constData(), 0755) == 0;
+         }},
         {"a link to a private folder",
          [&] {
              const QByteArray target = QFile::encodeName(tempPath(u"elsewhere"_s));

@@ -1,6 +1,7 @@
 // Draws every styled widget of the style layer into one gallery and saves it under the build
 // folder (screenshots/styles.png) for a person to look at.
 
+#include "platform/ui/controls/UnderlinedButton.h"
 #include "platform/ui/styles/BoxStyle.h"
 #include "platform/ui/styles/InnerShadowStyle.h"
 #include "platform/ui/styles/InsetStyle.h"
@@ -13,11 +14,10 @@
 #include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/styles/StyledLabel.h"
-#include "platform/ui/text/StyledTextLabel.h"
 #include "platform/ui/styles/StyledView.h"
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/styles/TextStyle.h"
-#include "platform/ui/controls/UnderlinedButton.h"
+#include "platform/ui/text/StyledTextLabel.h"
 #include "tests/support/Screenshots.h"
 
 #include "tests/support/TempEnvironment.h"

@@ -1,5 +1,6 @@
 #include "StyleRendering.h"
 
+#include "platform/ui/controls/UnderlinedButton.h"
 #include "platform/ui/styles/SolidFillStyle.h"
 #include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/styles/StyledButton.h"
@@ -7,7 +8,6 @@
 #include "platform/ui/styles/StyledView.h"
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/styles/TextStyle.h"
-#include "platform/ui/controls/UnderlinedButton.h"
 
 #include "tests/support/TempEnvironment.h"
 

@@ -2,14 +2,14 @@
 #include "platform/ui/styles/ShapeStyle.h"
 #include "platform/ui/styles/SolidFillStyle.h"
 #include "platform/ui/styles/StyleSheet.h"
-#include "platform/ui/text/StyledTextLabel.h"
-#include "platform/ui/text/StyledTextParser.h"
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/styles/TextStyle.h"
+#include "platform/ui/text/StyledTextLabel.h"
+#include "platform/ui/text/StyledTextParser.h"
 
 #include "platform/ui/media/ImageLoader.h"
-#include "tools/fakeservice/FakeService.h"
 #include "tests/support/TempEnvironment.h"
+#include "tools/fakeservice/FakeService.h"
 
 #include <QBuffer>
 #include <QDir>

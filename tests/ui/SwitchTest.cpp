@@ -163,7 +163,8 @@ TEST_F(SwitchTest, AClickLeavesTheKeyboardInTheFieldBeingEdited)
 }
 
 class SwitchRowsTest : public UiFixture
-{};
+{
+};
 
 TEST_F(SwitchRowsTest, SettingsSwitchRowsLookAndActLikeAPhonesSettings)
 {

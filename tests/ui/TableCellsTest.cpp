@@ -3,8 +3,8 @@
 #include "TableTestSupport.h"
 
 #include "platform/foundation/Bundle.h"
-#include "tests/support/TrustedAuthority.h"
 #include "platform/ui/controls/Switch.h"
+#include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 
 #include <QBuffer>

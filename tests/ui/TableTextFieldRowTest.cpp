@@ -61,11 +61,10 @@ protected:
         password->setDelegate(&delegate);
         auto u = user;
         auto p = password;
-        screen = openGroupedScreen(this, "CredentialsScreen", "tt://credentials",
-                                   [u, p]() -> GroupedTestScreen::Sections {
-                                       return {{{u, p}, {TableButtonItem::itemWithText("Login")}},
-                                               {"Credentials", ""}};
-                                   });
+        screen = openGroupedScreen(
+            this, "CredentialsScreen", "tt://credentials", [u, p]() -> GroupedTestScreen::Sections {
+                return {{{u, p}, {TableButtonItem::itemWithText("Login")}}, {"Credentials", ""}};
+            });
         ASSERT_NE(screen, nullptr);
     }
 
@@ -203,7 +202,8 @@ TEST_F(TableTextFieldRowTest, LowerCaseLettersAreCapitalisedWhereTheFieldAsksFor
 
 TEST_F(TableTextFieldRowTest, RowsWriteInTheRowsFontAndLookLikeAForm)
 {
-    auto *cell = static_cast<TableControlCell *>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
+    auto *cell =
+        static_cast<TableControlCell *>(screen->tableView()->cellForRowAtIndexPath({0, 0}));
     ASSERT_NE(cell, nullptr);
     const QFont rowFont = TableViewCell::textFont();
     EXPECT_EQ(cell->textLabel()->font(), rowFont);
@@ -212,8 +212,9 @@ TEST_F(TableTextFieldRowTest, RowsWriteInTheRowsFontAndLookLikeAForm)
     EXPECT_EQ(user->textField()->font().pointSizeF(), rowFont.pointSizeF());
     EXPECT_EQ(screen->tableView()->rectForRowAtIndexPath({0, 0}).height(),
               TableViewCell::defaultRowHeight);
-    EXPECT_EQ(user->textField()->geometry().left(),
-              TableViewCell::groupedMargin + TableViewCell::padding + TableControlCell::captionWidth);
+    EXPECT_EQ(user->textField()->geometry().left(), TableViewCell::groupedMargin +
+                                                        TableViewCell::padding +
+                                                        TableControlCell::captionWidth);
 
     // The captions are whole and the two fields line up.
     EXPECT_GE(cell->textLabel()->width(),
@@ -228,7 +229,8 @@ TEST_F(TableTextFieldRowTest, RowsWriteInTheRowsFontAndLookLikeAForm)
 }
 
 class LongFormTest : public UiFixture
-{};
+{
+};
 
 TEST_F(LongFormTest, AFieldOffScreenIsScrolledIntoSightToTakeTheKeyboard)
 {
@@ -243,9 +245,10 @@ TEST_F(LongFormTest, AFieldOffScreenIsScrolledIntoSightToTakeTheKeyboard)
         fields.append(item);
         rows.append(item);
     }
-    GroupedTestScreen *screen = openGroupedScreen(
-        this, "LongFormScreen", "tt://longform",
-        [rows]() -> GroupedTestScreen::Sections { return {{rows}, {"Profile"}}; });
+    GroupedTestScreen *screen = openGroupedScreen(this, "LongFormScreen", "tt://longform",
+                                                  [rows]() -> GroupedTestScreen::Sections {
+                                                      return {{rows}, {"Profile"}};
+                                                  });
     ASSERT_NE(screen, nullptr);
     TableView *table = screen->tableView();
     ASSERT_LT(table->height(), table->contentSize().height());
@@ -281,9 +284,10 @@ TEST_F(LongFormTest, TheRowBeingEditedStaysAboveTheKeyboard)
         rows.append(item);
         zip = item;
     }
-    GroupedTestScreen *screen = openGroupedScreen(
-        this, "KeyboardFormScreen", "tt://keyboardform",
-        [rows]() -> GroupedTestScreen::Sections { return {{rows}, {"Location"}}; });
+    GroupedTestScreen *screen = openGroupedScreen(this, "KeyboardFormScreen", "tt://keyboardform",
+                                                  [rows]() -> GroupedTestScreen::Sections {
+                                                      return {{rows}, {"Location"}};
+                                                  });
     ASSERT_NE(screen, nullptr);
     TableView *table = screen->tableView();
     // The last row is on screen before the keyboard comes up, under where it will be.
@@ -292,8 +296,11 @@ TEST_F(LongFormTest, TheRowBeingEditedStaysAboveTheKeyboard)
     ASSERT_TRUE(zip->becomeFirstResponder());
     ASSERT_TRUE(Keyboard::sharedInstance().isVisible());
     const int keyboardTop = Keyboard::sharedInstance().bounds().top();
-    const int rowBottom = zip->textField()->parentWidget()->mapTo(
-        table->window(), QPoint(0, zip->textField()->parentWidget()->height())).y();
+    const int rowBottom =
+        zip->textField()
+            ->parentWidget()
+            ->mapTo(table->window(), QPoint(0, zip->textField()->parentWidget()->height()))
+            .y();
     EXPECT_LE(rowBottom, keyboardTop);
     EXPECT_TRUE(zip->isFirstResponder());
     ASSERT_TRUE(saveScreenshot(windowImage(), "TableTextFieldAboveKeyboard"));

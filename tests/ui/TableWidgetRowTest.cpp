@@ -59,8 +59,8 @@ protected:
         screen = openGroupedScreen(
             this, "SignUpLikeScreen", "tt://signuplike", [t, a]() -> GroupedTestScreen::Sections {
                 QList<TableItemPtr> profile;
-                for (const char *name : {"Name", "Email Address", "Date of Birth", "Gender",
-                                         "Location"})
+                for (const char *name :
+                     {"Name", "Email Address", "Date of Birth", "Gender", "Location"})
                     profile.append(TableLinkItem::itemWithText(name, "tt://nowhere"));
                 return {{profile, {t, a}}, {"", " "}};
             });
@@ -145,18 +145,19 @@ TEST_F(TableWidgetRowTest, TheTermsAndTheButtonLookLikeASignUpScreen)
     const QColor background = table->backgroundColor();
     // The terms sit in a white box; beside the box is the grouped background.
     EXPECT_TRUE(sameColor(image.pixelColor(termsRow.left() + 14, termsRow.top() + 4), Qt::white));
-    EXPECT_TRUE(sameColor(image.pixelColor(termsRow.left() + 3, termsRow.center().y()), background));
+    EXPECT_TRUE(
+        sameColor(image.pixelColor(termsRow.left() + 3, termsRow.center().y()), background));
     // The terms' box is closed at its bottom: rounded corners show the background there.
-    EXPECT_TRUE(sameColor(image.pixelColor(termsRow.left() + TableViewCell::groupedMargin + 1,
-                                           termsRow.bottom() - 1),
-                          background));
+    EXPECT_TRUE(sameColor(
+        image.pixelColor(termsRow.left() + TableViewCell::groupedMargin + 1, termsRow.bottom() - 1),
+        background));
     EXPECT_EQ(static_cast<TableWidgetCell *>(table->cellForRowAtIndexPath({1, 0}))->groupPosition(),
               TableViewCell::GroupPosition::Single);
     // The button's row has no box: the background shows right above and beside the button.
-    EXPECT_TRUE(sameColor(image.pixelColor(buttonRect.center().x(), buttonRect.top() - 2),
-                          background));
-    EXPECT_TRUE(sameColor(image.pixelColor(buttonRect.left() - 4, buttonRect.center().y()),
-                          background));
+    EXPECT_TRUE(
+        sameColor(image.pixelColor(buttonRect.center().x(), buttonRect.top() - 2), background));
+    EXPECT_TRUE(
+        sameColor(image.pixelColor(buttonRect.left() - 4, buttonRect.center().y()), background));
     // And the button is green.
     const QColor middle = image.pixelColor(buttonRect.left() + 8, buttonRect.center().y());
     EXPECT_GT(middle.green(), middle.red() + 40);

@@ -76,8 +76,8 @@ TEST_F(TextFieldTest, EveryKindOfEditReachesTheDelegateAsRangeAndReplacement)
     input::commit(field, QString::fromUtf8("\xe4\xbd\xa0")); // input method text over a selection
     EXPECT_EQ(field->text(), QString::fromUtf8("\xe4\xbd\xa0") + "Yc");
     const QList<FieldEdit> expected{{{0, 0}, "a"},  {{1, 0}, "b"},
-                               {{2, 0}, "c"},  {{1, 1}, ""},
-                               {{1, 0}, "XY"}, {{0, 2}, QString::fromUtf8("\xe4\xbd\xa0")}};
+                                    {{2, 0}, "c"},  {{1, 1}, ""},
+                                    {{1, 0}, "XY"}, {{0, 2}, QString::fromUtf8("\xe4\xbd\xa0")}};
     ASSERT_EQ(delegate.edits.size(), expected.size());
     for (int i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(delegate.edits[i].range, expected[i].range) << i;

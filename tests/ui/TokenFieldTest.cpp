@@ -192,9 +192,9 @@ TEST_F(TokenFieldTest, TokensFlowIntoRowsAndTheFieldGrows)
 // squeezed by a narrow field elides its label to what fits.
 TEST_F(TokenFieldTest, EveryLabelThatFitsShowsWholeAndOnlyASqueezedOneElides)
 {
-    const QStringList names = {"Anna Adams",  "Alice A.",       "Carl Dahl", "Ivy Lin",
-                               "Zoë Quill",   "William Wallace", "+442079460958",
-                               "Mmmm Wwww",   "fiji tilt",       "Christopher Columbus"};
+    const QStringList names = {
+        "Anna Adams",      "Alice A.",      "Carl Dahl", "Ivy Lin",   "Zoë Quill",
+        "William Wallace", "+442079460958", "Mmmm Wwww", "fiji tilt", "Christopher Columbus"};
     for (int pixels = 11; pixels <= 18; ++pixels) {
         for (const bool bold : {false, true}) {
             QFont font = field->font();
@@ -205,8 +205,9 @@ TEST_F(TokenFieldTest, EveryLabelThatFitsShowsWholeAndOnlyASqueezedOneElides)
             for (const QString &name : names) {
                 field->addCellWithObject(item(name));
                 TokenView *chip = field->cellViews().last();
-                EXPECT_EQ(chip->shownLabel(), chip->label()) << pixels << (bold ? " bold " : " ") << name.toStdString()
-                                                    << " in " << chip->width();
+                EXPECT_EQ(chip->shownLabel(), chip->label())
+                    << pixels << (bold ? " bold " : " ") << name.toStdString() << " in "
+                    << chip->width();
             }
         }
     }

@@ -108,9 +108,10 @@ std::optional<FakeService::Reply> LocalService::answerAd(const QString &path)
     if (mode.first == AdMode::Delay)
         reply.delayMs = mode.second;
     reply.contentType = "application/json";
-    reply.body = QJsonDocument(QJsonObject{
-                                   {u"picture"_s, QString::fromLatin1(localBannerPicture(network).toBase64())},
-                                   {u"landing"_s, u"https://127.0.0.1:%1/ads/landing"_s.arg(port())}})
-                     .toJson(QJsonDocument::Compact);
+    reply.body =
+        QJsonDocument(
+            QJsonObject{{u"picture"_s, QString::fromLatin1(localBannerPicture(network).toBase64())},
+                        {u"landing"_s, u"https://127.0.0.1:%1/ads/landing"_s.arg(port())}})
+            .toJson(QJsonDocument::Compact);
     return reply;
 }

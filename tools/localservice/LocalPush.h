@@ -10,18 +10,19 @@
 #include <QThread>
 
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 class QWebSocket;
 class QWebSocketServer;
 
 // The local service's push endpoint: a WebSocket server on 127.0.0.1 (an ephemeral port, wss with
-// a given certificate or plain ws) that speaks the push channel's protocol (see WebSocketPushService). A device registers
-// with {"type": "register", "device_id": ..., "types": ...} and is answered with a device token
-// of 32 random bytes in hexadecimal ({"type": "token", "token": ...}); the same device id gets
-// the same token again on a later registration, so that reconnections keep it. A registration
-// without a device id is refused ({"type": "error", "message": ...}).
+// a given certificate or plain ws) that speaks the push channel's protocol (see
+// WebSocketPushService). A device registers with {"type": "register", "device_id": ..., "types":
+// ...} and is answered with a device token of 32 random bytes in hexadecimal ({"type": "token",
+// "token": ...}); the same device id gets the same token again on a later registration, so that
+// reconnections keep it. A registration without a device id is refused ({"type": "error",
+// "message": ...}).
 //
 // A token belongs to the account whose authenticated request last carried it (bindToken(), from
 // the HTTP side). pushToAccount() sends a payload to every connected device of an account,

@@ -30,7 +30,8 @@ QByteArray errorDocument(const QString &id, const QString &message)
 
 } // namespace LocalServiceXml
 
-LocalService::LocalService() : m_push(std::make_unique<LocalPush>()) {}
+LocalService::LocalService() : m_push(std::make_unique<LocalPush>())
+{}
 
 LocalService::~LocalService()
 {
@@ -121,7 +122,7 @@ void LocalService::setMessageObserver(std::function<void(const StoredMessage &me
 }
 
 std::optional<LocalService::Account> LocalService::authenticate(const Fields &fields,
-                                                                       QByteArray *error) const
+                                                                QByteArray *error) const
 {
     const QString number = fields.value(u"teravox_phone_number"_s);
     const QString token = fields.value(u"auth_token"_s);

@@ -9,8 +9,8 @@
 
 #include <functional>
 #include <memory>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 class LocalPush;

@@ -21,8 +21,7 @@ constexpr double kBannerSlideSeconds = 0.2;
 
 BannerSlot::BannerSlot(ViewController *host, Style style, std::function<void(bool)> relayout)
     : QObject(host), m_host(host), m_style(std::move(style)), m_relayout(std::move(relayout))
-{
-}
+{}
 
 BannerSlot::~BannerSlot()
 {
@@ -49,8 +48,8 @@ void BannerSlot::create()
     banner->setAutoFillBackground(false);
     if (m_style.gradientFiller) {
         auto *filler = new StyledView(view);
-        filler->setStyleChain(LinearGradientFillStyle::make(QColor(255, 255, 255, 255),
-                                                            QColor(216, 221, 231, 191)));
+        filler->setStyleChain(
+            LinearGradientFillStyle::make(QColor(255, 255, 255, 255), QColor(216, 221, 231, 191)));
         m_adFiller = filler;
     } else {
         m_adFiller = new QWidget(view);
@@ -126,7 +125,8 @@ int BannerSlot::contentReduction() const
     if (!mayShorten)
         return 0;
     if (m_qzAdBanner) {
-        const int h = int(m_qzAdBanner->getBannerHeightForOrientation(Device::current().orientation()));
+        const int h =
+            int(m_qzAdBanner->getBannerHeightForOrientation(Device::current().orientation()));
         return m_qzAdBanner->bannerLoaded() ? h : 0;
     }
     if (m_iAdBanner && m_iAdBanner->isBannerLoaded())
@@ -139,7 +139,8 @@ void BannerSlot::layout(const QRect &bounds, bool animated)
     const int reduction = contentReduction();
     if (m_qzAdBanner) {
         m_qzAdBanner->setOrientation(Device::current().orientation());
-        const int h = int(m_qzAdBanner->getBannerHeightForOrientation(Device::current().orientation()));
+        const int h =
+            int(m_qzAdBanner->getBannerHeightForOrientation(Device::current().orientation()));
         const int y = reduction > 0 ? bounds.bottom() + 1 - h : bounds.bottom() + 1;
         // Centred on the view's middle.
         const QRect frame(bounds.left() + (bounds.width() - m_qzAdBanner->width()) / 2, y,

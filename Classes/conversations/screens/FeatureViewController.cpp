@@ -136,11 +136,11 @@ void FeatureViewController::loadView()
     m_adSlot = new BannerSlot(this, style, [this](bool) { layoutToBounds(); });
     m_adSlot->create();
     NotificationCenter::defaultCenter().removeObserver(this, QzAdManager::kRenewNotification);
-    NotificationCenter::defaultCenter().addObserver(
-        this, QzAdManager::kRenewNotification, [this](const Notification &) {
-            if (m_adSlot)
-                m_adSlot->renew();
-        });
+    NotificationCenter::defaultCenter().addObserver(this, QzAdManager::kRenewNotification,
+                                                    [this](const Notification &) {
+                                                        if (m_adSlot)
+                                                            m_adSlot->renew();
+                                                    });
     layoutToBounds();
 }
 
@@ -165,7 +165,9 @@ void FeatureViewController::showInterstitial(Orientation orientation)
         return;
     m_interstitial = InterstitialView::showInterstitial(
         view(), orientation, [] { return Settings::sharedInstance().featureInterstitials(); },
-        [](const QVariantList &names) { Settings::sharedInstance().setFeatureInterstitials(names); });
+        [](const QVariantList &names) {
+            Settings::sharedInstance().setFeatureInterstitials(names);
+        });
     if (m_interstitial)
         connect(m_interstitial, &InterstitialView::dismissed, this,
                 [this] { m_interstitial = nullptr; });

@@ -9,9 +9,9 @@
 #include "platform/ui/navigation/BarButtonItem.h"
 #include "platform/ui/navigation/ViewController.h"
 
-#include <QList>
 #include "BannerSlot.h"
 #include "InterstitialView.h"
+#include <QList>
 
 #include "Classes/shell/ads/AdHostScreen.h"
 

@@ -15,10 +15,10 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Scheduler.h"
 #include "platform/ui/app/Application.h"
-#include "platform/ui/tables/TableStateView.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/TableStateView.h"
 
 using namespace Qt::StringLiterals;
 
@@ -90,8 +90,7 @@ void HeaderControllerExt::viewWillDisappear(bool animated)
     interstitialDismiss();
 }
 
-void HeaderControllerExt::willRotateToInterfaceOrientation(Orientation orientation,
-                                                           double duration)
+void HeaderControllerExt::willRotateToInterfaceOrientation(Orientation orientation, double duration)
 {
     HeaderController::willRotateToInterfaceOrientation(orientation, duration);
     if (m_adSlot)
@@ -114,7 +113,9 @@ void HeaderControllerExt::showInterstitial(Orientation orientation)
         return;
     m_interstitial = InterstitialView::showInterstitial(
         view(), orientation, [] { return Settings::sharedInstance().headerInterstitials(); },
-        [](const QVariantList &names) { Settings::sharedInstance().setHeaderInterstitials(names); });
+        [](const QVariantList &names) {
+            Settings::sharedInstance().setHeaderInterstitials(names);
+        });
     if (m_interstitial)
         connect(m_interstitial, &InterstitialView::dismissed, this,
                 [this] { m_interstitial = nullptr; });

@@ -90,7 +90,12 @@ bool InterstitialView::eventFilter(QObject *watched, QEvent *event)
                    static_cast<QChildEvent *>(event)->child() != this) {
             // The new child is raised by its maker after this; go back on top once it has.
             QMetaObject::invokeMethod(
-                this, [this] { if (!m_dismissed) raise(); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    if (!m_dismissed)
+                        raise();
+                },
+                Qt::QueuedConnection);
         }
     }
     return QWidget::eventFilter(watched, event);

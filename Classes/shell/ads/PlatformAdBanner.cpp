@@ -47,8 +47,8 @@ QSize PlatformAdBanner::sizeFromContentSizeIdentifier(ContentSize size)
     return size == ContentSize::Landscape ? QSize(480, 32) : QSize(320, 50);
 }
 
-PlatformAdBanner::ContentSize PlatformAdBanner::contentSizeForOrientation(
-    Device::Orientation orientation)
+PlatformAdBanner::ContentSize
+PlatformAdBanner::contentSizeForOrientation(Device::Orientation orientation)
 {
     return Device::isLandscape(orientation) ? ContentSize::Landscape : ContentSize::Portrait;
 }

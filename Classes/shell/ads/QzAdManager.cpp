@@ -178,9 +178,8 @@ void QzAdManager::logProviderFailure()
     std::lock_guard lock(m_providerLock);
     m_providerLastResponse = Clock::current().now();
     std::shared_ptr<Reachability> reachability = Settings::sharedInstance().reachability();
-    const Reachability::NetworkStatus status = reachability
-                                                   ? reachability->currentReachabilityStatus()
-                                                   : Reachability::networkStatus();
+    const Reachability::NetworkStatus status =
+        reachability ? reachability->currentReachabilityStatus() : Reachability::networkStatus();
     // Going offline never counts against a network.
     if (status != Reachability::NotReachable)
         ++m_providerFailCount;
@@ -200,14 +199,16 @@ void QzAdManager::checkProviderStatus()
         const QString provider = m_adProviders.value(m_currentProviderIndex);
         bool stalled = false;
         if (hostScreenOnTop() && provider != kNexage) {
-            stalled = (m_providerViewIssued && !m_providerLastResponse) ||
-                      (m_providerLastResponse &&
-                       secondsSince(*m_providerLastResponse) >= kStallInterval);
+            stalled =
+                (m_providerViewIssued && !m_providerLastResponse) ||
+                (m_providerLastResponse && secondsSince(*m_providerLastResponse) >= kStallInterval);
         }
         const bool failed = m_providerFailCount > kMaximumFailures;
         if (stalled || failed || provider == kNexage) {
             qInfo().noquote() << "Ads: leaving" << provider
-                              << (stalled ? "(stalled)" : failed ? "(failed)" : "(never reports)");
+                              << (stalled  ? "(stalled)"
+                                  : failed ? "(failed)"
+                                           : "(never reports)");
             rotateProviderWithReset(false);
             m_backupStartTime = Clock::current().now();
         } else if (m_currentProviderIndex != 0 && m_backupStartTime &&

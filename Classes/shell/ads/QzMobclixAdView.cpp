@@ -2,9 +2,10 @@
 
 #include "platform/services/AdNetworkSdk.h"
 
-QzMobclixAdView::QzMobclixAdView(const QRect &parentFrame, Orientation orientation, QzAdViewDelegate *delegate,
-           const QString &positionName, QWidget *parent)
-    : NetworkAdView({kProviderWord, &AdNetworkSdk::mobclix(), kRefreshInterval, Presentation::FromHost, false},
+QzMobclixAdView::QzMobclixAdView(const QRect &parentFrame, Orientation orientation,
+                                 QzAdViewDelegate *delegate, const QString &positionName,
+                                 QWidget *parent)
+    : NetworkAdView({kProviderWord, &AdNetworkSdk::mobclix(), kRefreshInterval,
+                     Presentation::FromHost, false},
                     parentFrame, orientation, delegate, positionName, parent)
-{
-}
+{}

@@ -2,7 +2,8 @@
 
 #include "NetworkAdView.h"
 
-// The banner view of the "mobclix" network's phone banner (320 x 50); its touch-through page is shown from the host's screen. Main thread only.
+// The banner view of the "mobclix" network's phone banner (320 x 50); its touch-through page is
+// shown from the host's screen. Main thread only.
 class QzMobclixAdView : public NetworkAdView
 {
     Q_OBJECT
@@ -13,5 +14,5 @@ public:
     static constexpr double kRefreshInterval = 30.0;
 
     QzMobclixAdView(const QRect &parentFrame, Orientation orientation, QzAdViewDelegate *delegate,
-         const QString &positionName, QWidget *parent = nullptr);
+                    const QString &positionName, QWidget *parent = nullptr);
 };

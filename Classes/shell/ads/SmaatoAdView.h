@@ -2,7 +2,8 @@
 
 #include "NetworkAdView.h"
 
-// The banner view of the "smaato" network's standard banner; its landing page is handed to the host to show and close. Main thread only.
+// The banner view of the "smaato" network's standard banner; its landing page is handed to the host
+// to show and close. Main thread only.
 class SmaatoAdView : public NetworkAdView
 {
     Q_OBJECT
@@ -13,5 +14,5 @@ public:
     static constexpr double kRefreshInterval = 30.0;
 
     SmaatoAdView(const QRect &parentFrame, Orientation orientation, QzAdViewDelegate *delegate,
-         const QString &positionName, QWidget *parent = nullptr);
+                 const QString &positionName, QWidget *parent = nullptr);
 };

@@ -1,7 +1,7 @@
 #include "QZLocationMgr.h"
 
-#include "LocationHooks.h"
 #include "Classes/shell/settings/Settings.h"
+#include "LocationHooks.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QDebug>
@@ -30,7 +30,8 @@ double leadingNumber(const QString &text)
 // A server-initialised setting's number, or `fallback` when the server sent none.
 double initializedNumber(const char *name, double fallback)
 {
-    const QString text = Settings::sharedInstance().getInitializedSettingForKey(QLatin1String(name));
+    const QString text =
+        Settings::sharedInstance().getInitializedSettingForKey(QLatin1String(name));
     return text.isNull() ? fallback : leadingNumber(text);
 }
 

@@ -3,10 +3,10 @@
 #include "ApiRequestDelegate.h"
 #include "ApiRequestError.h"
 #include "AppXMLResponse.h"
-#include "Classes/shell/settings/Configuration.h"
 #include "Classes/shell/errors/ErrorHandler.h"
-#include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/shell/settings/Configuration.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Localizer.h"
 

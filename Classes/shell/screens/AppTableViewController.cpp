@@ -4,8 +4,8 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/navigation/BarButtonItem.h"
 #include "platform/ui/media/URLImageView.h"
+#include "platform/ui/navigation/BarButtonItem.h"
 
 AppTableViewController::AppTableViewController(TableView::Style style, QObject *parent)
     : TableViewController(style, parent)

@@ -1,11 +1,11 @@
 #pragma once
 
 // TableViewController.h uses the search display and its bar inline.
+#include "platform/ui/media/URLImageView.h"
 #include "platform/ui/navigation/BarButtonItem.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableViewController.h"
-#include "platform/ui/media/URLImageView.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,18 +1,18 @@
 #include "KolvoController.h"
 
-#include "Classes/shell/styles/HiResImage.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/styles/HiResImage.h"
 #include "Classes/shell/styles/Themer.h"
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/app/ApplicationWindow.h"
+#include "platform/ui/media/URLImageView.h"
 #include "platform/ui/styles/InnerShadowStyle.h"
 #include "platform/ui/styles/ShapeStyle.h"
 #include "platform/ui/styles/SolidBorderStyle.h"
 #include "platform/ui/styles/SolidFillStyle.h"
 #include "platform/ui/styles/StyledView.h"
-#include "platform/ui/media/URLImageView.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include "KolvoControllerDelegate.h"
 
-#include "platform/ui/styles/StyledView.h"
 #include "platform/ui/media/URLImageView.h"
 #include "platform/ui/navigation/ViewController.h"
+#include "platform/ui/styles/StyledView.h"
 
 #include <QPointer>
 #include <QRect>

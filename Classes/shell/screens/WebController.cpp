@@ -1,8 +1,8 @@
 #include "WebController.h"
 
 #include "platform/foundation/Device.h"
-#include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/media/WebView.h"
+#include "platform/ui/navigation/Navigator.h"
 
 #include <QDebug>
 

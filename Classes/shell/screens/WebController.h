@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/navigation/ViewController.h"
 #include "platform/ui/media/WebViewDelegate.h"
+#include "platform/ui/navigation/ViewController.h"
 
 #include <QPointer>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #include "Themer.h"
 
-#include "HiResImage.h"
 #include "Classes/shell/settings/Settings.h"
+#include "HiResImage.h"
 
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/NotificationCenter.h"

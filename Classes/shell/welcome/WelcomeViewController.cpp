@@ -316,10 +316,10 @@ void WelcomeViewController::authTokenRequestTimedOut()
 void WelcomeViewController::showAuthError()
 {
     if (pushTypesEnabled())
-        displayError(
-            nullptr,
-            messageWithClientName(Localizer::localizedString(u"cant_get_auth_token_push_notification"_s)),
-            QString());
+        displayError(nullptr,
+                     messageWithClientName(
+                         Localizer::localizedString(u"cant_get_auth_token_push_notification"_s)),
+                     QString());
     else
         displayError(
             nullptr,
@@ -543,7 +543,8 @@ void WelcomeViewController::forgotPasswordComplete(ApiRequest *request)
 
 // Requests' callbacks.
 
-bool WelcomeViewController::handledApiRequestError(ApiRequest *request, const ApiRequestError &error)
+bool WelcomeViewController::handledApiRequestError(ApiRequest *request,
+                                                   const ApiRequestError &error)
 {
     const QString code = error.apiErrorCode().toLower();
     if (code == u"no_numbers_available"_s)
@@ -613,7 +614,8 @@ void WelcomeViewController::displayError(const KolvoError *error, const QString 
 
     QString shownMessage;
     if (error && error->domain().compare(NetworkError::kURLErrorDomain, Qt::CaseInsensitive) == 0)
-        shownMessage = messageWithClientName(Localizer::localizedString(u"internet_error_at_startup"_s));
+        shownMessage =
+            messageWithClientName(Localizer::localizedString(u"internet_error_at_startup"_s));
     else if (error && !error->localizedDescription().isEmpty())
         shownMessage = error->localizedDescription();
     else if (!message.isEmpty())

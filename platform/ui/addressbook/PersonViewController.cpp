@@ -40,9 +40,9 @@ QLabel *personSectionTitle(const QString &text, QWidget *parent)
 
 // The values the form's rows hold, in order; an emptied row drops its value, a row that was
 // there keeps the identifier of its value, the spare row adds a value.
-QList<AddressBookStringValue>
-valuesOfRows(const QList<PersonViewController::ValueRow> &rows,
-             const QList<AddressBookStringValue> &original, const QString &defaultLabel)
+QList<AddressBookStringValue> valuesOfRows(const QList<PersonViewController::ValueRow> &rows,
+                                           const QList<AddressBookStringValue> &original,
+                                           const QString &defaultLabel)
 {
     QList<AddressBookStringValue> values;
     for (qsizetype i = 0; i < rows.size(); ++i) {
@@ -68,7 +68,8 @@ PersonViewController::PersonViewController(AddressBook *book, QObject *parent)
     setTitle(Localizer::localizedString(u"Info"_s));
     m_editItem = BarButtonItem::systemItem(BarButtonItem::SystemItem::Edit, this);
     connect(m_editItem, &BarButtonItem::triggered, this, [this] { setEditing(true); });
-    m_saveItem = new BarButtonItem(Localizer::localizedString(u"Save"_s), BarButtonItem::Style::Done, this);
+    m_saveItem =
+        new BarButtonItem(Localizer::localizedString(u"Save"_s), BarButtonItem::Style::Done, this);
     connect(m_saveItem, &BarButtonItem::triggered, this, [this] { save(); });
     m_cancelItem = BarButtonItem::systemItem(BarButtonItem::SystemItem::Cancel, this);
     connect(m_cancelItem, &BarButtonItem::triggered, this, &PersonViewController::cancelEditing);
@@ -192,17 +193,16 @@ QStringList PersonViewController::cardLines() const
     if (!m_cardValues)
         return lines;
     for (int i = 0; i < m_cardValues->count(); ++i) {
-        const QList<QLabel *> labels =
-            m_cardValues->itemAt(i)->widget()->findChildren<QLabel *>();
+        const QList<QLabel *> labels = m_cardValues->itemAt(i)->widget()->findChildren<QLabel *>();
         if (labels.size() == 2)
             lines << labels[0]->text() + u"  "_s + labels[1]->text();
     }
     return lines;
 }
 
-PersonViewController::ValueRow PersonViewController::addValueRow(QBoxLayout *section,
-                                                                 const AddressBookStringValue &value,
-                                                                 const QString &valuePlaceholder)
+PersonViewController::ValueRow
+PersonViewController::addValueRow(QBoxLayout *section, const AddressBookStringValue &value,
+                                  const QString &valuePlaceholder)
 {
     auto *row = new QWidget;
     auto *rowLayout = new QHBoxLayout(row);
@@ -413,6 +413,7 @@ void PersonViewController::cancelEditing()
 void PersonViewController::refuse(const QString &what)
 {
     qWarning().noquote() << "PersonViewController:" << what;
-    auto *alert = new AlertView(Localizer::localizedString(u"Not Saved"_s), what, nullptr, Localizer::localizedString(u"OK"_s));
+    auto *alert = new AlertView(Localizer::localizedString(u"Not Saved"_s), what, nullptr,
+                                Localizer::localizedString(u"OK"_s));
     alert->show();
 }

@@ -7,8 +7,7 @@
 
 UnknownPersonViewController::UnknownPersonViewController(AddressBook *book, QObject *parent)
     : PersonViewController(book, parent)
-{
-}
+{}
 
 UnknownPersonViewControllerDelegate *UnknownPersonViewController::delegate() const
 {

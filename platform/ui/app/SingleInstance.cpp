@@ -42,7 +42,9 @@ std::optional<QString> decodeLink(const QByteArray &bytes)
 // Whether `path` is a folder (not a link to one) that this user owns and alone may enter.
 bool isPrivateLinkFolder(const QString &path)
 {
-    struct stat info{};
+    struct stat info
+    {
+    };
     if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
         return false;
     return S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 07777) == 0700;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/app/DelegateLifetime.h"
 #include "LauncherItem.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 class LauncherView;
 

@@ -46,9 +46,9 @@ protected:
             return;
         // One glass bar across every wheel, as tall as the first wheel's rows.
         const QRect band = m_picker->selectionBandForComponent(0);
-        const QRectF bar = QRectF(frameMarginLeft(), band.top(),
-                                  width() - 2 * frameMarginLeft(), band.height())
-                               .adjusted(0, -1, 0, 1);
+        const QRectF bar =
+            QRectF(frameMarginLeft(), band.top(), width() - 2 * frameMarginLeft(), band.height())
+                .adjusted(0, -1, 0, 1);
         QLinearGradient glass(0, bar.top(), 0, bar.bottom());
         glass.setColorAt(0, QColor(236, 240, 252, 80));
         glass.setColorAt(0.5, QColor(200, 210, 236, 55));

@@ -184,7 +184,8 @@ void PickerWheel::paintEvent(QPaintEvent *event)
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const int first = std::max(0, int(std::floor(m_offset - height() / 2.0 / m_rowHeight)) - 1);
-    const int last = std::min(count() - 1, int(std::ceil(m_offset + height() / 2.0 / m_rowHeight)) + 1);
+    const int last =
+        std::min(count() - 1, int(std::ceil(m_offset + height() / 2.0 / m_rowHeight)) + 1);
     for (int row = first; row <= last; ++row) {
         if (m_views.at(row))
             continue;

@@ -124,13 +124,12 @@ void ScrollView::setAdjustsForKeyboard(bool adjusts)
     }
     // Keyboard notifications are posted on the main thread, where the view lives.
     QPointer<ScrollView> self(this);
-    center.addObserver(this, Keyboard::willShowNotification(),
-                       [self](const Notification &notification) {
-                           if (self)
-                               self->keyboardChanged(
-                                   notification.userInfo.value(QStringLiteral("bounds")).toRect(),
-                                   true);
-                       });
+    center.addObserver(
+        this, Keyboard::willShowNotification(), [self](const Notification &notification) {
+            if (self)
+                self->keyboardChanged(
+                    notification.userInfo.value(QStringLiteral("bounds")).toRect(), true);
+        });
     center.addObserver(this, Keyboard::willHideNotification(), [self](const Notification &) {
         if (self)
             self->keyboardChanged({}, false);

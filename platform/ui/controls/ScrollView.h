@@ -10,10 +10,10 @@
 class QVariantAnimation;
 
 // A plain vertical scroll view: a content view taller than the frame, moved by the mouse wheel
-// (a notch is a line; a touchpad's pixels are pixels), by the keyboard (arrows a line, Page Up/Down and space a page, Home/End the ends) and by a
-// vertical drag that starts on the content (not on a control that takes the press). Screens
-// put their subviews on contentView() in content coordinates and set the content size, or let
-// sizeContentToFit() take the bottom of the lowest subview.
+// (a notch is a line; a touchpad's pixels are pixels), by the keyboard (arrows a line, Page Up/Down
+// and space a page, Home/End the ends) and by a vertical drag that starts on the content (not on a
+// control that takes the press). Screens put their subviews on contentView() in content coordinates
+// and set the content size, or let sizeContentToFit() take the bottom of the lowest subview.
 //
 // The content inset adds room around the content that can be scrolled to; with
 // setAdjustsForKeyboard the bottom inset follows the part of the view that the keyboard covers,

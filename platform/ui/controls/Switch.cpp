@@ -79,7 +79,8 @@ void Switch::setKnob(qreal position)
 void Switch::slideKnobTo(qreal position, bool animated)
 {
     stopSlide();
-    if (!animated || Animation::durationsDisabled() || !isVisible() || qFuzzyCompare(m_knob, position)) {
+    if (!animated || Animation::durationsDisabled() || !isVisible() ||
+        qFuzzyCompare(m_knob, position)) {
         setKnob(position);
         return;
     }

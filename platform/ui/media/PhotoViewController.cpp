@@ -1,7 +1,7 @@
 #include "PhotoViewController.h"
 
-#include "platform/ui/controls/PagingScrollView.h"
 #include "URLImageView.h"
+#include "platform/ui/controls/PagingScrollView.h"
 
 #include <QLabel>
 #include <QResizeEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/controls/PagingScrollViewDataSource.h"
 #include "PhotoSource.h"
+#include "platform/ui/controls/PagingScrollViewDataSource.h"
 #include "platform/ui/navigation/ViewController.h"
 
 #include <QImage>

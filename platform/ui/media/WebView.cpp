@@ -35,9 +35,9 @@ void WebView::setDelegate(WebViewDelegate *delegate)
 
 QString WebView::withoutScripts(const QString &html)
 {
-    static const QRegularExpression blocks(
-        QStringLiteral("<script\\b[^>]*>.*?(</script\\s*>|$)"),
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression blocks(QStringLiteral("<script\\b[^>]*>.*?(</script\\s*>|$)"),
+                                           QRegularExpression::CaseInsensitiveOption |
+                                               QRegularExpression::DotMatchesEverythingOption);
     // Style blocks stay: they run nothing, and whatever they name to fetch goes through
     // loadResource, which fetches nothing.
     // Event-handler attributes would do nothing here, but they are not kept either.

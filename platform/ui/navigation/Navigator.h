@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/app/ScreenSnapshot.h"
 #include "URLAction.h"
 #include "URLMap.h"
+#include "platform/ui/app/ScreenSnapshot.h"
 
 #include <QHash>
 #include <QObject>

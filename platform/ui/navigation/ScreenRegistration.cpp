@@ -24,16 +24,15 @@ QString initializerOf(const QString &pattern)
 
 } // namespace
 
-bool screen_registration::map(const void *owner, const QString &pattern,
-                              const QString &className, ViewControllerRegistry::Factory factory,
-                              const ScreenRoute &route)
+bool screen_registration::map(const void *owner, const QString &pattern, const QString &className,
+                              ViewControllerRegistry::Factory factory, const ScreenRoute &route)
 {
     URLMap &urlMap = Navigator::sharedInstance().urlMap();
     std::lock_guard guard(urlMap.lock());
-    const bool mapped = route.kind == ScreenKind::Modal
-                            ? urlMap.fromModalViewController(owner, pattern, className)
-                            : urlMap.fromSharedViewController(owner, pattern, className,
-                                                              route.parentURL);
+    const bool mapped =
+        route.kind == ScreenKind::Modal
+            ? urlMap.fromModalViewController(owner, pattern, className)
+            : urlMap.fromSharedViewController(owner, pattern, className, route.parentURL);
     if (!mapped) {
         qWarning() << "registerScreen: refused" << className << "at" << pattern;
         return false;

@@ -33,8 +33,7 @@ struct ScreenRoute
 
 // The name the navigator and the persisted screens know the class by. A class without its own
 // Q_OBJECT would answer its base's name, so such a class is refused at compile time.
-template <typename Screen>
-QString screenClassName()
+template <typename Screen> QString screenClassName()
 {
     static_assert(std::is_base_of_v<ViewController, Screen>, "a screen is a ViewController");
     static_assert(std::is_same_v<decltype(&Screen::qt_metacall),

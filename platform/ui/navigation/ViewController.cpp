@@ -1,14 +1,14 @@
 #include "ViewController.h"
 
-#include "platform/ui/app/Animation.h"
-#include "platform/ui/app/Application.h"
-#include "platform/ui/app/ApplicationWindow.h"
 #include "BarButtonItem.h"
-#include "platform/ui/app/Keyboard.h"
 #include "NavigationController.h"
 #include "NavigationItem.h"
 #include "TabBarController.h"
 #include "TabBarItem.h"
+#include "platform/ui/app/Animation.h"
+#include "platform/ui/app/Application.h"
+#include "platform/ui/app/ApplicationWindow.h"
+#include "platform/ui/app/Keyboard.h"
 
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"

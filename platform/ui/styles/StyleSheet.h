@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/app/ControlState.h"
 #include "Shape.h"
 #include "Style.h"
+#include "platform/ui/app/ControlState.h"
 
 #include <QColor>
 #include <QFont>

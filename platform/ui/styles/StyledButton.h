@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/app/ControlState.h"
 #include "Style.h"
+#include "platform/ui/app/ControlState.h"
 
 #include <QAbstractButton>
 #include <QImage>

@@ -7,8 +7,6 @@
 // bar over a table and shows the results of a second data source. ImageLoader and URLImageView
 // load the cells' pictures by URL.
 
-#include "platform/ui/controls/ActivityIndicatorView.h"
-#include "platform/ui/media/ImageLoader.h"
 #include "IndexPath.h"
 #include "ListDataSource.h"
 #include "Model.h"
@@ -52,4 +50,6 @@
 #include "TableViewDelegate.h"
 #include "TableWidgetCell.h"
 #include "TableWidgetItem.h"
+#include "platform/ui/controls/ActivityIndicatorView.h"
+#include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/media/URLImageView.h"

@@ -1,8 +1,8 @@
 #include "TableActivityItemCell.h"
 
+#include "TableActivityItem.h"
 #include "platform/ui/controls/ActivityIndicatorView.h"
 #include "platform/ui/styles/StyleSheet.h"
-#include "TableActivityItem.h"
 
 #include <QFontMetrics>
 #include <QLabel>

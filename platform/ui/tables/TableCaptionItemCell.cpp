@@ -1,7 +1,7 @@
 #include "TableCaptionItemCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableCaptionItem.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QLabel>
 

@@ -1,7 +1,7 @@
 #include "TableControlCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableControlItem.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include "TableView.h"
 

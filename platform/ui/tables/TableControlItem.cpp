@@ -1,8 +1,8 @@
 #include "TableControlItem.h"
 
-#include "platform/ui/controls/Switch.h"
 #include "TableDataSource.h"
 #include "TableView.h"
+#include "platform/ui/controls/Switch.h"
 
 #include <QApplication>
 

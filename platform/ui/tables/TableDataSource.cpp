@@ -6,8 +6,6 @@
 #include "TableCaptionItemCell.h"
 #include "TableControlCell.h"
 #include "TableControlItem.h"
-#include "TableWidgetCell.h"
-#include "TableWidgetItem.h"
 #include "TableImageItem.h"
 #include "TableImageItemCell.h"
 #include "TableLongTextItem.h"
@@ -18,6 +16,8 @@
 #include "TableSubtitleItemCell.h"
 #include "TableTextItemCell.h"
 #include "TableView.h"
+#include "TableWidgetCell.h"
+#include "TableWidgetItem.h"
 
 namespace {
 

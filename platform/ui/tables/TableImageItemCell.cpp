@@ -1,8 +1,8 @@
 #include "TableImageItemCell.h"
 
-#include "platform/ui/media/ImageLoader.h"
 #include "TableImageItem.h"
 #include "TableRightImageItem.h"
+#include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/media/URLImageView.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "TableLongTextItemCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableLongTextItem.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QFontMetrics>
 #include <QLabel>

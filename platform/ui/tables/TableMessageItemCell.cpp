@@ -1,8 +1,8 @@
 #include "TableMessageItemCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableMessageItem.h"
 #include "platform/ui/media/URLImageView.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QFontMetrics>
 #include <QLabel>

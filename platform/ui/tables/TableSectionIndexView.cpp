@@ -1,7 +1,7 @@
 #include "TableSectionIndexView.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableView.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QMouseEvent>
 #include <QPainter>

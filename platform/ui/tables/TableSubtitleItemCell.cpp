@@ -1,8 +1,8 @@
 #include "TableSubtitleItemCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableSubtitleItem.h"
 #include "platform/ui/media/URLImageView.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QFontMetrics>
 #include <QLabel>

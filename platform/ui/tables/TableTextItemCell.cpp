@@ -1,9 +1,9 @@
 #include "TableTextItemCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "TableButtonItem.h"
 #include "TableLinkItem.h"
 #include "TableStyledButtonItem.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QLabel>
 #include <QPainter>

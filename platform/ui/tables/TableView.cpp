@@ -1,11 +1,11 @@
 #include "TableView.h"
 
-#include "platform/ui/app/Animation.h"
-#include "platform/ui/styles/StyleSheet.h"
 #include "SearchBar.h"
 #include "TableSectionIndexView.h"
 #include "TableViewCell.h"
 #include "TableViewDelegate.h"
+#include "platform/ui/app/Animation.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QApplication>
 #include <QLabel>

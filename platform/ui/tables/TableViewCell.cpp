@@ -1,7 +1,7 @@
 #include "TableViewCell.h"
 
-#include "platform/ui/styles/StyleSheet.h"
 #include "platform/ui/media/URLImageView.h"
+#include "platform/ui/styles/StyleSheet.h"
 
 #include <QLabel>
 #include <QPainter>

@@ -2,10 +2,6 @@
 
 #include <QApplication>
 
-#include "platform/ui/navigation/BarButtonItem.h"
-#include "platform/ui/navigation/LayoutView.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/navigation/Navigator.h"
 #include "SearchBar.h"
 #include "SearchDisplayController.h"
 #include "TableDataSource.h"
@@ -13,6 +9,10 @@
 #include "TableSectionIndexView.h"
 #include "TableStateView.h"
 #include "TableViewCell.h"
+#include "platform/ui/navigation/BarButtonItem.h"
+#include "platform/ui/navigation/LayoutView.h"
+#include "platform/ui/navigation/NavigationItem.h"
+#include "platform/ui/navigation/Navigator.h"
 
 #include "platform/foundation/MainThread.h"
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "platform/ui/app/DelegateLifetime.h"
 #include "IndexPath.h"
 #include "TableViewDataSource.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QString>
 

@@ -119,8 +119,8 @@ QString decodeEntities(const QString &text)
 QHash<QString, QString> parseAttributes(const QString &text)
 {
     QHash<QString, QString> attributes;
-    auto it = attributePattern().globalMatch(text, 0, QRegularExpression::NormalMatch,
-                                             kCheckedSubject);
+    auto it =
+        attributePattern().globalMatch(text, 0, QRegularExpression::NormalMatch, kCheckedSubject);
     while (it.hasNext()) {
         const auto match = it.next();
         const QString value = match.capturedStart(2) >= 0 ? match.captured(2) : match.captured(3);

@@ -251,8 +251,8 @@ void TextField::keyPressEvent(QKeyEvent *event)
         }
         const int position = hasSelectedText() ? selectionStart() : cursorPosition();
         if (typed.size() == 1 && typed.at(0).isLower() && wantsCapitalAt(position)) {
-            QKeyEvent capital(event->type(), event->key(), event->modifiers(),
-                              typed.toUpper(), event->isAutoRepeat(), ushort(event->count()));
+            QKeyEvent capital(event->type(), event->key(), event->modifiers(), typed.toUpper(),
+                              event->isAutoRepeat(), ushort(event->count()));
             QLineEdit::keyPressEvent(&capital);
             event->setAccepted(capital.isAccepted());
             return;
@@ -317,8 +317,7 @@ void TextField::followReturnChain()
         if (next->isEnabled() && next->becomeFirstResponder())
             return;
     }
-    if (!m_nextField && m_chained &&
-        m_traits.returnKeyType == TextInputTraits::ReturnKeyType::Done)
+    if (!m_nextField && m_chained && m_traits.returnKeyType == TextInputTraits::ReturnKeyType::Done)
         resignFirstResponder();
 }
 

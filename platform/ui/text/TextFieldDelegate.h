@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/ui/app/DelegateLifetime.h"
 #include "TextRange.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QString>
 

@@ -1,12 +1,12 @@
 #include "TokenField.h"
 
+#include "TokenFieldDelegate.h"
+#include "TokenLabelSource.h"
+#include "TokenView.h"
 #include "platform/ui/app/Keyboard.h"
 #include "platform/ui/tables/TableDataSource.h"
 #include "platform/ui/tables/TableTextItem.h"
 #include "platform/ui/tables/TableView.h"
-#include "TokenFieldDelegate.h"
-#include "TokenLabelSource.h"
-#include "TokenView.h"
 
 #include <QKeyEvent>
 

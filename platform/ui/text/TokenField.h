@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/tables/TableItem.h"
-#include "platform/ui/tables/TableViewDelegate.h"
 #include "TextField.h"
 #include "TokenView.h"
+#include "platform/ui/tables/TableItem.h"
+#include "platform/ui/tables/TableViewDelegate.h"
 
 #include <QList>
 #include <QPointer>
