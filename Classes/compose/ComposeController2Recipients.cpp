@@ -356,12 +356,8 @@ void ComposeController2::addContact(const TableItemPtr &object)
     NavigationController *stack = navigationController();
     if (destination.isEmpty() || !stack)
         return;
-    AddressBookPerson person;
-    person.phones.append({u"mobile"_s, KolvoAdditions::stringAsPhoneNumber(destination)});
-    auto *screen = new UnknownPersonViewController;
-    screen->setDelegate(this);
-    screen->setDisplayedPerson(person);
-    screen->setAllowsAddingToAddressBook(true);
+    auto *screen = UnknownPersonViewController::forPhoneNumber(
+        KolvoAdditions::stringAsPhoneNumber(destination), this);
     m_unknownPerson = screen;
     stack->pushViewController(screen, true);
 }

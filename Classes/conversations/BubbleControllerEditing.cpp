@@ -345,12 +345,8 @@ void BubbleController::addToContacts()
     NavigationController *stack = navigationController();
     if (destination.isEmpty() || !stack)
         return;
-    AddressBookPerson person;
-    person.phones.append({u"mobile"_s, KolvoAdditions::stringAsPhoneNumber(destination)});
-    auto *screen = new UnknownPersonViewController;
-    screen->setDelegate(this);
-    screen->setDisplayedPerson(person);
-    screen->setAllowsAddingToAddressBook(true);
+    auto *screen = UnknownPersonViewController::forPhoneNumber(
+        KolvoAdditions::stringAsPhoneNumber(destination), this);
     stack->pushViewController(screen, true);
 }
 

@@ -20,6 +20,19 @@ void UnknownPersonViewController::setDelegate(UnknownPersonViewControllerDelegat
     m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
 }
 
+UnknownPersonViewController *
+UnknownPersonViewController::forPhoneNumber(const QString &phone,
+                                            UnknownPersonViewControllerDelegate *delegate)
+{
+    AddressBookPerson person;
+    person.phones.append({QStringLiteral("mobile"), phone});
+    auto *screen = new UnknownPersonViewController;
+    screen->setDelegate(delegate);
+    screen->setDisplayedPerson(person);
+    screen->setAllowsAddingToAddressBook(true);
+    return screen;
+}
+
 void UnknownPersonViewController::setAllowsAddingToAddressBook(bool allows)
 {
     m_allowsAdding = allows;

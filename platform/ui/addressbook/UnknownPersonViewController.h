@@ -39,6 +39,10 @@ class UnknownPersonViewController : public PersonViewController
 public:
     // Writes to `book` (the shared book when null); the book must outlive the screen.
     explicit UnknownPersonViewController(AddressBook *book = nullptr, QObject *parent = nullptr);
+    // The screen for a number not in the book, with "Add to Contacts": its one phone value is
+    // `phone` (already in its display form) under the label "mobile".
+    static UnknownPersonViewController *
+    forPhoneNumber(const QString &phone, UnknownPersonViewControllerDelegate *delegate);
 
     UnknownPersonViewControllerDelegate *delegate() const;
     void setDelegate(UnknownPersonViewControllerDelegate *delegate);
