@@ -42,6 +42,11 @@ void TableControlItem::setControl(QWidget *control)
     m_control = control;
 }
 
+TableView *TableControlItem::hostTable() const
+{
+    return m_hostTable;
+}
+
 void TableControlItem::setHostTable(TableView *table)
 {
     m_hostTable = table;

@@ -32,7 +32,7 @@ public:
     void setControl(QWidget *control);
 
     // The table that last showed the row (set by the row's cell); not retained.
-    TableView *hostTable() const { return m_hostTable; }
+    TableView *hostTable() const;
     void setHostTable(TableView *table);
     // Scrolls the host table so that the whole row is on screen, which puts the control in a
     // cell; answers whether the row was found.
