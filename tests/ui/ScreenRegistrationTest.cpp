@@ -61,4 +61,22 @@ TEST_F(ScreenRegistrationTest, AMalformedPatternRegistersNothing)
     EXPECT_TRUE(map().patterns().isEmpty());
 }
 
+TEST_F(ScreenRegistrationTest, AClassRegisteredAloneOpensUnderAPatternAnOwnerMapsByName)
+{
+    registerScreenClass<NotesScreen>(
+        u"initWithNoteId:"_s,
+        [](const QString &id, const QVariantMap &) { return new NotesScreen(id); });
+    EXPECT_TRUE(map().patterns().isEmpty());
+
+    int menu = 0;
+    ASSERT_TRUE(map().fromSharedViewController(&menu, u"tt://menu/notes/(initWithNoteId:)"_s,
+                                               u"NotesScreen"_s));
+    const auto match = map().match(u"tt://menu/notes/7"_s);
+    ASSERT_TRUE(match.has_value());
+    std::unique_ptr<ViewController> made(ViewControllerRegistry::sharedInstance().create(
+        match->className, match->initializer, match->argument, {}));
+    ASSERT_NE(qobject_cast<NotesScreen *>(made.get()), nullptr);
+    EXPECT_EQ(static_cast<NotesScreen *>(made.get())->noteId, u"7"_s);
+}
+
 #include "ScreenRegistrationTest.moc"

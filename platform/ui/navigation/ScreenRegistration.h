@@ -62,3 +62,21 @@ bool registerScreen(const void *owner, const QString &pattern, Make make,
         -> ViewController * { return make(argument, query); },
         route);
 }
+
+// Registers a screen class without mapping a pattern: for screens whose patterns another screen
+// maps by class name while it lives (a menu and its sub-screens). `initializer` is the one the
+// owner's pattern names in its last component ("initWithCategory:"), empty for the plain one.
+//
+//   registerScreenClass<SoundsScreen>({}, [](const QString &, const QVariantMap &) {
+//       return new SoundsScreen();
+//   });
+template <typename Screen, typename Make>
+void registerScreenClass(const QString &initializer, Make make)
+{
+    static_assert(std::is_invocable_r_v<Screen *, Make &, const QString &, const QVariantMap &>,
+                  "the factory takes (argument, query) and answers the registered screen type");
+    ViewControllerRegistry::sharedInstance().registerClass(
+        screenClassName<Screen>(), initializer,
+        [make = std::move(make)](const QString &argument, const QVariantMap &query) mutable
+        -> ViewController * { return make(argument, query); });
+}
