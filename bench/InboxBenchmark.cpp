@@ -9,6 +9,7 @@
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"
 
+#include <QCoreApplication>
 #include <QTextStream>
 
 #include <sqlite3.h>
@@ -139,10 +140,24 @@ bool runInboxBenchmark(QTextStream &out)
     resetScreens();
     printFigures(out, "restore and the inbox's first painted frame", firstPaint);
 
+    // The search runs on its own worker: a keystroke costs the main thread the call, and the
+    // person waits until its rows are delivered.
+    const auto untilDelivered = [&] {
+        while (model.isSearching())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
     model.search(u"B"_s); // opens the search's connection, as the first keystroke does
-    const auto keystroke = timedRuns(kInboxRuns, [&] { model.search(u"message 4242 "_s); });
+    untilDelivered();
+    const auto keystroke = timedRuns(kInboxRuns, [&] {
+        model.search(u"message 4242 "_s);
+        untilDelivered();
+    });
     ok = ok && model.shownItems().size() == 1;
-    printFigures(out, "one search keystroke", keystroke);
+    printFigures(out, "one search keystroke until its rows show", keystroke);
+    const auto mainThreadShare = timedRuns(
+        kInboxRuns, [&] { model.search(u"message 4242 "_s); }, untilDelivered);
+    untilDelivered();
+    printFigures(out, "one search keystroke on the main thread", mainThreadShare);
     model.search(QString());
     if (!ok)
         out << "  a run did not give every thread\n";

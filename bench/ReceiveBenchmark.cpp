@@ -16,6 +16,7 @@
 #include "ThreadBenchmark.h"
 
 #include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/MessageStore.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/store/Database.h"
@@ -33,7 +34,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -94,6 +98,38 @@ std::pair<qint64, int> receivePass(const QVariantMap &root)
     timer.start();
     retriever->processMessages(root);
     return {timer.nsecsElapsed(), retriever->numInboundProcessed()};
+}
+
+// The longest time the main thread waits for the store's write lock, as a message the user sends
+// does (Sender::sendNewMessage), while a receive pass runs on another thread, as the network
+// thread runs it; answers that wait and the pass's time.
+std::pair<qint64, qint64> mainThreadWaitDuringPass(const QVariantMap &root)
+{
+    freshStore();
+    Settings::sharedInstance().setLastServerMessageId(0);
+    auto retriever = Retriever::retriever();
+    std::atomic<bool> done{false};
+    QElapsedTimer passTimer;
+    passTimer.start();
+    std::thread pass([&] {
+        retriever->processMessages(root);
+        done = true;
+    });
+    qint64 longest = 0;
+    while (!done) {
+        QElapsedTimer wait;
+        wait.start();
+        {
+            auto lock = MessageStore::writeLock();
+        }
+        longest = std::max(longest, wait.nsecsElapsed());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    pass.join();
+    const qint64 passTime = passTimer.nsecsElapsed();
+    // What the pass posted to the main thread.
+    QCoreApplication::processEvents();
+    return {longest, passTime};
 }
 
 struct PlainMessage
@@ -281,6 +317,18 @@ bool receiveBenchmark(QTextStream &out)
     for (const Figure *figure : {&storeStatements, &oneByOne, &together})
         out << "  pass / " << figure->name.leftJustified(36)
             << QString::number(double(pass.median()) / double(figure->median()), 'f', 2) << "\n";
+    Figure longestWait{u"main thread's longest wait for the write lock"_s, {}};
+    Figure passBeside{u"the pass beside it"_s, {}};
+    for (int run = 0; run < kRuns; ++run) {
+        const auto [wait, passTime] = mainThreadWaitDuringPass(root);
+        longestWait.runs.push_back(wait);
+        passBeside.runs.push_back(passTime);
+    }
+    out << "  while a pass runs on another thread, the main thread takes the write lock every "
+           "ms:\n";
+    for (const Figure *figure : {&longestWait, &passBeside})
+        out << "  " << figure->name.leftJustified(48) << ms(figure->min()) << " / "
+            << ms(figure->median()) << "\n";
     if (!ok)
         out << "  a run did not store every message\n";
     out.flush();

@@ -171,7 +171,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     TeravoxContact::removeOldTeravoxContact();
 
     m_components->restoreInbox(true);
-    if (m_components->inboxItemCount() == 0)
+    if (m_components->inboxUnfilteredCount() == 0)
         m_components->loadInboxFromDb();
 
     if (m_initialServerMessageId != 0 || !navigator.restoreViewControllers())

@@ -17,11 +17,6 @@ void ApplicationLaunchComponents::restoreInbox(bool deleteAfterRestore)
     HeaderDataSource::sharedInstance().restoreWithDeleteAfterRestore(deleteAfterRestore);
 }
 
-int ApplicationLaunchComponents::inboxItemCount() const
-{
-    return HeaderDataSource::sharedInstance().unfilteredCount();
-}
-
 void ApplicationLaunchComponents::loadInboxFromDb()
 {
     HeaderDataSource::sharedInstance().loadFromDb();

@@ -13,7 +13,6 @@ class ApplicationLaunchComponents : public LaunchComponents
 public:
     // The inbox model (HeaderDataSource).
     void restoreInbox(bool deleteAfterRestore) override;
-    int inboxItemCount() const override;
     void loadInboxFromDb() override;
     int inboxUnfilteredCount() const override;
     void saveInbox() override;

@@ -27,8 +27,6 @@ public:
     // Inbox model.
     // Reads the inbox archive and, when `deleteAfterRestore`, removes it.
     virtual void restoreInbox(bool deleteAfterRestore) { (void)deleteAfterRestore; }
-    // Rows the inbox model holds.
-    virtual int inboxItemCount() const { return 0; }
     virtual void loadInboxFromDb() {}
     // Threads in the store, whatever the inbox's filter.
     virtual int inboxUnfilteredCount() const { return 0; }

@@ -50,7 +50,6 @@ public:
     static constexpr int kToFieldHeight = 45;
     static constexpr int kSendBarHeight = 49;
     static constexpr double kLayoutDuration = 0.25;
-    static constexpr double kSendDelay = 0.25;
     static constexpr double kUpdateSendButtonDelay = 0.1;
     static constexpr double kRestoreTextDelay = 0.5;
     static const QString kVicinaSettingsURL;

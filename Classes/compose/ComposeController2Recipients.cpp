@@ -222,32 +222,19 @@ void ComposeController2::sendBarSend(SendBar *sendBar)
         }
     }
 
-    auto message = std::make_shared<KolvoMessage>();
-    message->setStatus(3);
-    message->setText(sendBar->textEditor()->text().trimmed());
-    message->setRecipients(recipients);
-    const std::shared_ptr<Sender> sender = Sender::sender();
-    sender->addMessage(message, nullptr, false);
-    // Owned by the operation, not the screen: the screen closes right away.
-    Scheduler::shared().performAfterDelay(kSendDelay, sender.get(),
-                                          [sender] { sender->addToQueue(); });
-
-    const int threadId = message->threadId();
+    const int threadId =
+        Sender::sendNewMessage(sendBar->textEditor()->text().trimmed(), recipients)->threadId();
     Navigator &navigator = Navigator::sharedInstance();
     ViewController *inbox = navigator.viewControllerForURL(u"tt://header"_s);
     if (inbox && m_initialThreadId.toInt() != threadId && threadId != 0) {
-        try {
-            NavigationController *stack = inbox->navigationController();
-            ViewController *thread =
-                stack ? navigator.viewControllerForURL(u"tt://thread/%1"_s.arg(threadId)) : nullptr;
-            if (thread) {
-                if (thread->navigationController() == stack)
-                    stack->popToViewController(thread, false);
-                else
-                    stack->pushViewController(thread, false);
-            }
-        } catch (const std::exception &) {
-            // The message is stored and queued; the screen closes all the same.
+        NavigationController *stack = inbox->navigationController();
+        ViewController *thread =
+            stack ? navigator.viewControllerForURL(u"tt://thread/%1"_s.arg(threadId)) : nullptr;
+        if (thread) {
+            if (thread->navigationController() == stack)
+                stack->popToViewController(thread, false);
+            else
+                stack->pushViewController(thread, false);
         }
         m_threadId = threadId;
     }

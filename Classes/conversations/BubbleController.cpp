@@ -454,15 +454,7 @@ void BubbleController::sendBarSend(SendBar *sendBar)
     sendBar->updateSendButton();
     hideKeyboard();
 
-    auto message = std::make_shared<KolvoMessage>();
-    message->setStatus(3);
-    message->setText(text);
-    message->setRecipients(m_recipients);
-    const std::shared_ptr<Sender> sender = Sender::sender();
-    sender->addMessage(message, nullptr, false);
-    // Owned by the operation, not the screen: closing the thread must not hold the send back.
-    Scheduler::shared().performAfterDelay(kSendDelay, sender.get(),
-                                          [sender] { sender->addToQueue(); });
+    Sender::sendNewMessage(text, m_recipients);
 }
 
 bool BubbleController::sendBarShouldResizeBy(SendBar *sendBar, int height)

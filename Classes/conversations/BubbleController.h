@@ -48,7 +48,6 @@ public:
     static constexpr int kBarHeight = 49;
     static constexpr int kToolbarHeight = 44;
     static constexpr int kHeaderHeight = 40;
-    static constexpr double kSendDelay = 0.25;
     static constexpr double kLayoutDuration = 0.25;
     static constexpr double kZoomFadeDuration = 0.5;
     // Rows measured at the bottom of the thread and on each side of a row coming on screen.

@@ -2,6 +2,7 @@
 
 #include "BubbleMarkup.h"
 
+#include "Classes/engine/KolvoMessage.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/styles/SystemFont.h"
@@ -39,7 +40,8 @@ BubbleGeometry BubbleGeometry::forItem(const BubbleItem &item)
 bool BubbleGeometry::hasBadge(const BubbleItem &item)
 {
     const BubbleMessage &message = item.message();
-    return !message.inbound && !message.systemMsg && message.status != 2;
+    return !message.inbound && !message.systemMsg &&
+           message.status != KolvoMessage::MessageStatusDelivered;
 }
 
 QFont BubbleGeometry::textFont(const BubbleItem *item)

@@ -49,11 +49,11 @@ OutboundStatusView::OutboundStatusView(int messageStatus, int clientMessageId, Q
 QString OutboundStatusView::iconNameForStatus(int status, bool reachable)
 {
     switch (status) {
-    case -1:
+    case KolvoMessage::MessageStatusError:
         return QStringLiteral("error-24x24.png");
-    case 2:
+    case KolvoMessage::MessageStatusDelivered:
         return {};
-    case 3:
+    case KolvoMessage::MessageStatusUnsent:
         return reachable ? QString() : QStringLiteral("noInternet-24x24.png");
     default:
         return QStringLiteral("unknownStatus-24x24.png");
@@ -62,14 +62,14 @@ QString OutboundStatusView::iconNameForStatus(int status, bool reachable)
 
 QString OutboundStatusView::titleForStatus(int status, bool reachable)
 {
-    if (!reachable && status == 3)
+    if (!reachable && status == KolvoMessage::MessageStatusUnsent)
         return Localizer::localizedString(QStringLiteral("message_status_no_internet"));
     switch (status) {
-    case 1:
+    case KolvoMessage::MessageStatusPending:
         return Localizer::localizedString(QStringLiteral("message_status_pending"));
-    case 3:
+    case KolvoMessage::MessageStatusUnsent:
         return Localizer::localizedString(QStringLiteral("message_status_unsent"));
-    case -1:
+    case KolvoMessage::MessageStatusError:
         return Localizer::localizedString(QStringLiteral("message_status_error"));
     default:
         return Localizer::localizedFormat(QStringLiteral("message_status_unknown"), {status});
@@ -79,7 +79,7 @@ QString OutboundStatusView::titleForStatus(int status, bool reachable)
 void OutboundStatusView::clicked()
 {
     QStringList others;
-    if (m_messageStatus == -1)
+    if (m_messageStatus == KolvoMessage::MessageStatusError)
         others << Localizer::localizedString(QStringLiteral("TRY AGAIN"));
     auto *sheet =
         new ActionSheet(titleForStatus(m_messageStatus, networkReachable()), this,
@@ -97,16 +97,16 @@ void OutboundStatusView::setRetry(Retry retry)
 
 void OutboundStatusView::retryMessage(int clientMessageId)
 {
-    Sender::updateStatusForClientMessageId(clientMessageId, 3, nullptr);
-    Sender::sender()->addToQueue();
+    Sender::resendMessage(clientMessageId);
 }
 
 void OutboundStatusView::actionSheetClickedButtonAtIndex(ActionSheet *actionSheet, int buttonIndex)
 {
     if (!actionSheet || buttonIndex < 0 || buttonIndex >= actionSheet->numberOfButtons())
         return;
-    if (m_messageStatus != -1 || actionSheet->buttonTitleAtIndex(buttonIndex) !=
-                                     Localizer::localizedString(QStringLiteral("TRY AGAIN")))
+    if (m_messageStatus != KolvoMessage::MessageStatusError ||
+        actionSheet->buttonTitleAtIndex(buttonIndex) !=
+            Localizer::localizedString(QStringLiteral("TRY AGAIN")))
         return;
     // Copied first: the retry redraws the thread, which may replace this badge.
     const int clientMessageId = m_clientMessageId;

@@ -55,7 +55,6 @@ public:
 private:
     ChatServiceManager();
     void restoreArchives();
-    void observeReachability(const std::shared_ptr<ChatService> &service);
 
     mutable std::mutex m_mutex;
     std::shared_ptr<const List> m_chatServices = std::make_shared<const List>();

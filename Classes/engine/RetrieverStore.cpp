@@ -53,11 +53,6 @@ QString text(const QVariantMap &element, const QString &name)
     return AppXMLResponse::textForKey(element, name);
 }
 
-bool isBlank(const QString &value)
-{
-    return value.trimmed().isEmpty();
-}
-
 QVariantList listOf(const QVariant &value)
 {
     if (value.typeId() == QMetaType::QVariantList)
@@ -100,7 +95,8 @@ bool Retriever::isInbound(const QVariantMap &message)
     if (receivers.size() != 1)
         return false;
     const QString destination = text(receivers.first().toMap(), u"destination"_s);
-    return !isBlank(destination) && destination == Settings::sharedInstance().teravoxPhoneNumber();
+    return !KolvoAdditions::isBlank(destination) &&
+           destination == Settings::sharedInstance().teravoxPhoneNumber();
 }
 
 bool Retriever::isOutbound(const QVariantMap &message)
@@ -334,14 +330,14 @@ qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 * /*wi
 {
     m_lastOutcome = StoreOutcome::Skipped;
     const QString serviceText = text(message, u"source_service_id"_s);
-    if (isBlank(serviceText))
+    if (KolvoAdditions::isBlank(serviceText))
         return 0;
     const auto service = chatServiceForIdText(serviceText.trimmed());
     if (!service)
         return 0;
     const int serviceId = service->serviceId();
     const QString source = text(message, u"source"_s);
-    if (isBlank(source))
+    if (KolvoAdditions::isBlank(source))
         return 0;
     const QString destination = serviceId == 0 ? service->normalizedPhoneNumber(source) : source;
 
@@ -375,7 +371,7 @@ qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 * /*wi
 
     const QString timeStamp = text(message, u"time_stamp"_s);
     // An unreadable time would store a message that sorts nowhere.
-    if (isBlank(timeStamp) ||
+    if (KolvoAdditions::isBlank(timeStamp) ||
         !KolvoAdditions::dateFromKolvoTimestamp(timeStamp.trimmed()).isValid()) {
         showMalformed(Localizer::format(
             u"Malformed inbound message, missing or malformed 'time_stamp' attribute %@"_s,
@@ -386,7 +382,7 @@ qint64 Retriever::storeInboundMessage(const QVariantMap &message, sqlite3 * /*wi
         XMLResponse::textOfElement(AppXMLResponse::elementForKey(message, u"text"_s));
     const QVariantMap receiver = listOf(message.value(u"receiver"_s)).value(0).toMap();
     const QString idText = text(receiver, u"server_message_id"_s);
-    if (isBlank(idText)) {
+    if (KolvoAdditions::isBlank(idText)) {
         showMalformed(Localizer::format(u"Malformed inbound message, missing message_id: %@"_s,
                                         {describe(message)}));
         return 0;
@@ -471,7 +467,7 @@ qint64 Retriever::storeOutboundMessage(const QVariantMap &message, sqlite3 *with
     for (const QVariant &item : receivers) {
         const QVariantMap receiver = item.toMap();
         const QString serviceText = text(receiver, u"destination_service_id"_s);
-        if (isBlank(serviceText))
+        if (KolvoAdditions::isBlank(serviceText))
             continue;
         const auto service = chatServiceForIdText(serviceText.trimmed());
         if (!service)
@@ -486,13 +482,13 @@ qint64 Retriever::storeOutboundMessage(const QVariantMap &message, sqlite3 *with
 
     const QString body =
         XMLResponse::textOfElement(AppXMLResponse::elementForKey(message, u"text"_s));
-    if (isBlank(body)) {
+    if (KolvoAdditions::isBlank(body)) {
         showMalformed(u"Malformed outbound message - missing text node"_s);
         return serverId;
     }
     const QString timeStamp = text(message, u"time_stamp"_s);
     const QDateTime time = KolvoAdditions::dateFromKolvoTimestamp(timeStamp.trimmed());
-    if (isBlank(timeStamp) || !time.isValid()) {
+    if (KolvoAdditions::isBlank(timeStamp) || !time.isValid()) {
         showMalformed(u"Malformedout bound message - missing time_stamp attribute"_s);
         return serverId;
     }

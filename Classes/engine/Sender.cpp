@@ -17,6 +17,7 @@
 #include "Classes/shell/store/SqliteTransaction.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
+#include "platform/foundation/Scheduler.h"
 
 #include <sqlite3.h>
 
@@ -46,6 +47,29 @@ std::shared_ptr<Sender> Sender::sender()
 }
 
 Sender::~Sender() = default;
+
+std::shared_ptr<KolvoMessage> Sender::sendNewMessage(const QString &text,
+                                                     const Recipient::List &recipients)
+{
+    auto message = std::make_shared<KolvoMessage>();
+    message->setStatus(KolvoMessage::MessageStatusUnsent);
+    message->setText(text);
+    message->setRecipients(recipients);
+    const std::shared_ptr<Sender> sender = Sender::sender();
+    sender->addMessage(message, nullptr, false);
+    Scheduler::shared().performAfterDelay(kSendDelay, sender.get(),
+                                          [sender] { sender->addToQueue(); });
+    return message;
+}
+
+bool Sender::resendMessage(int clientMessageId)
+{
+    if (updateStatusForClientMessageId(clientMessageId, KolvoMessage::MessageStatusUnsent,
+                                       nullptr) != SQLITE_OK)
+        return false;
+    Sender::sender()->addToQueue();
+    return true;
+}
 
 int Sender::prepareToAddMessagesWithDb(sqlite3 *db)
 {

@@ -42,6 +42,19 @@ public:
     static std::shared_ptr<Sender> sender();
     ~Sender() override;
 
+    // Seconds between a screen's new message and the send pass it starts.
+    static constexpr double kSendDelay = 0.25;
+    // The screens' one way to send: stores a new message of `text` to `recipients` (unsent, in
+    // their thread) on the calling thread, then starts a send pass kSendDelay later on the shared
+    // scheduler. The pass is held by the scheduler, not by the caller, so a screen that closes
+    // right away does not hold the message back. Answers the message, with its thread and local
+    // id when it was stored (0 otherwise).
+    static std::shared_ptr<KolvoMessage> sendNewMessage(const QString &text,
+                                                        const Recipient::List &recipients);
+    // A failed message goes out again: marked unsent, then a send pass. Answers false when its
+    // status could not be written (nothing is sent then).
+    static bool resendMessage(int clientMessageId);
+
     // Stores `message` in its recipients' thread with status 3 (unsent) and answers its local
     // id, 0 when nothing was stored. With a connection, prepareToAddMessagesWithDb() must have
     // been called on it. A message whose recipients cannot form a thread is not stored.

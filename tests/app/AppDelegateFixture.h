@@ -75,7 +75,6 @@ public:
     {
         calls << (deleteAfterRestore ? u"restore+delete"_s : u"restore"_s);
     }
-    int inboxItemCount() const override { return itemCount; }
     void loadInboxFromDb() override { calls << u"loadFromDb"_s; }
     int inboxUnfilteredCount() const override { return unfilteredCount; }
     void saveInbox() override { calls << u"save"_s; }
@@ -108,7 +107,6 @@ public:
     }
     void queueSettingsInitializer() override { calls << u"settingsInitializer"_s; }
 
-    int itemCount = 0;
     int unfilteredCount = 0;
     bool termsAcceptedFlag = true;
     QStringList calls;

@@ -90,7 +90,7 @@ TEST_F(AppDelegateLaunchTest, PlainLaunchOpensTheInboxAndAsksForAToken)
 
 TEST_F(AppDelegateLaunchTest, AnInboxWithRowsIsNotReadFromTheStoreAgain)
 {
-    components->itemCount = 2;
+    components->unfilteredCount = 2;
     delegate->didFinishLaunchingWithOptions();
     EXPECT_EQ(components->calls, QStringList{u"restore+delete"_s});
 }

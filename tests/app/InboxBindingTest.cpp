@@ -44,14 +44,13 @@ TEST_F(InboxBindingTest, LaunchSavesAndRestoresTheInbox)
 {
     ApplicationLaunchComponents components;
     components.loadInboxFromDb();
-    EXPECT_EQ(components.inboxItemCount(), 1);
+    EXPECT_EQ(components.inboxUnfilteredCount(), 1);
     components.saveInbox();
     ASSERT_TRUE(QFile::exists(HeaderDataSource::archivePath()));
 
     HeaderDataSource::resetSharedInstanceForTesting();
     EXPECT_EQ(components.inboxUnfilteredCount(), 0);
     components.restoreInbox(true);
-    EXPECT_EQ(components.inboxItemCount(), 1);
     EXPECT_EQ(components.inboxUnfilteredCount(), 1);
     EXPECT_FALSE(QFile::exists(HeaderDataSource::archivePath()));
 }

@@ -59,7 +59,7 @@ TEST_F(ComposeSendTest, SendStoresTheMessageOpensItsThreadAndCloses)
     EXPECT_EQ(thread->recipients().size(), 2);
     EXPECT_TRUE(closed(alive));
 
-    scheduler->advance(ComposeController2::kSendDelay - 0.05);
+    scheduler->advance(Sender::kSendDelay - 0.05);
     EXPECT_EQ(sendersQueued(), 0);
     scheduler->advance(0.05);
     EXPECT_EQ(sendersQueued(), 1);

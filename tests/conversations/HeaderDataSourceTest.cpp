@@ -259,6 +259,7 @@ TEST_F(HeaderDataSourceTest, UnloadFromTheNetworkThreadClosesTheSearchOnTheMainT
     message(id, 0, u"hello"_s);
     model().loadFromDb();
     model().search(u"hell"_s);
+    ASSERT_TRUE(waitUntil([] { return !model().isSearching(); }));
     ASSERT_TRUE(model().hasSearchConnection());
     recorder.calls.clear();
 

@@ -268,6 +268,7 @@ TEST_F(HeaderLoadTest, SearchTable)
         SCOPED_TRACE(c.text.toStdString());
         recorder.calls.clear();
         model().search(c.text);
+        ASSERT_TRUE(waitUntil([] { return !model().isSearching(); }));
         EXPECT_EQ(threadIds(), c.expected);
         EXPECT_EQ(recorder.calls, (QStringList{u"start"_s, u"finish"_s}));
         EXPECT_TRUE(model().titleForEmpty().isNull());
@@ -276,8 +277,39 @@ TEST_F(HeaderLoadTest, SearchTable)
 
     recorder.calls.clear();
     model().search(u"  \n"_s);
+    EXPECT_FALSE(model().isSearching());
     EXPECT_EQ(threadIds(), (QList<int>{annThread, bobThread, catThread}));
     EXPECT_EQ(recorder.calls, QStringList{u"change"_s});
+}
+
+// Keystrokes come faster than the store answers: each starts a search, the newest alone is
+// shown, and rows that changed meanwhile are shown as they are now.
+TEST_F(HeaderLoadTest, TheNewestSearchAloneDeliversOverTheRowsOfNow)
+{
+    const int ann = thread({person(u"+15550001111"_s, u"Ann"_s)});
+    const int bob = thread({person(u"+15550002222"_s, u"Bob"_s)});
+    message(ann, 0, u"apple pie"_s);
+    message(bob, 10, u"apricot"_s);
+    model().loadFromDb();
+    recorder.calls.clear();
+
+    model().search(u"a"_s);
+    model().search(u"ap"_s);
+    model().search(u"apr"_s);
+    EXPECT_TRUE(model().isSearching());
+    // The main thread is not held up: nothing is shown before the event loop runs.
+    EXPECT_EQ(recorder.calls, (QStringList{u"start"_s, u"start"_s, u"start"_s}));
+    ASSERT_TRUE(waitUntil([] { return !model().isSearching(); }));
+    EXPECT_EQ(threadIds(), QList<int>{bob});
+    EXPECT_EQ(recorder.calls, (QStringList{u"start"_s, u"start"_s, u"start"_s, u"finish"_s}));
+
+    // A search over a row that a rebuild replaces meanwhile shows the new row.
+    model().search(u"apple"_s);
+    message(ann, 20, u"apple crumble"_s);
+    model().loadFromDb();
+    ASSERT_TRUE(waitUntil([] { return !model().isSearching(); }));
+    ASSERT_EQ(threadIds(), QList<int>{ann});
+    EXPECT_EQ(model().shownItems().constFirst(), model().itemForThreadId(ann));
 }
 
 // Every keystroke reads every text: straight through the table, not in the thread index's order
@@ -304,13 +336,14 @@ TEST_F(HeaderLoadTest, RebuildKeepsTheSearchAndUnloadKeepsItsText)
     model().loadFromDb();
     model().search(u"apple"_s);
     model().loadFromDb();
+    ASSERT_TRUE(waitUntil([] { return !model().isSearching(); }));
     EXPECT_EQ(threadIds(), QList<int>{ann});
 
     model().unload();
     EXPECT_TRUE(model().allItems().isEmpty());
     EXPECT_FALSE(model().isLoaded());
     EXPECT_EQ(model().searchText(), u"apple"_s);
-    EXPECT_FALSE(model().hasSearchConnection());
+    EXPECT_TRUE(waitUntil([] { return !model().hasSearchConnection(); }));
 }
 
 TEST_F(HeaderLoadTest, UnloadDuringAReceiveIntoAnEmptyInboxDoesNothing)

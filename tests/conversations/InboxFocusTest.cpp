@@ -143,7 +143,8 @@ TEST_F(InboxFocusTest, ReturningGivesTheFocusBackToTheSearchFieldThatHadIt)
     click(bar->textField());
     ASSERT_TRUE(bar->textField()->hasFocus());
     type(u"lunch"_s);
-    ASSERT_TRUE(search->isShowingSearchResults());
+    ASSERT_TRUE(
+        waitUntil([&] { return search->isShowingSearchResults() && !model().isSearching(); }));
 
     auto *other = new EditorScreen;
     inbox->navigationController()->pushViewController(other, false);
@@ -161,7 +162,8 @@ TEST_F(InboxFocusTest, EmptyingTheSearchWithBackspaceKeepsTheFocusInTheField)
     click(bar->textField());
     ASSERT_TRUE(bar->textField()->hasFocus());
     type(u"tr"_s);
-    ASSERT_TRUE(search->isShowingSearchResults());
+    ASSERT_TRUE(
+        waitUntil([&] { return search->isShowingSearchResults() && !model().isSearching(); }));
     EXPECT_EQ(shownThreadIds(search->searchResultsTableView()), QList<int>{threads[1]});
 
     press(Qt::Key_Backspace);
@@ -178,6 +180,7 @@ TEST_F(InboxFocusTest, EmptyingTheSearchWithBackspaceKeepsTheFocusInTheField)
 
     type(u"see"_s);
     EXPECT_EQ(bar->text(), u"see"_s);
-    ASSERT_TRUE(search->isShowingSearchResults());
+    ASSERT_TRUE(
+        waitUntil([&] { return search->isShowingSearchResults() && !model().isSearching(); }));
     EXPECT_EQ(shownThreadIds(search->searchResultsTableView()), QList<int>{threads[2]});
 }

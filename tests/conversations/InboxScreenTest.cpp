@@ -255,7 +255,8 @@ TEST_F(InboxScreenTest, TypingSearchesTheStoreAndHighlightsTheText)
     SearchBar *bar = search->searchBar();
 
     typeText(bar->textField(), u"LUNCH"_s);
-    ASSERT_TRUE(waitUntil([&] { return search->isShowingSearchResults(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return search->isShowingSearchResults() && !model().isSearching(); }));
     EXPECT_EQ(model().searchText(), u"LUNCH"_s);
     EXPECT_EQ(BubbleMarkup::searchText(), u"LUNCH"_s);
     TableView *results = search->searchResultsTableView();
@@ -308,7 +309,8 @@ TEST_F(InboxScreenTest, AThreadOpenedFromASearchResultStartsAtTheMatchingMessage
     ASSERT_NE(search, nullptr);
     search->setPausesBeforeSearching(false);
     typeText(search->searchBar()->textField(), u"Lunch"_s);
-    ASSERT_TRUE(waitUntil([&] { return search->isShowingSearchResults(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return search->isShowingSearchResults() && !model().isSearching(); }));
     TableView *results = search->searchResultsTableView();
     ASSERT_EQ(shownThreadIds(results), QList<int>{ann});
 

@@ -66,11 +66,6 @@ void reportOpenFailure(const SqliteConnection &connection)
     EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
 }
 
-bool isBlank(const QString &text)
-{
-    return text.trimmed().isEmpty();
-}
-
 // The order of HeaderItem::isNewerThan, on keys read once per row rather than per comparison.
 void sortNewestFirst(QList<HeaderItemPtr> &items)
 {
@@ -150,7 +145,9 @@ HeaderDataSource::~HeaderDataSource()
         std::unique_lock lock(m_workersMutex);
         m_workersDone.wait(lock, [this] { return m_workers == 0; });
     }
-    closeSearchDb();
+    closeSearchConnection();
+    if (m_searchWorker)
+        m_searchWorker->waitForDone();
 }
 
 void HeaderDataSource::startWorker(std::function<void()> work)
@@ -381,7 +378,7 @@ void HeaderDataSource::applyRows(const BuiltRows &built)
         m_filteredItems.reset();
         searchText = m_searchText;
     }
-    if (!isBlank(searchText))
+    if (!KolvoAdditions::isBlank(searchText))
         search(searchText);
     else
         didFinishLoad();
@@ -491,8 +488,8 @@ void HeaderDataSource::unload()
         m_filteredItems.reset();
     }
     m_isLoaded = false;
-    // The search's connection belongs to the main thread; it is closed there.
-    onMainThread([this] { closeSearchDb(); });
+    // The search's worker is the main thread's to start work on.
+    onMainThread([this] { closeSearchConnection(); });
     didChange();
 }
 
@@ -600,10 +597,10 @@ QString HeaderDataSource::displayNameForThreadId(int threadId)
         seen.insert(id);
         const std::shared_ptr<Recipient> recipient = Recipient::recipientWithId(int(id));
         QString name = recipient->compositeNameWithDb(connection.handle());
-        if (isBlank(name))
+        if (KolvoAdditions::isBlank(name))
             name = KolvoAdditions::stringAsPhoneNumber(
                 recipient->phoneNumberWithDb(connection.handle()));
-        if (!isBlank(name))
+        if (!KolvoAdditions::isBlank(name))
             names.append(name);
     }
     std::sort(names.begin(), names.end(),

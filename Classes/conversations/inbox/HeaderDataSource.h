@@ -17,6 +17,7 @@
 #include <optional>
 
 class HeaderStore;
+class QThreadPool;
 class KolvoMessage;
 class Recipient;
 class SqliteConnection;
@@ -35,8 +36,8 @@ struct sqlite3;
 // replaces the row by a changed copy, so a cell may keep drawing the row it was given. The
 // delegates are told on the main thread (calls from the network thread are posted without
 // waiting). Notifications posted on another thread are handled on the main thread. The search
-// connection is opened, used and closed on the main thread only; unload from the network thread
-// asks the main thread to close it.
+// connection is opened, used and closed by the search's one worker, which only the main thread
+// gives work; unload from the network thread asks the main thread to close it.
 //
 // One shared instance lives for the whole process (sharedInstance()); tests replace it with
 // resetSharedInstanceForTesting().
@@ -105,10 +106,16 @@ public:
     // stale path never deletes another thread.
     void deleteItem(const HeaderItemPtr &item, const IndexPath &indexPath, DeleteDone done = {});
 
-    // The inbox search. A null or blank text ends it.
+    // The inbox search. A null or blank text ends it at once. Otherwise the messages are
+    // searched on the search's own worker, over its own connection kept between keystrokes, and
+    // the newest search alone delivers: the rows whose thread has a matching message or whose
+    // title holds the text, newest first, taken from the rows as they are when it delivers. The
+    // delegates hear a start for each search and a finish for the one that delivers.
     QString searchText() const;
     void search(const QString &text) override;
-    // True while the search's own connection is open (main thread).
+    // True from a search until its rows are delivered (main thread).
+    bool isSearching() const;
+    // True while the search's own connection is open.
     bool hasSearchConnection() const;
 
     // Model.
@@ -176,11 +183,12 @@ private:
     void startDelete(int threadId, DeleteDone done);
     // The rows of the recipients rebuilt on a worker, then put in place (main thread).
     void updateRowsOfRecipients(const QList<HeaderItemPtr> &rows, const QSet<int> &recipientIds);
-    // The matching rows of allItems for the text, newest first; nothing when the search
-    // statement failed.
-    std::optional<QList<HeaderItemPtr>> matchingItems(const QString &text);
-    bool openSearchDb();
-    void closeSearchDb();
+    // Puts a search's matching threads in place unless a newer search was asked for (main
+    // thread). Without matches (the statement failed) the shown rows stay as they were.
+    void deliverSearch(quint64 generation, const QString &text,
+                       const std::optional<QSet<int>> &matchingThreads);
+    // Closes the search's connection on its worker.
+    void closeSearchConnection();
     void queueMatching();
 
     mutable std::mutex m_loadLock;
@@ -190,10 +198,13 @@ private:
     QString m_searchText;
     std::atomic<bool> m_isLoading{false};
     std::atomic<bool> m_isLoaded{false};
-    // Main thread only: the search's connection and its prepared statement, kept between
-    // keystrokes.
-    std::unique_ptr<SqliteConnection> m_searchConnection;
-    std::unique_ptr<HeaderStore> m_searchStore;
+    // The search's connection and prepared statement, used only by the search's one worker.
+    struct SearchConnection;
+    std::shared_ptr<SearchConnection> m_searchConnection;
+    std::unique_ptr<QThreadPool> m_searchWorker;
+    // Searches asked for and the last one delivered (main thread).
+    quint64 m_searchGeneration = 0;
+    quint64 m_searchDelivered = 0;
     // Address-book matching asked for while a receive was loading; queued once when it ends.
     bool m_matchingPending = false;
     // The background rebuild (main thread).

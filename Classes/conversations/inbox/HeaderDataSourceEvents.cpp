@@ -102,9 +102,63 @@ QString HeaderDataSource::searchText() const
     return m_searchText;
 }
 
+// Opened on the search's worker at the first search and kept between keystrokes; every member
+// is used by that one worker only, except `open`.
+struct HeaderDataSource::SearchConnection
+{
+    std::unique_ptr<SqliteConnection> connection;
+    std::unique_ptr<HeaderStore> store;
+    std::atomic<bool> open{false};
+
+    // The threads with a message holding the text; nothing when the store could not answer.
+    std::optional<QSet<int>> threadsWithText(const QString &text)
+    {
+        if (!store && !openConnection())
+            return std::nullopt;
+        auto threads = store->threadsWithText(text);
+        if (!threads) {
+            report(threads.error());
+            close();
+            return std::nullopt;
+        }
+        return QSet<int>(threads->cbegin(), threads->cend());
+    }
+
+    bool openConnection()
+    {
+        auto opened = std::make_unique<SqliteConnection>(SqliteConnection::open());
+        if (!opened->isOpen()) {
+            reportOpenFailure(*opened);
+            return false;
+        }
+        auto prepared = std::make_unique<HeaderStore>(opened->handle());
+        if (auto ready = prepared->prepareSearch(); !ready) {
+            report(ready.error());
+            return false;
+        }
+        connection = std::move(opened);
+        store = std::move(prepared);
+        open = true;
+        return true;
+    }
+
+    void close()
+    {
+        // The statements go before their connection.
+        store.reset();
+        connection.reset();
+        open = false;
+    }
+};
+
 bool HeaderDataSource::hasSearchConnection() const
 {
-    return m_searchConnection != nullptr;
+    return m_searchConnection && m_searchConnection->open;
+}
+
+bool HeaderDataSource::isSearching() const
+{
+    return m_searchDelivered != m_searchGeneration;
 }
 
 void HeaderDataSource::search(const QString &text)
@@ -112,73 +166,59 @@ void HeaderDataSource::search(const QString &text)
     {
         std::lock_guard lock(m_loadLock);
         m_searchText = text;
-        if (isBlank(text))
+        if (KolvoAdditions::isBlank(text))
             m_filteredItems.reset();
     }
     // The thread screen's bubbles highlight what the inbox searched for.
-    BubbleMarkup::setSearchText(isBlank(text) ? QString() : text);
-    if (isBlank(text)) {
+    BubbleMarkup::setSearchText(KolvoAdditions::isBlank(text) ? QString() : text);
+    const quint64 generation = ++m_searchGeneration;
+    if (KolvoAdditions::isBlank(text)) {
+        m_searchDelivered = generation;
         didChange();
         return;
     }
     didStartLoad();
-    if (auto matches = matchingItems(text)) {
+    if (!m_searchWorker) {
+        m_searchConnection = std::make_shared<SearchConnection>();
+        m_searchWorker = std::make_unique<QThreadPool>();
+        // One worker: the connection is never used by two searches at once, and each keystroke's
+        // statement waits for the one before it.
+        m_searchWorker->setMaxThreadCount(1);
+    }
+    const std::weak_ptr<char> alive = m_alive;
+    m_searchWorker->start([this, alive, connection = m_searchConnection, generation, text] {
+        const std::optional<QSet<int>> matching = connection->threadsWithText(text);
+        MainThread::post([this, alive, generation, text, matching] {
+            if (!alive.expired())
+                deliverSearch(generation, text, matching);
+        });
+    });
+}
+
+void HeaderDataSource::deliverSearch(quint64 generation, const QString &text,
+                                     const std::optional<QSet<int>> &matchingThreads)
+{
+    if (generation != m_searchGeneration)
+        return;
+    m_searchDelivered = generation;
+    if (matchingThreads) {
         std::lock_guard lock(m_loadLock);
-        m_filteredItems = *matches;
+        QList<HeaderItemPtr> result;
+        for (const HeaderItemPtr &item : std::as_const(m_allItems)) {
+            if (matchingThreads->contains(item->threadId()) ||
+                item->title().contains(text, Qt::CaseInsensitive))
+                result.append(item);
+        }
+        sortNewestFirst(result);
+        m_filteredItems = std::move(result);
     }
     didFinishLoad();
 }
 
-bool HeaderDataSource::openSearchDb()
+void HeaderDataSource::closeSearchConnection()
 {
-    auto connection = std::make_unique<SqliteConnection>(SqliteConnection::open());
-    if (!connection->isOpen()) {
-        reportOpenFailure(*connection);
-        return false;
-    }
-    auto store = std::make_unique<HeaderStore>(connection->handle());
-    if (auto prepared = store->prepareSearch(); !prepared) {
-        report(prepared.error());
-        return false;
-    }
-    m_searchConnection = std::move(connection);
-    m_searchStore = std::move(store);
-    return true;
-}
-
-void HeaderDataSource::closeSearchDb()
-{
-    // The statements go before their connection.
-    m_searchStore.reset();
-    m_searchConnection.reset();
-}
-
-std::optional<QList<HeaderItemPtr>> HeaderDataSource::matchingItems(const QString &text)
-{
-    const QList<HeaderItemPtr> all = allItems();
-    QList<HeaderItemPtr> result;
-    QSet<int> taken;
-    if (m_searchStore || openSearchDb()) {
-        auto threads = m_searchStore->threadsWithText(text);
-        if (!threads) {
-            report(threads.error());
-            closeSearchDb();
-            return std::nullopt;
-        }
-        const QSet<int> matching(threads->cbegin(), threads->cend());
-        for (const HeaderItemPtr &item : all) {
-            if (matching.contains(item->threadId())) {
-                result.append(item);
-                taken.insert(item->threadId());
-            }
-        }
-    }
-    for (const HeaderItemPtr &item : all) {
-        if (!taken.contains(item->threadId()) && item->title().contains(text, Qt::CaseInsensitive))
-            result.append(item);
-    }
-    sortNewestFirst(result);
-    return result;
+    if (m_searchWorker)
+        m_searchWorker->start([connection = m_searchConnection] { connection->close(); });
 }
 
 // ---- Handlers
@@ -399,14 +439,14 @@ IndexPath HeaderDataSource::tableViewWillRemoveObject(TableView *tableView,
 
 QString HeaderDataSource::titleForEmpty()
 {
-    if (!isBlank(searchText()))
+    if (!KolvoAdditions::isBlank(searchText()))
         return {};
     return Localizer::localizedString(u"no_messages_in_header_view"_s);
 }
 
 QString HeaderDataSource::subtitleForEmpty()
 {
-    if (!isBlank(searchText()))
+    if (!KolvoAdditions::isBlank(searchText()))
         return {};
     const Settings &settings = Settings::sharedInstance();
     const QString number = settings.teravoxPhoneNumber();
@@ -419,7 +459,7 @@ QString HeaderDataSource::subtitleForEmpty()
 
 QImage HeaderDataSource::imageForEmpty()
 {
-    if (!isBlank(searchText()))
+    if (!KolvoAdditions::isBlank(searchText()))
         return {};
     return QImage(Bundle::pathForResource(u"logo-250x75.png"_s));
 }

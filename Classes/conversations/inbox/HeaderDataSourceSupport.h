@@ -13,8 +13,6 @@ namespace HeaderDataSourceSupport {
 
 void report(const StoreError &error);
 void reportOpenFailure(const SqliteConnection &connection);
-// Empty or only white space and line breaks.
-bool isBlank(const QString &text);
 // Newest first, as HeaderItem::isNewerThan orders.
 void sortNewestFirst(QList<HeaderItemPtr> &items);
 // The index of the thread's row, or -1.

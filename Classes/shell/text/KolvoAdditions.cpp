@@ -260,6 +260,11 @@ bool isEmailAddress(const QString &text)
     return emailPattern().match(text.toLower()).hasMatch();
 }
 
+bool isBlank(const QString &text)
+{
+    return text.trimmed().isEmpty();
+}
+
 QString digitsOnly(const QString &text)
 {
     QString result;

@@ -17,6 +17,9 @@ bool isNorthAmericanPhoneNumber(const QString &text);
 // RFC 5322 address test, on the lower-cased text as a whole.
 bool isEmailAddress(const QString &text);
 
+// True for an empty text or one of white space only.
+bool isBlank(const QString &text);
+
 QString digitsOnly(const QString &text);
 // Formats for the current locale's country; texts of 9 units or fewer come back unchanged.
 QString stringAsPhoneNumber(const QString &text);
