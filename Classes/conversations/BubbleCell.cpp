@@ -22,16 +22,6 @@
 
 namespace {
 
-std::shared_ptr<const GlobalStyleSheet> bubbleStyleSheet()
-{
-    if (auto sheet =
-            std::dynamic_pointer_cast<const GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return sheet;
-    // Before launch installs the application's sheet its values are still the right ones.
-    static const auto fallback = std::make_shared<const GlobalStyleSheet>();
-    return fallback;
-}
-
 // Loaded once and shared by every cell.
 const QPixmap &selectionImage(bool selected)
 {
@@ -81,7 +71,7 @@ QPair<int, int> BubbleBackgroundView::caps() const
 {
     if (m_systemMsg)
         return {25, 25};
-    const auto sheet = bubbleStyleSheet();
+    const auto sheet = GlobalStyleSheet::current();
     return {m_inbound ? sheet->inboundBubbleLeftCap() : sheet->outboundBubbleLeftCap(),
             sheet->bubbleTopCap()};
 }
@@ -188,7 +178,7 @@ void BubbleCell::setObject(const TableItemPtr &object)
         m_badge = new OutboundStatusView(message.status, message.clientMessageId, this);
         m_badge->show();
     }
-    const auto sheet = bubbleStyleSheet();
+    const auto sheet = GlobalStyleSheet::current();
     if (message.systemMsg) {
         m_background->setInbound(true);
         m_background->setSystemMsg(true);
@@ -386,7 +376,7 @@ void DateCell::setObject(const TableItemPtr &object)
         return;
     TableTextItemCell::setObject(object);
     textLabel()->setFont(SystemFont::systemFont(10));
-    setLabelColor(textLabel(), bubbleStyleSheet()->dateItemTextColor());
+    setLabelColor(textLabel(), GlobalStyleSheet::current()->dateItemTextColor());
     textLabel()->setAlignment(Qt::AlignCenter);
     layoutSubviews();
 }

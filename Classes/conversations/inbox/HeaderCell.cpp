@@ -32,20 +32,13 @@ constexpr int kTimeMargin = 5;
 constexpr int kBackgroundCap = 5;
 constexpr double kBackgroundAlpha = 0.85;
 
-std::shared_ptr<GlobalStyleSheet> sheet()
-{
-    if (auto global = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return global;
-    return std::make_shared<GlobalStyleSheet>();
-}
-
 } // namespace
 
 HeaderCell::HeaderCell(QWidget *parent)
     : TableMessageItemCell(parent), m_styledTextView(new BubbleTextView(this)),
       m_dogearView(new URLImageView(this)), m_blueDotView(new QLabel(this))
 {
-    const auto styles = sheet();
+    const auto styles = GlobalStyleSheet::current();
     captionLabel()->setFont(SystemFont::systemFont(10));
     setLabelColor(captionLabel(), styles->headerStyledTextColor());
     m_styledTextView->setBackgroundColor(Qt::transparent);
@@ -113,13 +106,14 @@ void HeaderCell::setBackgroundWithRow(int row, int sectionRows)
 {
     Q_UNUSED(row)
     Q_UNUSED(sectionRows)
-    m_background = StretchableImage(sheet()->headerRowBackground(), kBackgroundCap, kBackgroundCap);
+    m_background = StretchableImage(GlobalStyleSheet::current()->headerRowBackground(),
+                                    kBackgroundCap, kBackgroundCap);
     update();
 }
 
 void HeaderCell::refreshCellStyleWithEmotify(bool emotify)
 {
-    const auto styles = sheet();
+    const auto styles = GlobalStyleSheet::current();
     setLabelColor(captionLabel(), styles->headerStyledTextColor());
     m_styledTextView->setTextColor(styles->headerStyledTextColor());
     titleLabel()->setFont(styles->headerTitleFont());

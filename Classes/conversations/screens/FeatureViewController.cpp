@@ -37,13 +37,6 @@ constexpr int kColumns = 3;
 constexpr int kRightBarWidth = 66;
 constexpr int kComposeSpacing = 12;
 
-GlobalStyleSheet featureStyleSheet()
-{
-    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return *sheet;
-    return GlobalStyleSheet();
-}
-
 } // namespace
 
 FeatureViewController::FeatureViewController(QObject *parent) : ViewController(parent)
@@ -218,14 +211,15 @@ void FeatureViewController::layoutToBounds()
 
 void FeatureViewController::refreshTitleView()
 {
-    navigationItem()->setTitleView(makeTitleIconView(featureStyleSheet().navigationBarIcon()));
+    navigationItem()->setTitleView(
+        makeTitleIconView(GlobalStyleSheet::current()->navigationBarIcon()));
 }
 
 void FeatureViewController::createRightNavigationItem()
 {
     NavigationController *navigation = navigationController();
     const QColor tint = navigation ? navigation->navigationBar()->tintColor()
-                                   : featureStyleSheet().navigationBarTintColor();
+                                   : GlobalStyleSheet::current()->navigationBarTintColor();
     const int barHeight =
         navigation ? navigation->navigationBar()->height() : NavigationBar::barHeight;
 
@@ -249,7 +243,7 @@ void FeatureViewController::createRightNavigationItem()
 
 void FeatureViewController::themeDidChange()
 {
-    const QColor tint = featureStyleSheet().navigationBarTintColor();
+    const QColor tint = GlobalStyleSheet::current()->navigationBarTintColor();
     if (NavigationController *navigation = navigationController())
         navigation->navigationBar()->setTintColor(tint);
     if (m_rightBarContainer)

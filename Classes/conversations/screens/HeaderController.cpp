@@ -28,13 +28,6 @@ namespace {
 
 constexpr int kEdgeViewSide = 2;
 
-GlobalStyleSheet inboxStyleSheet()
-{
-    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return *sheet;
-    return GlobalStyleSheet();
-}
-
 // The shared model as a data source; the model lives for the whole process, so the screen
 // holds it without owning it.
 std::shared_ptr<TableDataSource> sharedInboxDataSource()
@@ -57,7 +50,8 @@ HeaderController::HeaderController(QObject *parent)
 {
     setTitle(Localizer::localizedString(u"Inbox"_s));
     setVariableHeightRows(true);
-    navigationItem()->setTitleView(makeTitleIconView(inboxStyleSheet().navigationBarIcon()));
+    navigationItem()->setTitleView(
+        makeTitleIconView(GlobalStyleSheet::current()->navigationBarIcon()));
     setDataSource(sharedInboxDataSource());
     const Settings &settings = Settings::sharedInstance();
     m_prevShowPicturesInHeaderView = settings.showPicturesInHeaderView();
@@ -124,7 +118,7 @@ QColor HeaderController::navigationBarTint() const
 {
     if (NavigationController *navigation = navigationController())
         return navigation->navigationBar()->tintColor();
-    return inboxStyleSheet().navigationBarTintColor();
+    return GlobalStyleSheet::current()->navigationBarTintColor();
 }
 
 int HeaderController::navigationBarHeight() const
@@ -343,15 +337,15 @@ void HeaderController::modelDidEndUpdates(Model *model)
 
 void HeaderController::themeDidChange()
 {
-    const GlobalStyleSheet sheet = inboxStyleSheet();
+    const auto sheet = GlobalStyleSheet::current();
     if (NavigationController *navigation = navigationController())
-        navigation->navigationBar()->setTintColor(sheet.navigationBarTintColor());
+        navigation->navigationBar()->setTintColor(sheet->navigationBarTintColor());
     refreshButtons();
-    navigationItem()->setTitleView(makeTitleIconView(sheet.navigationBarIcon()));
+    navigationItem()->setTitleView(makeTitleIconView(sheet->navigationBarIcon()));
     Emotifier::sharedInstance().resetEmoticons();
     if (!isViewLoaded())
         return;
-    setBackgroundImage(sheet.headerControllerBackgroundImage());
+    setBackgroundImage(sheet->headerControllerBackgroundImage());
     // The bar sides hold the Edit and Done buttons just made anew.
     createLeftNavigationItem();
     createRightNavigationItem();
@@ -365,6 +359,6 @@ void HeaderController::skinDidChange()
 {
     if (!isViewLoaded())
         return;
-    setBackgroundImage(inboxStyleSheet().headerControllerBackgroundImage());
+    setBackgroundImage(GlobalStyleSheet::current()->headerControllerBackgroundImage());
     refreshCellBackgrounds();
 }

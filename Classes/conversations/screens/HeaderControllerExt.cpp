@@ -22,17 +22,6 @@
 
 using namespace Qt::StringLiterals;
 
-namespace {
-
-QImage inboxBackgroundImage()
-{
-    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return sheet->headerControllerBackgroundImage();
-    return GlobalStyleSheet().headerControllerBackgroundImage();
-}
-
-} // namespace
-
 HeaderControllerExt::HeaderControllerExt(QObject *parent) : HeaderController(parent)
 {
     setTitle(Settings::sharedInstance().clientName());
@@ -272,7 +261,8 @@ void HeaderControllerExt::searchDisplayControllerDidShowSearchResultsTableView(
     m_spoofBackgroundImageView = new URLImageView(host);
     m_spoofBackgroundImageView->setGeometry(
         Themer::backgroundRectFromBounds(QRectF(host->rect())).toRect());
-    m_spoofBackgroundImageView->setImage(inboxBackgroundImage());
+    m_spoofBackgroundImageView->setImage(
+        GlobalStyleSheet::current()->headerControllerBackgroundImage());
     m_spoofBackgroundImageView->show();
     m_spoofBackgroundImageView->lower();
 

@@ -12,17 +12,6 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-namespace {
-
-QColor offerWallBackground()
-{
-    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return sheet->darkBackgroundColor();
-    return GlobalStyleSheet().darkBackgroundColor();
-}
-
-} // namespace
-
 OfferWallController::OfferWallController(QObject *parent) : ViewController(parent)
 {
     setTitle(Localizer::localizedString(QStringLiteral("Earn Credits")));
@@ -43,7 +32,7 @@ void OfferWallController::loadView()
     auto *view = new QWidget;
     view->setAutoFillBackground(true);
     QPalette palette = view->palette();
-    palette.setColor(QPalette::Window, offerWallBackground());
+    palette.setColor(QPalette::Window, GlobalStyleSheet::current()->darkBackgroundColor());
     palette.setColor(QPalette::WindowText, Qt::white);
     view->setPalette(palette);
     auto *layout = new QVBoxLayout(view);

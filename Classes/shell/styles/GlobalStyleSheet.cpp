@@ -67,6 +67,15 @@ GlobalStyleSheet::GlobalStyleSheet()
     registerStyles();
 }
 
+std::shared_ptr<const GlobalStyleSheet> GlobalStyleSheet::current()
+{
+    if (auto sheet =
+            std::dynamic_pointer_cast<const GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
+        return sheet;
+    static const auto fallback = std::make_shared<const GlobalStyleSheet>();
+    return fallback;
+}
+
 void GlobalStyleSheet::install()
 {
     StyleSheet::setGlobalStyleSheet(std::make_shared<GlobalStyleSheet>());

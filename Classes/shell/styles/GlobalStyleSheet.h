@@ -18,6 +18,9 @@ public:
 
     // Makes a new sheet the framework's global one (at launch, before any screen exists).
     static void install();
+    // The installed sheet when it is the application's, else one with the default values (as
+    // before launch installs it, and under another global sheet in tests).
+    static std::shared_ptr<const GlobalStyleSheet> current();
 
     // Themeable values.
     QColor navigationBarTintColor() const override;
