@@ -6,7 +6,7 @@
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Recipient.h"
-#include "Classes/shell/screens/UIToolbarExt.h"
+#include "Classes/shell/screens/BarToolbar.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/HiResImage.h"
@@ -48,23 +48,6 @@ constexpr int kContactAddWidth = 40;
 constexpr int kNavigationBarHeight = 44;
 // Room for the desktop's wider Cancel button.
 constexpr int kCancelItemWidth = 84;
-
-// A navigation item's holder of bar buttons, as wide as it was made (the navigation bar sizes
-// custom views by their size hint).
-class NavigationItemToolbar : public UIToolbarExt
-{
-public:
-    NavigationItemToolbar(int width, int height) : m_preferredSize(width, height)
-    {
-        resize(m_preferredSize);
-        setTranslucent(true);
-        setTintColor(GlobalStyleSheet().navigationBarTintColor());
-    }
-    QSize sizeHint() const override { return m_preferredSize; }
-
-private:
-    QSize m_preferredSize;
-};
 
 QImage vicinaButtonImage()
 {
@@ -200,7 +183,8 @@ void ComposeController2::createLeftNavigationItem()
     // Later: the old item may be the one whose button is being pressed.
     if (m_cancelContainer)
         m_cancelContainer->deleteLater();
-    auto *toolbar = new NavigationItemToolbar(kCancelItemWidth, kNavigationBarHeight);
+    auto *toolbar = new BarToolbar(kCancelItemWidth, kNavigationBarHeight,
+                                   GlobalStyleSheet::current()->navigationBarTintColor());
     // The container deletes the toolbar before the items the toolbar shows.
     m_cancelContainer = new BarButtonItem(toolbar, this);
     BarButtonItem *cancelItem =
@@ -216,7 +200,8 @@ void ComposeController2::createRightNavigationItem()
     // Later: the old item may be the one whose button is being pressed.
     if (m_vicinaContainer)
         m_vicinaContainer->deleteLater();
-    auto *toolbar = new NavigationItemToolbar(52, kNavigationBarHeight);
+    auto *toolbar = new BarToolbar(52, kNavigationBarHeight,
+                                   GlobalStyleSheet::current()->navigationBarTintColor());
     m_vicinaContainer = new BarButtonItem(toolbar, this);
     m_vicinaContainer->setObjectName(u"vicinaContainer"_s);
     auto *vicinaItem =

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "AppPickerTextField.h"
-#include "ComposeController2ScrollView.h"
+#include "ComposeControllerScrollView.h"
 #include "pickers/MultiServiceContactPicker.h"
 
 #include "Classes/conversations/SendBar.h"

@@ -4,7 +4,7 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include "AppLauncherView.h"
-#include "NavigationBarParts.h"
+#include "Classes/shell/screens/BarToolbar.h"
 #include "OnlineBuddies.h"
 
 #include "Classes/shell/analytics/InAppTrackingController.h"

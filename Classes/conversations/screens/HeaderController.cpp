@@ -1,6 +1,6 @@
 #include "HeaderController.h"
 
-#include "NavigationBarParts.h"
+#include "Classes/shell/screens/BarToolbar.h"
 #include "OnlineBuddies.h"
 
 #include "Classes/conversations/Emotifier.h"

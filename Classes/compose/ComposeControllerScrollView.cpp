@@ -1,4 +1,4 @@
-#include "ComposeController2ScrollView.h"
+#include "ComposeControllerScrollView.h"
 
 #include <QScrollBar>
 

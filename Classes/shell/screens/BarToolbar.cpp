@@ -1,4 +1,4 @@
-#include "NavigationBarParts.h"
+#include "BarToolbar.h"
 
 #include "platform/ui/navigation/BarButtonItem.h"
 
