@@ -139,7 +139,7 @@ void PhoneNumbersDataSource::search(const QString &text)
     // An overtaken search never starts.
     Scheduler &scheduler = Scheduler::shared();
     scheduler.cancelPreviousPerformRequests(this, kSearchRequest);
-    std::weak_ptr<char> alive = m_lifetime;
+    std::weak_ptr<void> alive = m_lifetime.watch();
     scheduler.performAfterDelay(kSearchDelay, this, kSearchRequest, [this, alive, job] {
         if (!alive.expired())
             startJob(job);
@@ -158,7 +158,7 @@ void PhoneNumbersDataSource::startJob(const std::shared_ptr<SearchJob> &job)
     }
     std::shared_ptr<State> state = m_state;
     AddressBook *book = m_addressBook;
-    std::weak_ptr<char> alive = m_lifetime;
+    std::weak_ptr<void> alive = m_lifetime.watch();
     searchThread().start([this, state, book, alive, job] {
         const int searchId = job->searchId();
         doSearch(*job, *book, [&] { return state->searchCount.load() == searchId; });

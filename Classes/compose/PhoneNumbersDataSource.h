@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/ListDataSource.h"
 
 #include <QList>
@@ -100,5 +101,5 @@ private:
     QString m_resultsText;
     std::shared_ptr<State> m_state = std::make_shared<State>();
     // Expires with the data source; deliveries check it on the main thread.
-    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
+    LifetimeToken m_lifetime;
 };

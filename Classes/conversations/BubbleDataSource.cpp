@@ -274,7 +274,7 @@ void BubbleDataSource::startDeletes(QList<Pass> passes, DeleteDone done)
             m_pendingDeletes.insert(id);
     ++m_deletesInFlight;
 
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     const qint64 threadId = m_threadId;
     // Each result is posted back in order; the rows change only for a committed pass.
     auto onMain = [alive](std::function<void()> work) {

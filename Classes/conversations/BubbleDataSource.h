@@ -2,6 +2,7 @@
 
 #include "BubbleItems.h"
 
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/TableDataSource.h"
 
 #include <QList>
@@ -114,5 +115,5 @@ private:
     int m_deletesInFlight = 0;
     DeleteRequester m_deleteRequester;
     // Lets work posted from the worker see that this data source is gone.
-    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    LifetimeToken m_alive;
 };

@@ -213,7 +213,7 @@ void URLRequest::cancel()
         return;
     if (m_reply->thread() != QThread::currentThread()) {
         // The reply belongs to the sending thread; so does the cancellation.
-        std::weak_ptr<char> alive = m_alive;
+        std::weak_ptr<void> alive = m_alive.watch();
         QMetaObject::invokeMethod(
             m_reply,
             [this, alive] {
@@ -288,7 +288,7 @@ void URLRequest::onAuthenticationRequired(QNetworkReply *reply, QAuthenticator *
     AuthenticationChallenge challenge(reply->url().host(), authenticator->realm(),
                                       m_authenticationFailures++);
     if (m_delegate) {
-        std::weak_ptr<char> alive = m_alive;
+        std::weak_ptr<void> alive = m_alive.watch();
         m_delegate->didReceiveAuthenticationChallenge(this, challenge);
         if (alive.expired() || reply != m_reply)
             return;

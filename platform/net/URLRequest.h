@@ -1,6 +1,7 @@
 #pragma once
 
 #include "NetworkError.h"
+#include "platform/foundation/LifetimeToken.h"
 
 #include <QByteArray>
 #include <QList>
@@ -178,5 +179,5 @@ private:
 
     // Queued work checks it on the sending thread, where the request is destroyed, before
     // touching the request.
-    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    LifetimeToken m_alive;
 };

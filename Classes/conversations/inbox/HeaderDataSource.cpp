@@ -180,7 +180,7 @@ void HeaderDataSource::onMainThread(std::function<void()> work)
         work();
         return;
     }
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     MainThread::post([alive, work = std::move(work)] {
         if (!alive.expired())
             work();
@@ -397,7 +397,7 @@ void HeaderDataSource::reloadInBackground(std::function<void()> then)
         return;
     }
     m_reloadRunning = true;
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     startWorker([this, alive] {
         BuiltRows built = buildRows();
         MainThread::post([this, alive, built = std::move(built)] {

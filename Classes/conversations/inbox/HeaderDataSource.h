@@ -3,6 +3,7 @@
 #include "HeaderItem.h"
 
 #include "Classes/engine/StoreStatement.h"
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/TableDataSource.h"
 
 #include <QList>
@@ -214,7 +215,7 @@ private:
     DeleteRequester m_deleteRequester;
     MatchingRequester m_matchingRequester;
     // Lets work posted to the main thread see that this model is gone.
-    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    LifetimeToken m_alive;
     // Work running on workers, counted under its mutex.
     std::mutex m_workersMutex;
     std::condition_variable m_workersDone;

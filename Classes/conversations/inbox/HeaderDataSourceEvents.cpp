@@ -56,7 +56,7 @@ void HeaderDataSource::deleteItem(const HeaderItemPtr &item, const IndexPath &in
 
 void HeaderDataSource::startDelete(int threadId, DeleteDone done)
 {
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     const DeleteRequester requester = m_deleteRequester;
     startWorker([this, alive, threadId, requester, done] {
         std::optional<StoreError> failure;
@@ -185,7 +185,7 @@ void HeaderDataSource::search(const QString &text)
         // statement waits for the one before it.
         m_searchWorker->setMaxThreadCount(1);
     }
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     m_searchWorker->start([this, alive, connection = m_searchConnection, generation, text] {
         const std::optional<QSet<int>> matching = connection->threadsWithText(text);
         MainThread::post([this, alive, generation, text, matching] {
@@ -311,7 +311,7 @@ void HeaderDataSource::recipientsInfoChanged(const QList<std::shared_ptr<Recipie
 void HeaderDataSource::updateRowsOfRecipients(const QList<HeaderItemPtr> &rows,
                                               const QSet<int> &recipientIds)
 {
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     // Names and pictures are read again from the store and the address book: off the main
     // thread, on one connection, into copies of the rows.
     startWorker([this, alive, rows, recipientIds] {

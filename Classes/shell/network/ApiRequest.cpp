@@ -178,7 +178,7 @@ void ApiRequest::requestDidUploadData(URLRequest * /*request*/, qint64 bytesSent
 
 void ApiRequest::requestDidFinishLoad(URLRequest * /*request*/)
 {
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     if (const std::optional<ApiRequestError> error =
             ApiRequestError::apiRequestErrorWithApiRequest(this)) {
         ApiRequestDelegate *target = apiRequestDelegate();
@@ -226,7 +226,7 @@ void ApiRequest::didFailLoadWithError(URLRequest * /*request*/, const NetworkErr
             ? Localizer::format(QStringLiteral("%@"), {m_methodName})
             : Localizer::format(QStringLiteral("error: %@ %@"),
                                 {m_methodName, error.localizedDescription}));
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     if (ApiRequestDelegate *target = apiRequestDelegate())
         target->didFailLoadWithError(this, error);
     // The delegate may have destroyed the request; then there is nobody left to tell.
@@ -236,7 +236,7 @@ void ApiRequest::didFailLoadWithError(URLRequest * /*request*/, const NetworkErr
 
 void ApiRequest::requestDidCancelLoad(URLRequest * /*request*/)
 {
-    const std::weak_ptr<char> alive = m_alive;
+    const std::weak_ptr<void> alive = m_alive.watch();
     if (ApiRequestDelegate *target = apiRequestDelegate())
         target->requestDidCancelLoad(this);
     // The delegate may have destroyed the request; then there is nobody left to tell.

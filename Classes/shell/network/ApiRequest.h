@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
 
@@ -105,5 +106,5 @@ private:
     bool m_urlFixed = false;
     QString m_fixedUrlPath;
     // A delegate may destroy the request from a callback; what follows checks this first.
-    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    LifetimeToken m_alive;
 };

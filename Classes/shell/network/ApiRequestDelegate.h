@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/net/URLRequestDelegate.h"
 
 #include <memory>
@@ -29,8 +30,8 @@ public:
     }
 
     // Expires when the delegate is destroyed.
-    std::weak_ptr<void> apiRequestDelegateToken() const { return m_token; }
+    std::weak_ptr<void> apiRequestDelegateToken() const { return m_token.watch(); }
 
 private:
-    std::shared_ptr<char> m_token = std::make_shared<char>();
+    LifetimeToken m_token;
 };

@@ -11,7 +11,7 @@ ApiRequestOwner::~ApiRequestOwner()
     // Moved out first: a cancellation must not find the lists half taken apart.
     std::vector<std::unique_ptr<URLRequest>> held;
     held.swap(m_held);
-    m_alive.reset();
+    m_alive.expire();
     for (const std::unique_ptr<URLRequest> &request : held) {
         // Nobody is told: the object that would hear it is going.
         if (auto *apiRequest = dynamic_cast<ApiRequest *>(request.get())) {
@@ -43,7 +43,7 @@ URLRequest *ApiRequestOwner::hold(std::unique_ptr<URLRequest> request)
     collectFinished();
     URLRequest *held = request.get();
     if (auto *apiRequest = dynamic_cast<ApiRequest *>(held)) {
-        apiRequest->m_loadEnded = [this, alive = std::weak_ptr<char>(m_alive)](ApiRequest *ended) {
+        apiRequest->m_loadEnded = [this, alive = m_alive.watch()](ApiRequest *ended) {
             if (!alive.expired())
                 dropOut(ended);
         };

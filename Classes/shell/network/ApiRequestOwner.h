@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/LifetimeToken.h"
+
 #include <memory>
 #include <vector>
 
@@ -48,5 +50,5 @@ private:
     std::vector<std::unique_ptr<URLRequest>> m_held;
     std::vector<std::unique_ptr<URLRequest>> m_finished;
     // The requests' end-of-load calls check it: a request may outlive nothing of the owner.
-    std::shared_ptr<char> m_alive = std::make_shared<char>();
+    LifetimeToken m_alive;
 };

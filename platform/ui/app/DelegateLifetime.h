@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/LifetimeToken.h"
+
 #include <memory>
 
 // Base of delegate protocols that their callers do not retain: a caller keeps lifetimeToken()
@@ -9,8 +11,8 @@ class DelegateLifetime
 {
 public:
     virtual ~DelegateLifetime() = default;
-    std::weak_ptr<void> lifetimeToken() const { return m_token; }
+    std::weak_ptr<void> lifetimeToken() const { return m_token.watch(); }
 
 private:
-    std::shared_ptr<char> m_token = std::make_shared<char>();
+    LifetimeToken m_token;
 };

@@ -41,7 +41,7 @@ QList<ModelDelegate *> Model::delegates() const
 void Model::notify(std::function<void(ModelDelegate *)> call)
 {
     if (!MainThread::isMainThread()) {
-        std::weak_ptr<char> alive = m_lifetime;
+        std::weak_ptr<void> alive = m_lifetime.watch();
         MainThread::post([this, alive, call = std::move(call)] {
             if (!alive.expired())
                 notify(call);

@@ -2,6 +2,7 @@
 
 #include "IndexPath.h"
 #include "TableItem.h"
+#include "platform/foundation/LifetimeToken.h"
 
 #include <QList>
 #include <QString>
@@ -63,5 +64,5 @@ private:
     };
     mutable std::mutex m_mutex;
     QList<Entry> m_delegates;
-    std::shared_ptr<char> m_lifetime = std::make_shared<char>();
+    LifetimeToken m_lifetime;
 };
