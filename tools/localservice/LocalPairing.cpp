@@ -90,11 +90,13 @@ std::optional<QByteArray> LocalService::answerPairing(const QString &method, con
         }
         return errorDocument(u"invalid_password"_s, u"The number or password is not valid"_s);
     }
-    if (m_freeNumbers.isEmpty())
+    const QString freeNumber = takeFreeNumber(fields.value(u"number_from_country"_s).trimmed());
+    if (freeNumber.isNull())
         return errorDocument(u"no_numbers_available"_s, u"No number is free right now."_s);
-    Account account{m_freeNumbers.takeFirst(), authToken, QString()};
+    Account account{freeNumber, authToken, QString()};
     m_accounts.append(account);
     m_issuedAuthTokens.removeAll(authToken);
+    keepRegistrationProfile(account.number, fields);
     return document(
         u"<teravox_phone_number>%1</teravox_phone_number>"_s.arg(escaped(account.number)));
 }
