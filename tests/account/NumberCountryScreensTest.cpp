@@ -132,7 +132,7 @@ TEST_F(ReacceptTermsTest, AgreeAcceptsTheTermsKeepsThemPendingAndCloses)
     EXPECT_EQ(terms->title(), u"Terms and Conditions"_s);
     auto source = std::dynamic_pointer_cast<SectionedDataSource>(terms->dataSource());
     ASSERT_TRUE(source);
-    EXPECT_EQ(source->sections(), QStringList{u"Our Terms of Use Have Changed!"_s});
+    EXPECT_EQ(source->sections(), QStringList{u"Our Terms Have Changed!"_s});
     EXPECT_EQ(textsOf(terms, 0), (QStringList{u"<widget>"_s, u"<widget>"_s}));
     ASSERT_TRUE(terms->termsLabel() && terms->termsLabel()->text());
     EXPECT_TRUE(terms->termsLabel()->text()->plainText().contains(u"updated our Terms of Use"_s));

@@ -4,6 +4,7 @@
 #include "Classes/account/signup/ReacceptTandCController.h"
 #include "Classes/account/signup/SignUpMainController2.h"
 #include "Classes/account/signup/SignUpSettingsController.h"
+#include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "tests/support/ScreenReset.h"
@@ -73,6 +74,9 @@ protected:
 
     void TearDown() override
     {
+        // The terms screen queues a settings upload; it ends before the data folder goes.
+        NetworkOperation::queue().cancelAllOperations();
+        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; });
         resetScreens();
         Settings::resetSharedInstanceForTesting();
         QLocale::setDefault(m_locale);
