@@ -14,6 +14,7 @@
 #include "platform/ui/tables/PlatformTable.h"
 #include "tests/app/LocalLaunchFixture.h"
 #include "tests/support/Screenshots.h"
+#include "tests/ui/InputTestSupport.h"
 
 #include <QApplication>
 
@@ -98,8 +99,11 @@ protected:
     {
         addMeAndFriend();
         service.setTermsStale(kMe, true);
+        service.setPassword(kMe, kMyPassword);
         ASSERT_NO_FATAL_FAILURE(startLaunch(deviceId, kMe, kMyToken));
         Settings &settings = Settings::sharedInstance();
+        // The device was registered to the number, as every paired device is.
+        settings.setPrevTeravoxPhoneNumber(kMe);
         ASSERT_TRUE(settings.needInitializeSettingsRequest());
         ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
         ASSERT_NO_FATAL_FAILURE(showWindow());
@@ -188,6 +192,7 @@ protected:
     }
 
     QPointer<WelcomeViewController> welcome;
+    const QString kMyPassword = u"my-pass-1"_s;
 
     // The application quits and starts again on this device: what lives in memory only (the
     // push token, the screens, the queue) is gone; the stored settings stay.
@@ -227,10 +232,27 @@ TEST_F(SignUpEndToEndTest, StaleTermsAreAcceptedAgainAndTheNextLaunchGoesToTheIn
     EXPECT_FALSE(service.termsStale(kMe));
     EXPECT_EQ(service.termsAcceptDate(kMe), QDate::currentDate().toString(u"MM/d/yyyy"_s));
     ASSERT_TRUE(waitUntil([&] { return !settings.pendingTAndCReaccepted(); }));
-    // The device keeps its pairing and comes back to the inbox.
+    // The welcome screen then asks for the account's password on its re-pairing panel, and the
+    // device comes back to the inbox with its number.
+    WelcomeViewController *pairing = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            pairing = modalScreen<WelcomeViewController>();
+            return pairing && pairing->currentPanel() == pairing->pairedPanel() &&
+                   pairing->pairedPanel()->isVisible() && signUpPanelsSettled(pairing);
+        },
+        15000));
+    screenshot("SignUpEndToEnd-PasswordAfterTerms");
+    pairing->pairedPasswordField()->setFocus();
+    input::type(pairing->pairedPasswordField(), kMyPassword);
+    tap(pairing->continueButton());
     ASSERT_TRUE(
-        waitUntil([&] { return inboxOnTop() && !modalScreen<WelcomeViewController>(); }, 15000));
+        waitUntil([&] { return inboxOnTop() && !modalScreen<WelcomeViewController>(); }, 15000))
+        << (modalScreen<WelcomeViewController>()
+                ? modalScreen<WelcomeViewController>()->errorHtml().toStdString()
+                : std::string());
     EXPECT_EQ(settings.teravoxPhoneNumber(), kMe);
+    EXPECT_TRUE(settings.tAndCAccepted());
 
     // The next launch goes straight to the inbox.
     ASSERT_NO_FATAL_FAILURE(relaunch(u"terms-device"_s));
@@ -325,5 +347,6 @@ TEST_F(SignUpEndToEndTest, ACountryWithoutFreeNumbersIsRefusedAndTheProfileStays
     EXPECT_EQ(settings.firstName(), u"Ann"_s);
     EXPECT_EQ(settings.email(), u"ann@example.com"_s);
     EXPECT_EQ(settings.numberFromCountry(), u"GB"_s);
+    ASSERT_TRUE(waitUntil([&] { return signUpPanelsSettled(welcome); }));
     screenshot("SignUpEndToEnd-NoNumbers");
 }
