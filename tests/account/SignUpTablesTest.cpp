@@ -242,6 +242,12 @@ TEST_F(SignUpTablesTest, TermsTextLinksToTheTermsOnTheClientDomain)
     EXPECT_TRUE(label->text()->plainText().contains(u"Terms of Use"_s));
     EXPECT_EQ(label->text()->font().pixelSize(), 16);
     EXPECT_EQ(table->agreeButton()->titleForState(ControlState::Normal), u"AGREE AND CONTINUE"_s);
+    table->tableView()->scrollToRowAtIndexPath(IndexPath::indexPathForRow(1, 1),
+                                               TableView::ScrollPosition::Bottom, false);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(table->agreeButton()->isVisible());
+    EXPECT_TRUE(label->isVisible());
+    screenshot(u"SignUpTableTerms"_s);
     QVariantMap state;
     EXPECT_FALSE(table->persistView(state));
 }
