@@ -51,8 +51,8 @@ void mapApplicationScreens(const void *owner)
         {}, [](const QString &, const QVariantMap &) { return new SignUpSettingsController(); });
     registerScreenClass<ReacceptTandCController>(
         {}, [](const QString &, const QVariantMap &) { return new ReacceptTandCController(); });
-    registerScreenClass<ChangeNumberFromCountryController2>({}, [](const QString &,
-                                                                   const QVariantMap &) {
-        return new ChangeNumberFromCountryController2();
-    });
+    registerScreenClass<ChangeNumberFromCountryController2>(
+        {}, [](const QString &, const QVariantMap &) {
+            return new ChangeNumberFromCountryController2();
+        });
 }
