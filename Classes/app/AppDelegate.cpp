@@ -18,6 +18,7 @@
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
+#include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
@@ -112,6 +113,7 @@ AppDelegate::AppDelegate(PushNotificationService *pushService,
 
 AppDelegate::~AppDelegate()
 {
+    NotificationCenter::defaultCenter().removeObserver(this);
     Scheduler::shared().cancelPreviousPerformRequests(this);
     if (m_backgroundWorker.joinable()) {
         // The worker waits for the queue; nothing may outlive the delegate it reports to.
@@ -162,6 +164,7 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
 
     mapApplicationScreens(this);
     bindLaunchHooks(this);
+    observeStaleTerms();
 
     // The pushed message's thread opens after the first receive; only now can the inbox that
     // this opens exist.
@@ -182,6 +185,19 @@ bool AppDelegate::didFinishLaunchingWithOptions(const QVariantMap &launchOptions
     else
         executeStartupStep(evaluateStartupState());
     return true;
+}
+
+void AppDelegate::observeStaleTerms()
+{
+    // A settings initialisation that finds the terms changed takes their acceptance back; the
+    // started application then leaves the inbox for the welcome screen, which asks for it again
+    // (until then nothing is received).
+    QPointer<AppDelegate> self(this);
+    NotificationCenter::defaultCenter().addObserver(
+        this, SettingsInitializer::kRefreshNotification, [self](const Notification &) {
+            if (self && self->m_startupComplete && self->evaluateStartupState() == 3)
+                self->executeStartupStep(3);
+        });
 }
 
 void AppDelegate::fillDefaultParameters()

@@ -152,6 +152,7 @@ private:
     bool screenIsMemberOf(const ViewController *screen, const QString &className) const;
     void readLaunchPayload(const QVariantMap &payload);
     void fillDefaultParameters();
+    void observeStaleTerms();
     void showSimpleAlert(const QString &title, const QString &message, const QString &button);
     void openUploadContacts();
     // Runs the gate once `closing` (the screen just closed) has left the screen.

@@ -1,5 +1,9 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/account/signup/ChangeNumberFromCountryController2.h"
+#include "Classes/account/signup/ReacceptTandCController.h"
+#include "Classes/account/signup/SignUpMainController2.h"
+#include "Classes/account/signup/SignUpSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
@@ -39,4 +43,16 @@ void mapApplicationScreens(const void *owner)
                                        &ComposeController2::initWithName, {ScreenKind::Modal, {}});
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
+    // The sign-up and terms tables and the number-country choice: the welcome screen, the
+    // settings menu and the sign-up table map their patterns by class name while they live.
+    registerScreenClass<SignUpMainController2>(
+        {}, [](const QString &, const QVariantMap &) { return new SignUpMainController2(); });
+    registerScreenClass<SignUpSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SignUpSettingsController(); });
+    registerScreenClass<ReacceptTandCController>(
+        {}, [](const QString &, const QVariantMap &) { return new ReacceptTandCController(); });
+    registerScreenClass<ChangeNumberFromCountryController2>(
+        {}, [](const QString &, const QVariantMap &) {
+            return new ChangeNumberFromCountryController2();
+        });
 }

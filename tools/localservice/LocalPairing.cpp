@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QUuid>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -71,11 +73,17 @@ std::optional<QByteArray> LocalService::answerPairing(const QString &method, con
         return errorDocument(u"unknown_number"_s, u"No account has this number"_s);
     }
 
-    // register_device: only a device holding an issued auth token may register.
+    // register_device: only a device holding an issued auth token may register, or a paired
+    // device that signs in again to its own account (after accepting changed terms).
     const QString authToken = fields.value(u"auth_token"_s);
-    if (authToken.isEmpty() || !m_issuedAuthTokens.contains(authToken))
-        return errorDocument(u"invalid_auth_token"_s, u"Auth token is not valid"_s);
     const QString number = fields.value(u"teravox_phone_number"_s);
+    const bool pairedToNumber =
+        fields.contains(u"password"_s) &&
+        std::any_of(m_accounts.cbegin(), m_accounts.cend(), [&](const Account &account) {
+            return account.number == number && account.authToken == authToken;
+        });
+    if (authToken.isEmpty() || (!m_issuedAuthTokens.contains(authToken) && !pairedToNumber))
+        return errorDocument(u"invalid_auth_token"_s, u"Auth token is not valid"_s);
     const QString password = fields.value(u"password"_s);
     if (fields.contains(u"password"_s)) {
         for (Account &account : m_accounts) {
@@ -90,11 +98,13 @@ std::optional<QByteArray> LocalService::answerPairing(const QString &method, con
         }
         return errorDocument(u"invalid_password"_s, u"The number or password is not valid"_s);
     }
-    if (m_freeNumbers.isEmpty())
+    const QString freeNumber = takeFreeNumber(fields.value(u"number_from_country"_s).trimmed());
+    if (freeNumber.isNull())
         return errorDocument(u"no_numbers_available"_s, u"No number is free right now."_s);
-    Account account{m_freeNumbers.takeFirst(), authToken, QString()};
+    Account account{freeNumber, authToken, QString()};
     m_accounts.append(account);
     m_issuedAuthTokens.removeAll(authToken);
+    keepRegistrationProfile(account.number, fields);
     return document(
         u"<teravox_phone_number>%1</teravox_phone_number>"_s.arg(escaped(account.number)));
 }

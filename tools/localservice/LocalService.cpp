@@ -69,8 +69,26 @@ bool LocalService::addAccountsFromFile(const QString &path)
         if (const QString password = object.value(u"password"_s).toString(); !password.isEmpty())
             setPassword(object.value(u"number"_s).toString(), password);
     }
-    for (const QJsonValue &value : json.object().value(u"free_numbers"_s).toArray())
-        addFreeNumber(value.toString());
+    // A free number is a text, or {"number": ..., "country": "GB"}.
+    for (const QJsonValue &value : json.object().value(u"free_numbers"_s).toArray()) {
+        if (value.isObject())
+            addFreeNumber(value.toObject().value(u"number"_s).toString(),
+                          value.toObject().value(u"country"_s).toString());
+        else
+            addFreeNumber(value.toString());
+    }
+    // The countries offered for a new number: to devices without an account at the top level,
+    // per account beside its number; and whether an account's terms changed ("tc_stale").
+    if (json.object().contains(u"number_from_country"_s))
+        setNumberFromCountry(QString(), json.object().value(u"number_from_country"_s).toString());
+    for (const QJsonValue &value : json.object().value(u"accounts"_s).toArray()) {
+        const QJsonObject object = value.toObject();
+        const QString number = object.value(u"number"_s).toString();
+        if (object.contains(u"number_from_country"_s))
+            setNumberFromCountry(number, object.value(u"number_from_country"_s).toString());
+        if (object.value(u"tc_stale"_s).toBool())
+            setTermsStale(number, true);
+    }
     // {"ads": {"smaato": "nofill", "mobclix": "delay:2000"}, "ad_networks": "smaato,mobclix"}
     const QJsonObject ads = json.object().value(u"ads"_s).toObject();
     for (auto it = ads.begin(); it != ads.end(); ++it)

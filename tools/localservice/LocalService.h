@@ -84,6 +84,19 @@ public:
     void setPassword(const QString &number, const QString &password);
     void refuseClientVersion(const QString &version);
 
+    // Sign-up and terms (LocalSignUp.cpp). A free number may carry the country it belongs to
+    // ("GB"); without one it is a United States number when it begins "+1". A registration
+    // that names "number_from_country" takes the first free number of that country.
+    void addFreeNumber(const QString &number, const QString &country);
+    // The "number_from_country_list" that "initialize_settings" answers for the account (an empty
+    // number: for devices that have no account yet); unset, the account's country or "US".
+    void setNumberFromCountry(const QString &number, const QString &codes);
+    // Whether "initialize_settings" tells the account that the terms changed; an upload that
+    // carries the acceptance ("TermsAndConditionsAcceptDate") clears it and records the date.
+    void setTermsStale(const QString &number, bool stale);
+    bool termsStale(const QString &number) const;
+    QString termsAcceptDate(const QString &number) const;
+
     // Ads (LocalAds.cpp): a banner endpoint per network word at "/ads/<word>/banner" that fills
     // (a picture and a landing address on this service), answers "no fill" (204), or delays its
     // banner by `delayMs`; every network fills until told otherwise. "initialize_settings" gives
@@ -114,6 +127,15 @@ private:
     QByteArray updateSettings(const Account &account, const Fields &fields);
     QByteArray logData(const Account &account, const Fields &fields);
     QByteArray getUserData(const Account &account);
+    // Sign-up and terms (LocalSignUp.cpp): the free number a registration takes (removed from
+    // the free list), or a null text; the profile a registration brings; the acceptance an upload
+    // brings.
+    QString takeFreeNumber(const QString &country);
+    void keepRegistrationProfile(const QString &number, const Fields &fields);
+    void recordTermsAcceptance(const QString &number, const QMap<QString, QString> &userData);
+    QString numberFromCountryFor(const Account &account) const;
+    // The single-quoted pairs of a "user_data" text (LocalSettings.cpp).
+    static QMap<QString, QString> userDataPairs(const QString &text);
     // "get_auth_token", "register_device" and "forgot_password", which come before an account
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
@@ -137,6 +159,10 @@ private:
     // refused versions.
     QStringList m_issuedAuthTokens;
     QStringList m_freeNumbers;
+    QMap<QString, QString> m_freeNumberCountries;
+    QMap<QString, QString> m_numberFromCountry;
+    QStringList m_staleTerms;
+    QMap<QString, QString> m_termsAccepted;
     QStringList m_refusedVersions;
     QMap<QString, QString> m_passwords;
     QMap<QString, std::pair<AdMode, int>> m_adModes;

@@ -97,11 +97,16 @@ QMap<QString, QString> LocalService::storedProfile(const QString &number) const
     return m_profiles.value(number);
 }
 
+QMap<QString, QString> LocalService::userDataPairs(const QString &text)
+{
+    return parseUserData(text);
+}
+
 QByteArray LocalService::initializeSettings(const Account &account, const Fields &fields)
 {
-    const QString country = m_profiles.value(account.number).value(u"country"_s);
-    QString inner = element(u"number_from_country_list"_s, country.isEmpty() ? u"US"_s : country);
-    inner += element(u"is_TC_stale"_s, u"false"_s);
+    QString inner = element(u"number_from_country_list"_s, numberFromCountryFor(account));
+    const bool stale = !account.number.isEmpty() && m_staleTerms.contains(account.number);
+    inner += element(u"is_TC_stale"_s, stale ? u"true"_s : u"false"_s);
     inner += element(u"teravox_contact_image"_s, u"bundle://contact-logo-50x50@2x.png"_s);
     inner += element(u"teravox_contact_phone_number"_s, u"+15550000000"_s);
     inner += element(u"twitter_contact_image"_s, u"bundle://twitter-logo-50x50@2x.png"_s);
@@ -130,6 +135,7 @@ QByteArray LocalService::updateSettings(const Account &account, const Fields &fi
 {
     Profile &profile = m_profiles[account.number];
     const QMap<QString, QString> userData = parseUserData(fields.value(u"user_data"_s));
+    recordTermsAcceptance(account.number, userData);
     for (const auto &[key, name] : kUserDataNames) {
         const auto found = userData.constFind(QString::fromLatin1(key));
         if (found != userData.constEnd())

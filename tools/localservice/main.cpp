@@ -3,7 +3,12 @@
 //
 //   localservice [--accounts FILE] [--account NUMBER,AUTH_TOKEN[,DEVICE_ID]]... [--port-file F]
 //                [--push-port-file F] [--data-dir DIR] [--ad NETWORK=fill|nofill|delay[:MS]]...
-//                [--ad-networks LIST]
+//                [--ad-networks LIST] [--tc-stale NUMBER]...
+//                [--number-from-country [NUMBER=]CODES]...
+//
+// --tc-stale makes the account's settings say that the terms of use changed, until it accepts
+// them again; --number-from-country sets the countries offered for a new number ("US,GB"), to
+// one account (NUMBER=) or to devices without an account.
 //
 // It serves HTTPS and WSS with a certificate for 127.0.0.1 and localhost, signed by its own
 // certificate authority, which it makes once in its data folder (DIR, by default
@@ -69,6 +74,16 @@ int main(int argc, char *argv[])
         } else if (arg == u"--ad-networks"_s && !value.isNull()) {
             // The "AdNetworks" text the settings give ("smaato,mobclix").
             service.setAdNetworks(value);
+            ++i;
+        } else if (arg == u"--tc-stale"_s && !value.isEmpty()) {
+            service.setTermsStale(value, true);
+            ++i;
+        } else if (arg == u"--number-from-country"_s && !value.isEmpty()) {
+            const qsizetype equals = value.indexOf(u'=');
+            if (equals < 0)
+                service.setNumberFromCountry(QString(), value);
+            else
+                service.setNumberFromCountry(value.left(equals), value.mid(equals + 1));
             ++i;
         } else if (arg == u"--data-dir"_s && !value.isEmpty()) {
             dataDir = value;
