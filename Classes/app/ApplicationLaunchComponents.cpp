@@ -3,6 +3,7 @@
 #include "Classes/shell/ads/QzAdManager.h"
 
 #include "Classes/compose/ComposeController2.h"
+#include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
@@ -75,6 +76,11 @@ QString ApplicationLaunchComponents::composeScreenClass() const
 QString ApplicationLaunchComponents::termsScreenClass() const
 {
     return screenClassName<TermsAndConditionsController>();
+}
+
+QString ApplicationLaunchComponents::contactUploaderScreenClass() const
+{
+    return screenClassName<ContactUploaderNewController>();
 }
 
 void ApplicationLaunchComponents::welcomeDidGetAuthToken(ViewController *welcome,
