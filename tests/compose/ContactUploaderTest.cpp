@@ -10,6 +10,10 @@
 #include "tests/ui/TableTestSupport.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -71,6 +75,27 @@ protected:
         return screen;
     }
 
+    // Writes a large book in one go (record ids from 1 in order) and opens it.
+    static void writeBook(QList<AddressBookPerson> people)
+    {
+        QJsonArray list;
+        int id = 0;
+        for (AddressBookPerson &person : people) {
+            person.recordId = ++id;
+            person.modificationDate = QDateTime::currentDateTimeUtc();
+            for (qsizetype i = 0; i < person.phones.size(); ++i)
+                person.phones[i].identifier = id * 100 + int(i);
+            list.append(person.toJson());
+        }
+        QFile file(AddressBook::sharedInstance().filePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(
+            QJsonDocument(QJsonObject{{u"people"_s, list}, {u"nextRecordId"_s, id + 1}}).toJson());
+        file.close();
+        AddressBook::resetSharedInstanceForTesting();
+        ASSERT_EQ(AddressBook::sharedInstance().allPeople().size(), people.size());
+    }
+
     void addPeople(const QList<AddressBookPerson> &people)
     {
         for (const AddressBookPerson &person : people)
@@ -130,7 +155,7 @@ TEST_F(ContactUploaderTest, SendsTheWholeBookAsContactsXmlThenConfirmsAndOpensTh
     ContactUploaderNewController *screen = openUploader();
     ASSERT_NE(screen, nullptr);
 
-    tapWidget(screen->addContactsButton());
+    touch::tapWidget(screen->addContactsButton());
     ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() != nullptr; }));
     shoot(u"ContactUploader-confirmation"_s);
     EXPECT_EQ(alertMessage(), u"ADD CONTACTS: Your contacts have been uploaded. Thank you!"_s);
@@ -151,7 +176,7 @@ TEST_F(ContactUploaderTest, SendsTheWholeBookAsContactsXmlThenConfirmsAndOpensTh
 
     // Nothing opens before the alert is dismissed; its OK opens the features launcher.
     EXPECT_TRUE(opened.isEmpty());
-    tapWidget(AlertView::visibleAlert()->button(0));
+    touch::tapWidget(AlertView::visibleAlert()->button(0));
     ASSERT_TRUE(waitUntil([&] { return opened == QStringList{u"tt://features"_s}; }));
 }
 
@@ -164,7 +189,7 @@ TEST_F(ContactUploaderTest, ShowsProgressAndWaitsForTheAnswerWithOneUploadAtATim
     ContactUploaderNewController *screen = openUploader();
     ASSERT_NE(screen, nullptr);
 
-    tapWidget(screen->addContactsButton());
+    touch::tapWidget(screen->addContactsButton());
     EXPECT_TRUE(barShown(screen));
     EXPECT_FALSE(screen->addContactsButton()->isEnabled());
     ASSERT_TRUE(waitUntil(
@@ -173,7 +198,7 @@ TEST_F(ContactUploaderTest, ShowsProgressAndWaitsForTheAnswerWithOneUploadAtATim
     EXPECT_EQ(Animation::alpha(screen->progressView()), 1.0);
     shoot(u"ContactUploader-progress"_s);
     // A second press while one is under way starts nothing.
-    tapWidget(screen->addContactsButton());
+    touch::tapWidget(screen->addContactsButton());
     ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() != nullptr; }));
     EXPECT_EQ(service.requestsForPath(kUploadPath).size(), 1);
     EXPECT_TRUE(screen->addContactsButton()->isEnabled());
@@ -205,7 +230,7 @@ TEST_F(ContactUploaderTest, AFailedOrRefusedUploadSaysSoAndLeavesNoBarBehind)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         service.setReply(kUploadPath, c.reply);
-        tapWidget(screen->addContactsButton());
+        touch::tapWidget(screen->addContactsButton());
         ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() != nullptr; }));
         EXPECT_TRUE(alertMessage().startsWith(c.alert)) << alertMessage().toStdString();
         EXPECT_FALSE(alertMessage().contains(u"uploaded. Thank you"_s));
@@ -213,13 +238,13 @@ TEST_F(ContactUploaderTest, AFailedOrRefusedUploadSaysSoAndLeavesNoBarBehind)
         EXPECT_TRUE(screen->addContactsButton()->isEnabled());
         if (QString(c.name) == u"cut off halfway"_s)
             shoot(u"ContactUploader-failed"_s);
-        tapWidget(AlertView::visibleAlert()->button(0));
+        touch::tapWidget(AlertView::visibleAlert()->button(0));
         ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() == nullptr; }));
         EXPECT_TRUE(opened.isEmpty());
     }
     // The screen still works: the next press uploads.
     service.setReply(kUploadPath, xmlReply(""));
-    tapWidget(screen->addContactsButton());
+    touch::tapWidget(screen->addContactsButton());
     ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() != nullptr; }));
     EXPECT_TRUE(alertMessage().contains(u"uploaded. Thank you"_s));
 }
@@ -230,8 +255,7 @@ TEST_F(ContactUploaderTest, FiveThousandPeopleAreBuiltWhileTheScreenKeepsRespond
     for (int i = 0; i < 5000; ++i)
         people << uploadPerson(u"First%1"_s.arg(i), u"Last%1"_s.arg(i % 977),
                                u"555%1"_s.arg(i, 4, 10, QChar(u'0')));
-    for (const AddressBookPerson &person : people)
-        AddressBook::sharedInstance().addPerson(person);
+    ASSERT_NO_FATAL_FAILURE(writeBook(people));
     service.setReply(kUploadPath, xmlReply(""));
     ContactUploaderNewController *screen = openUploader();
     ASSERT_NE(screen, nullptr);
@@ -248,7 +272,7 @@ TEST_F(ContactUploaderTest, FiveThousandPeopleAreBuiltWhileTheScreenKeepsRespond
         if (shown.isEmpty() || shown.constLast() != progress)
             shown << progress;
     });
-    tapWidget(screen->addContactsButton());
+    touch::tapWidget(screen->addContactsButton());
     sinceTick.start();
     ticker.start();
     ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() != nullptr; }, 120000));
@@ -266,12 +290,12 @@ TEST_F(ContactUploaderTest, LeavingDuringTheBuildSendsNothingAndReachesNoScreen)
 {
     QList<AddressBookPerson> people;
     for (int i = 0; i < 3000; ++i)
-        AddressBook::sharedInstance().addPerson(
-            uploadPerson(u"P%1"_s.arg(i), u"Q%1"_s.arg(i), u"5550%1"_s.arg(i)));
+        people << uploadPerson(u"P%1"_s.arg(i), u"Q%1"_s.arg(i), u"5550%1"_s.arg(i));
+    ASSERT_NO_FATAL_FAILURE(writeBook(people));
     service.setReply(kUploadPath, xmlReply(""));
     QPointer<ContactUploaderNewController> screen = openUploader();
     ASSERT_TRUE(screen);
-    tapWidget(screen->addContactsButton());
+    touch::tapWidget(screen->addContactsButton());
     ASSERT_TRUE(screen->navigationController()->popViewControllerAnimated(false));
     ASSERT_TRUE(waitUntil([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

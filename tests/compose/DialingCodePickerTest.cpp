@@ -107,7 +107,7 @@ protected:
                            ManualScheduler &scheduler)
     {
         QLineEdit *field = picker->searchDisplayController()->searchBar()->textField();
-        touch::tapWidget(field);
+        field->setFocus(Qt::MouseFocusReason);
         ASSERT_TRUE(waitUntil([&] { return field->hasFocus(); }));
         for (const QChar c : text) {
             QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));

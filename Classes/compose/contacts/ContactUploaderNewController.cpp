@@ -144,16 +144,17 @@ bool ContactUploaderNewController::eventFilter(QObject *watched, QEvent *event)
 
 void ContactUploaderNewController::layoutSubviews()
 {
-    if (!m_scrollView)
+    auto *scroll = qobject_cast<ScrollView *>(m_scrollView.data());
+    if (!scroll || !m_textView || !m_progressView || !m_activityLabel || !m_button)
         return;
     // The three keep their side margins whatever the width.
-    const int width = std::max(0, m_scrollView->width() - 2 * kMargin);
+    const int width = std::max(0, scroll->width() - 2 * kMargin);
     m_textView->setGeometry(kMargin, kMargin, width, kTextHeight);
     const int y = kTextHeight + 12;
     m_progressView->setGeometry(kMargin, y + 10, width, 10);
     m_activityLabel->setGeometry(kMargin, y + 25, width, 15);
     m_button->setGeometry(kMargin, y + 50, width, 45);
-    m_scrollView->setContentSize(QSize(m_scrollView->width(), m_button->geometry().bottom() + 1));
+    scroll->setContentSize(QSize(scroll->width(), m_button->geometry().bottom() + 1));
 }
 
 void ContactUploaderNewController::startUpload()

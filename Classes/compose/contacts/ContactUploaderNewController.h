@@ -4,16 +4,15 @@
 
 #include "Classes/shell/network/ApiRequestDelegate.h"
 #include "Classes/shell/network/ApiRequestOwner.h"
+#include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/AlertViewDelegate.h"
+#include "platform/ui/controls/ProgressView.h"
+#include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/navigation/ViewController.h"
 
+#include <QLabel>
 #include <QPointer>
-
-class AlertView;
-class ProgressView;
-class QLabel;
-class QPushButton;
-class ScrollView;
+#include <QPushButton>
 
 // "Upload Contacts" at "tt://uploadContacts": explains the upload, and its ADD CONTACTS button
 // sends the whole address book to the server as "contacts.xml" with "upload_contacts".
@@ -82,7 +81,8 @@ private:
     // The bar goes and the button works again; `failureMessage` (when set) is shown.
     void endUpload(const QString &failureMessage);
 
-    QPointer<ScrollView> m_scrollView;
+    // Held as a plain widget: its events are filtered while it is being destroyed.
+    QPointer<QWidget> m_scrollView;
     QPointer<QLabel> m_textView;
     QPointer<ProgressView> m_progressView;
     QPointer<QLabel> m_activityLabel;
