@@ -83,6 +83,14 @@ QString ApplicationLaunchComponents::contactUploaderScreenClass() const
     return screenClassName<ContactUploaderNewController>();
 }
 
+void ApplicationLaunchComponents::whenContactUploaderDone(ViewController *screen,
+                                                          std::function<void()> done)
+{
+    if (auto *uploader = qobject_cast<ContactUploaderNewController *>(screen))
+        QObject::connect(uploader, &ContactUploaderNewController::uploadConfirmed, uploader,
+                         std::move(done));
+}
+
 void ApplicationLaunchComponents::welcomeDidGetAuthToken(ViewController *welcome,
                                                          const QString &authToken,
                                                          const QString &publicToken)

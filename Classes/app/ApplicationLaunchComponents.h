@@ -28,6 +28,7 @@ public:
     QString composeScreenClass() const override;
     QString termsScreenClass() const override;
     QString contactUploaderScreenClass() const override;
+    void whenContactUploaderDone(ViewController *screen, std::function<void()> done) override;
     void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
                                 const QString &publicToken) override;
     bool termsAccepted(ViewController *terms) const override;

@@ -85,10 +85,12 @@ TEST_F(ContactsUploadEndToEndTest, LauncherUploadSendsEveryoneWithTheBlacklisted
     // Becoming active fetches the server's settings, the blacklist among them.
     delegate->applicationDidBecomeActive();
     Settings &settings = Settings::sharedInstance();
-    ASSERT_TRUE(waitUntil([&] {
-        return settings.getInitializedSettingForKey(u"BlacklistedContacts"_s) ==
-               u"Person 007,Ann <O'Neil> & Co"_s;
-    }, 15000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return settings.getInitializedSettingForKey(u"BlacklistedContacts"_s) ==
+                   u"Person 007,Ann <O'Neil> & Co"_s;
+        },
+        15000));
 
     auto *inbox =
         qobject_cast<HeaderControllerExt *>(Navigator::sharedInstance().topViewController());
@@ -97,7 +99,8 @@ TEST_F(ContactsUploadEndToEndTest, LauncherUploadSendsEveryoneWithTheBlacklisted
     inbox->featuresButton()->trigger();
     FeatureViewController *launcher = nullptr;
     ASSERT_TRUE(waitUntil([&] {
-        launcher = qobject_cast<FeatureViewController *>(Navigator::sharedInstance().topViewController());
+        launcher =
+            qobject_cast<FeatureViewController *>(Navigator::sharedInstance().topViewController());
         return launcher && launcher->isViewVisible();
     }));
     AppLauncherView *icons = launcher->launcherView();
@@ -136,8 +139,8 @@ TEST_F(ContactsUploadEndToEndTest, LauncherUploadSendsEveryoneWithTheBlacklisted
     // The alert's OK brings the launcher back.
     tap(AlertView::visibleAlert()->button(0));
     ASSERT_TRUE(waitUntil([&] {
-        auto *top = qobject_cast<FeatureViewController *>(
-            Navigator::sharedInstance().topViewController());
+        auto *top =
+            qobject_cast<FeatureViewController *>(Navigator::sharedInstance().topViewController());
         return top && top->isViewVisible();
     }));
     shoot(u"ContactsUpload-end-to-end-launcher"_s);
@@ -163,4 +166,65 @@ TEST_F(ContactsUploadEndToEndTest, ARefusedOrCutOffUploadKeepsNothingAtTheServic
         tap(AlertView::visibleAlert()->button(0));
         ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert() == nullptr; }));
     }
+}
+
+TEST_F(ContactsUploadEndToEndTest, ThePushThatAsksForTheUploadAndTheOutsideLinkOpenTheRealScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
+    const auto uploaderOnTop = [] {
+        auto *top = qobject_cast<ContactUploaderNewController *>(
+            Navigator::sharedInstance().topViewController());
+        return top && top->isViewVisible();
+    };
+    delegate->didReceiveRemoteNotification(
+        {{u"aps"_s, QVariantMap{{u"alert"_s, QVariantMap{{u"loc-key"_s, u"upload_contacts"_s}}}}}});
+    ASSERT_TRUE(waitUntil(uploaderOnTop));
+    ViewController *first = Navigator::sharedInstance().topViewController();
+    // Asked again while it is on top, the same screen stays.
+    delegate->didReceiveRemoteNotification(
+        {{u"aps"_s, QVariantMap{{u"alert"_s, QVariantMap{{u"loc-key"_s, u"upload_contacts"_s}}}}}});
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(Navigator::sharedInstance().topViewController(), first);
+
+    ASSERT_TRUE(first->navigationController()->popViewControllerAnimated(false));
+    ASSERT_TRUE(waitUntil([] {
+        return qobject_cast<HeaderControllerExt *>(Navigator::sharedInstance().topViewController());
+    }));
+    EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://uploadcontacts"_s)));
+    ASSERT_TRUE(waitUntil(uploaderOnTop));
+    // Opening it sends nothing: only its button does.
+    EXPECT_EQ(service.contactsUploadCount(kMe), 0);
+}
+
+TEST_F(ContactsUploadEndToEndTest,
+       AnUploadAskedForAtLaunchComesFirstAndStartUpFollowsItsConfirmation)
+{
+    ASSERT_TRUE(delegate->didFinishLaunchingWithOptions(
+        {{AppDelegate::kLaunchOptionsRemoteNotificationKey,
+          QVariantMap{
+              {u"aps"_s,
+               QVariantMap{{u"alert"_s, QVariantMap{{u"loc-key"_s, u"upload_contacts"_s}}}}}}}}));
+    ContactUploaderNewController *screen = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            screen = qobject_cast<ContactUploaderNewController *>(
+                Navigator::sharedInstance().topViewController());
+            return screen && screen->isViewVisible();
+        },
+        15000));
+    EXPECT_FALSE(delegate->startupComplete());
+    tap(screen->addContactsButton());
+    ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert() != nullptr; }, 30000));
+    EXPECT_EQ(service.contactsUploadCount(kMe), 1);
+    tap(AlertView::visibleAlert()->button(0));
+    // The upload was the screen the launch asked for: start-up runs once it is done, and the
+    // launcher the confirmation opens is on show.
+    ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        auto *top =
+            qobject_cast<FeatureViewController *>(Navigator::sharedInstance().topViewController());
+        return top && top->isViewVisible();
+    }));
+    shoot(u"ContactsUpload-end-to-end-after-launch-push"_s);
 }

@@ -192,8 +192,8 @@ TEST_F(ContactUploaderTest, ShowsProgressAndWaitsForTheAnswerWithOneUploadAtATim
     touch::tapWidget(screen->addContactsButton());
     EXPECT_TRUE(barShown(screen));
     EXPECT_FALSE(screen->addContactsButton()->isEnabled());
-    ASSERT_TRUE(waitUntil(
-        [&] { return screen->activityLabel()->text() == u"waiting for response"_s; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return screen->activityLabel()->text() == u"waiting for response"_s; }));
     EXPECT_FLOAT_EQ(screen->progressView()->progress(), 1.0f);
     EXPECT_EQ(Animation::alpha(screen->progressView()), 1.0);
     shoot(u"ContactUploader-progress"_s);
@@ -217,8 +217,9 @@ TEST_F(ContactUploaderTest, AFailedOrRefusedUploadSaysSoAndLeavesNoBarBehind)
     FakeService::Reply serverError;
     serverError.status = 500;
     const QList<Case> cases = {
-        {"refused", xmlReply("<error><id>upload_refused</id><message>Uploads are closed"
-                             "</message></error>"),
+        {"refused",
+         xmlReply("<error><id>upload_refused</id><message>Uploads are closed"
+                  "</message></error>"),
          u"Oops: Uploads are closed"_s},
         {"cut off halfway", cutOff,
          u"ADD CONTACTS: Your contacts were not uploaded. Please try again."_s},
@@ -279,8 +280,7 @@ TEST_F(ContactUploaderTest, FiveThousandPeopleAreBuiltWhileTheScreenKeepsRespond
     ticker.stop();
     EXPECT_LT(longestPause, 250) << "the main thread stalled";
     // The bar moved through the people before it moved with the bytes.
-    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](float p) { return p > 0 && p < 1; }),
-              1);
+    EXPECT_GT(std::count_if(shown.begin(), shown.end(), [](float p) { return p > 0 && p < 1; }), 1);
     const QList<FakeService::Request> requests = service.requestsForPath(kUploadPath);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().files.first().data.count("<person>"), 5000);

@@ -73,9 +73,9 @@ protected:
 
 TEST_F(ContactsDocumentTest, WritesTheExactDocumentWithEveryTextEscapedOnce)
 {
-    AddressBookPerson ann = contactsPerson(
-        u"Ann"_s, u"O'Neil & Co"_s,
-        {{u"mobile"_s, u"+1 (555) 010-2000"_s}, {QString(), u"555 0100"_s}});
+    AddressBookPerson ann =
+        contactsPerson(u"Ann"_s, u"O'Neil & Co"_s,
+                       {{u"mobile"_s, u"+1 (555) 010-2000"_s}, {QString(), u"555 0100"_s}});
     AddressBookPerson blocked = contactsPerson(u"Zed"_s, u"Zulu"_s, {{u"home"_s, u"5550199"_s}});
     EXPECT_EQ(documentText({blocked, ann}, QStringList{u"Zed Zulu"_s}),
               u"<contacts><person><first_name>Ann</first_name><last_name>O&#39;Neil &amp; "
@@ -93,8 +93,10 @@ TEST_F(ContactsDocumentTest, BlacklistMatchesOnlyTheExactCompositeName)
         QStringList emptied;
     };
     const QList<AddressBookPerson> people = {
-        contactsPerson(u"Ann"_s, u"Lee"_s),  contactsPerson(u"Bob"_s, u"Moss"_s),
-        contactsPerson(u"Cy"_s, u"Nunn"_s),  contactsPerson(u"ann"_s, u"lee"_s),
+        contactsPerson(u"Ann"_s, u"Lee"_s),
+        contactsPerson(u"Bob"_s, u"Moss"_s),
+        contactsPerson(u"Cy"_s, u"Nunn"_s),
+        contactsPerson(u"ann"_s, u"lee"_s),
         contactsPerson({}, {}, {{u"mobile"_s, u"5551"_s}}),
     };
     const QList<Case> cases = {
@@ -158,10 +160,10 @@ TEST_F(ContactsDocumentTest, AnEmptyBookIsAContactsElementWithoutChildren)
 
 TEST_F(ContactsDocumentTest, PeopleGoInLastNameOrderAndAPhonelessPersonKeepsItsNames)
 {
-    const QString text = documentText({contactsPerson(u"Zoe"_s, u"Young"_s),
-                                       contactsPerson(u"Al"_s, u"Baker"_s),
-                                       contactsPerson(u"Cat"_s, u"adams"_s)},
-                                      std::nullopt);
+    const QString text =
+        documentText({contactsPerson(u"Zoe"_s, u"Young"_s), contactsPerson(u"Al"_s, u"Baker"_s),
+                      contactsPerson(u"Cat"_s, u"adams"_s)},
+                     std::nullopt);
     EXPECT_LT(text.indexOf(u"adams"_s), text.indexOf(u"Baker"_s));
     EXPECT_LT(text.indexOf(u"Baker"_s), text.indexOf(u"Young"_s));
     EXPECT_TRUE(text.contains(u"<person><first_name>Zoe</first_name><last_name>Young</last_name>"
@@ -235,15 +237,15 @@ TEST_F(ContactsDocumentTest, ACancelledOrDeniedBuildReportsNothing)
     int reports = 0;
     {
         ContactsDocumentBuilder builder;
-        ASSERT_TRUE(builder.start(std::make_shared<const AddressBookSnapshot>(people, 2001),
-                                  std::nullopt, [&](float) { ++reports; },
-                                  [&](const QByteArray &) { ++reports; }));
+        ASSERT_TRUE(builder.start(
+            std::make_shared<const AddressBookSnapshot>(people, 2001), std::nullopt,
+            [&](float) { ++reports; }, [&](const QByteArray &) { ++reports; }));
         builder.cancel();
         EXPECT_FALSE(builder.isRunning());
         // A denied book (its file unreadable) starts nothing.
-        EXPECT_FALSE(builder.start(std::make_shared<const AddressBookSnapshot>(), std::nullopt,
-                                   [&](float) { ++reports; },
-                                   [&](const QByteArray &) { ++reports; }));
+        EXPECT_FALSE(builder.start(
+            std::make_shared<const AddressBookSnapshot>(), std::nullopt, [&](float) { ++reports; },
+            [&](const QByteArray &) { ++reports; }));
     }
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents();

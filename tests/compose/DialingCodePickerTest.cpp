@@ -27,7 +27,7 @@
 namespace {
 
 // The codes as the settings keep them: ISO code -> dialing code, plus a code nobody can name.
-const QVariantMap kCodes{{u"US"_s, u"1"_s}, {u"CA"_s, u"1"_s}, {u"GB"_s, u"44"_s},
+const QVariantMap kCodes{{u"US"_s, u"1"_s},  {u"CA"_s, u"1"_s},  {u"GB"_s, u"44"_s},
                          {u"DE"_s, u"49"_s}, {u"FR"_s, u"33"_s}, {u"RO"_s, u"40"_s},
                          {u"ZZ"_s, u"999"_s}};
 
@@ -96,7 +96,8 @@ protected:
         window.makeKeyAndVisible();
         auto *root = new ViewController;
         window.setRootViewController(new NavigationController(root));
-        auto *picker = DialingCodeForCountryPicker::dialingCodeForCountryPickerWithDictionary(codes);
+        auto *picker =
+            DialingCodeForCountryPicker::dialingCodeForCountryPickerWithDictionary(codes);
         picker->setDelegate(&owner);
         root->presentModalViewController(new NavigationController(picker), false);
         EXPECT_TRUE(waitUntil([&] { return picker->isViewVisible(); }));
@@ -146,8 +147,9 @@ TEST_F(DialingCodePickerTest, SearchKeepsNamesThatContainTheTextIgnoringCase)
         {u"ania"_s, {u"R: Romania - 40"_s}},
         {u"KING"_s, {u"U: United Kingdom - 44"_s}},
         {u"united"_s, {u"U: United Kingdom - 44, United States - 1"_s}},
-        {u"   "_s, {u"C: Canada - 1"_s, u"F: France - 33"_s, u"G: Germany - 49"_s,
-                    u"R: Romania - 40"_s, u"U: United Kingdom - 44, United States - 1"_s}},
+        {u"   "_s,
+         {u"C: Canada - 1"_s, u"F: France - 33"_s, u"G: Germany - 49"_s, u"R: Romania - 40"_s,
+          u"U: United Kingdom - 44, United States - 1"_s}},
         {u"<b>"_s, {}},
     };
     auto source = DialingCodeHelperDataSource::dialingCodeHelperDataSourceWithDictionary(kCodes);
@@ -222,7 +224,8 @@ TEST_F(DialingCodePickerTest, SearchResultsArePickedAsThePickersOwnAndCancelStay
     EXPECT_EQ(picker->tableView()->tableHeaderView(), search->searchBar());
     typeSearch(picker, u"man"_s, *scheduler);
     ASSERT_TRUE(search->isShowingSearchResults());
-    auto *results = qobject_cast<DialingCodePickerSearchController *>(picker->searchViewController());
+    auto *results =
+        qobject_cast<DialingCodePickerSearchController *>(picker->searchViewController());
     ASSERT_NE(results, nullptr);
     // The list and the results share one source.
     EXPECT_EQ(results->dataSource(), picker->dataSource());

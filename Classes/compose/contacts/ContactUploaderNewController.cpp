@@ -43,8 +43,7 @@ class UploadGreenButton : public QPushButton
 {
 public:
     explicit UploadGreenButton(QWidget *parent)
-        : QPushButton(parent),
-          m_background(HiResImage::imageNamed(u"green-btn.png"_s), 11, 0)
+        : QPushButton(parent), m_background(HiResImage::imageNamed(u"green-btn.png"_s), 11, 0)
     {
         QFont bold = font();
         bold.setPixelSize(18);
@@ -89,8 +88,7 @@ QLabel *whiteLabel(QWidget *parent, int pixelSize)
 
 } // namespace
 
-ContactUploaderNewController::ContactUploaderNewController(QObject *parent)
-    : ViewController(parent)
+ContactUploaderNewController::ContactUploaderNewController(QObject *parent) : ViewController(parent)
 {
     setTitle(Localizer::localizedString(u"Upload Contacts"_s));
 }
@@ -283,5 +281,7 @@ void ContactUploaderNewController::endUpload(const QString &failureMessage)
 void ContactUploaderNewController::alertViewDidDismissWithButtonIndex(AlertView *, int)
 {
     // Only the confirmation has the screen as its delegate.
+    Q_EMIT uploadConfirmed();
+    // Static members only from here: what the signal started may have closed the screen.
     Navigator::sharedInstance().openURL(kFeaturesURL);
 }

@@ -66,6 +66,10 @@ public:
     // AlertViewDelegate: the confirmation opens the features launcher.
     void alertViewDidDismissWithButtonIndex(AlertView *alertView, int buttonIndex) override;
 
+Q_SIGNALS:
+    // The confirmation was dismissed: the upload is done. Emitted just before the launcher opens.
+    void uploadConfirmed();
+
 protected:
     void loadView() override;
     bool eventFilter(QObject *watched, QEvent *event) override;

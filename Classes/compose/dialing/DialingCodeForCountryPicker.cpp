@@ -13,8 +13,7 @@
 
 using namespace Qt::StringLiterals;
 
-DialingCodeForCountryPicker *
-DialingCodeForCountryPicker::dialingCodeForCountryPickerWithDictionary(
+DialingCodeForCountryPicker *DialingCodeForCountryPicker::dialingCodeForCountryPickerWithDictionary(
     const QVariantMap &dialingCodes)
 {
     return new DialingCodeForCountryPicker(dialingCodes);
