@@ -306,3 +306,23 @@ TEST_F(ContactUploaderTest, LeavingDuringTheBuildSendsNothingAndReachesNoScreen)
     EXPECT_EQ(service.requestsForPath(kUploadPath).size(), 0);
     EXPECT_EQ(AlertView::visibleAlert(), nullptr);
 }
+
+TEST_F(ContactUploaderTest, AnAddressBookThatCannotBeOpenedSendsNothingAndSaysSo)
+{
+    QFile file(AddressBook::sharedInstance().filePath());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("{ not a book");
+    file.close();
+    AddressBook::resetSharedInstanceForTesting();
+    ASSERT_FALSE(AddressBook::sharedInstance().isAccessible());
+    service.setReply(kUploadPath, xmlReply(""));
+    ContactUploaderNewController *screen = openUploader();
+    ASSERT_NE(screen, nullptr);
+    touch::tapWidget(screen->addContactsButton());
+    ASSERT_TRUE(waitUntil([&] { return AlertView::visibleAlert() != nullptr; }));
+    EXPECT_EQ(alertMessage(), u"ADD CONTACTS: Your contacts were not uploaded: the address book "
+                              "could not be opened."_s);
+    EXPECT_FALSE(barShown(screen));
+    EXPECT_TRUE(screen->addContactsButton()->isEnabled());
+    EXPECT_EQ(service.requestsForPath(kUploadPath).size(), 0);
+}
