@@ -166,6 +166,12 @@ void AppDelegate::openUploadContacts()
         if (!m_startupComplete)
             executeStartupStep(evaluateStartupState());
     });
+    // The upload's confirmation opens the launcher over it rather than closing it: its work
+    // done, the gate decides as when it closes.
+    m_components->whenContactUploaderDone(screen, [this] {
+        if (!m_startupComplete)
+            executeStartupStep(evaluateStartupState());
+    });
 }
 
 void AppDelegate::didFailToRegisterForRemoteNotificationsWithError(const QString &errorDescription)

@@ -3,6 +3,7 @@
 #include "Classes/shell/ads/QzAdManager.h"
 
 #include "Classes/compose/ComposeController2.h"
+#include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
@@ -70,6 +71,19 @@ QString ApplicationLaunchComponents::composeScreenClass() const
 QString ApplicationLaunchComponents::termsScreenClass() const
 {
     return screenClassName<TermsAndConditionsController>();
+}
+
+QString ApplicationLaunchComponents::contactUploaderScreenClass() const
+{
+    return screenClassName<ContactUploaderNewController>();
+}
+
+void ApplicationLaunchComponents::whenContactUploaderDone(ViewController *screen,
+                                                          std::function<void()> done)
+{
+    if (auto *uploader = qobject_cast<ContactUploaderNewController *>(screen))
+        QObject::connect(uploader, &ContactUploaderNewController::uploadConfirmed, uploader,
+                         std::move(done));
 }
 
 void ApplicationLaunchComponents::welcomeDidGetAuthToken(ViewController *welcome,

@@ -5,7 +5,7 @@
 // The launch components of the program as built today: link detection, location tracking, the
 // settings initialisation, the inbox model, the ad manager, the welcome, terms, thread and compose
 // screens are real; the other screens named by class keep LaunchComponents' "nothing there" until
-// they exist.
+// they exist. The contacts upload is real too.
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents
@@ -26,6 +26,8 @@ public:
     QString threadScreenClass() const override;
     QString composeScreenClass() const override;
     QString termsScreenClass() const override;
+    QString contactUploaderScreenClass() const override;
+    void whenContactUploaderDone(ViewController *screen, std::function<void()> done) override;
     void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
                                 const QString &publicToken) override;
     bool termsAccepted(ViewController *terms) const override;

@@ -5,6 +5,7 @@
 #include "Classes/account/signup/SignUpMainController2.h"
 #include "Classes/account/signup/SignUpSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
+#include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -41,6 +42,9 @@ void mapApplicationScreens(const void *owner)
         [](const QString &name, const QVariantMap &) { return new MessageViewController(name); });
     registerScreen<ComposeController2>(owner, QStringLiteral("tt://compose/(initWithName:)"),
                                        &ComposeController2::initWithName, {ScreenKind::Modal, {}});
+    registerScreen<ContactUploaderNewController>(
+        owner, QStringLiteral("tt://uploadContacts"),
+        [](const QString &, const QVariantMap &) { return new ContactUploaderNewController(); });
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
     // The sign-up and terms tables and the number-country choice: the welcome screen, the

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <functional>
+
 class ViewController;
 
 // The parts of the launch that later screens and models provide: the inbox model, the screens
@@ -52,6 +54,13 @@ public:
     {
         (void)screen;
         (void)payload;
+    }
+    // Calls `done` on the main thread once the contacts upload `screen` has done its work (its
+    // confirmation was dismissed), as long as the screen lives; by default never.
+    virtual void whenContactUploaderDone(ViewController *screen, std::function<void()> done)
+    {
+        (void)screen;
+        (void)done;
     }
     // The terms screen's `accepted` flag.
     virtual bool termsAccepted(ViewController *terms) const

@@ -1,6 +1,8 @@
 #include "tests/shell/ScreenFixture.h"
 
+#include "Classes/app/ApplicationLaunchComponents.h"
 #include "Classes/app/ApplicationURLMap.h"
+#include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/screens/AppLauncherView.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -92,6 +94,9 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
         if (item.URL == FeatureViewController::kVicinaItemURL ||
             item.URL.startsWith(u"tt://compose/"_s))
             continue;
+        // The contacts upload has its screen.
+        if (item.URL == u"tt://uploadContacts"_s)
+            continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));
         ASSERT_NE(button, nullptr);
@@ -110,5 +115,27 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     }
     saveScreenshot(Application::sharedInstance().window().grab().toImage(),
                    u"launcher-unmapped-items"_s);
+    navigator.urlMap().removeAllURLs(this);
+}
+
+TEST_F(ApplicationURLMapTest, TheLaunchersUploadItemPushesTheContactsUploadOverTheLauncher)
+{
+    shownWindow();
+    mapApplicationScreens(this);
+    Navigator &navigator = Navigator::sharedInstance();
+    ASSERT_NE(navigator.openURL(u"tt://header"_s), nullptr);
+    auto *features = qobject_cast<FeatureViewController *>(navigator.openURL(u"tt://features"_s));
+    ASSERT_NE(features, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return features->isViewVisible(); }));
+    AppLauncherView *launcher = features->launcherView();
+    LauncherButton *button =
+        launcher->buttonForItem(launcher->itemWithURL(u"tt://uploadContacts"_s));
+    ASSERT_NE(button, nullptr);
+    button->click();
+    auto *upload = qobject_cast<ContactUploaderNewController *>(navigator.topViewController());
+    ASSERT_NE(upload, nullptr);
+    EXPECT_EQ(upload->navigationController(), features->navigationController());
+    EXPECT_EQ(screenClassName<ContactUploaderNewController>(),
+              ApplicationLaunchComponents().contactUploaderScreenClass());
     navigator.urlMap().removeAllURLs(this);
 }

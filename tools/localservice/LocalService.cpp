@@ -95,6 +95,18 @@ bool LocalService::addAccountsFromFile(const QString &path)
         setAdModeFromText(it.key() + u'=' + it.value().toString());
     if (json.object().contains(u"ad_networks"_s))
         setAdNetworks(json.object().value(u"ad_networks"_s).toString());
+    // Per account: "blacklisted_contacts": ["Ann Lee", ...], "contacts_upload": "refuse".
+    for (const QJsonValue &value : json.object().value(u"accounts"_s).toArray()) {
+        const QJsonObject object = value.toObject();
+        const QString number = object.value(u"number"_s).toString();
+        QStringList blacklist;
+        for (const QJsonValue &name : object.value(u"blacklisted_contacts"_s).toArray())
+            blacklist.append(name.toString());
+        if (!blacklist.isEmpty())
+            setBlacklistedContacts(number, blacklist);
+        if (object.contains(u"contacts_upload"_s))
+            setContactsUploadModeFromText(number, object.value(u"contacts_upload"_s).toString());
+    }
     return true;
 }
 
@@ -205,6 +217,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = logData(*account, fields);
     else if (method == u"get_user_data"_s)
         reply.body = getUserData(*account);
+    else if (method == u"upload_contacts"_s)
+        reply = uploadContacts(*account, request);
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;

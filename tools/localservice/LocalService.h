@@ -110,6 +110,22 @@ public:
     // Banners served, by network word.
     int adRequestCount(const QString &network) const;
 
+    // Contacts upload (LocalContacts.cpp): "upload_contacts" keeps the last "contacts.xml" that
+    // each account sent, only when the whole document arrived and reads as XML with the root
+    // "contacts" (anything else is refused and keeps nothing). The blacklist of an account goes
+    // out as the "blacklisted_contacts" of its settings, the names joined by ",". An account's
+    // uploads may also be refused with an error element, or cut off: the connection closes
+    // without an answer and nothing is kept.
+    enum class ContactsUploadMode { Accept, Refuse, CutOff };
+    void setContactsUploadMode(const QString &number, ContactsUploadMode mode);
+    // "accept", "refuse" or "cutoff"; answers false for anything else.
+    bool setContactsUploadModeFromText(const QString &number, const QString &text);
+    void setBlacklistedContacts(const QString &number, const QStringList &names);
+    QStringList blacklistedContacts(const QString &number) const;
+    // The document last kept for the account (empty when none), and how many were kept.
+    QByteArray uploadedContacts(const QString &number) const;
+    int contactsUploadCount(const QString &number) const;
+
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
     LocalPush &push();
@@ -140,6 +156,10 @@ private:
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
     std::optional<FakeService::Reply> answerAd(const QString &path);
+    // "upload_contacts" (LocalContacts.cpp).
+    FakeService::Reply uploadContacts(const Account &account, const FakeService::Request &request);
+    // The account's blacklist as its settings give it (LocalContacts.cpp).
+    QString blacklistSetting(const Account &account) const;
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
@@ -168,6 +188,10 @@ private:
     QMap<QString, std::pair<AdMode, int>> m_adModes;
     QMap<QString, int> m_adRequests;
     QString m_adNetworks = QStringLiteral("smaato,mobclix");
+    QMap<QString, ContactsUploadMode> m_contactsUploadModes;
+    QMap<QString, QStringList> m_blacklistedContacts;
+    QMap<QString, QByteArray> m_uploadedContacts;
+    QMap<QString, int> m_contactsUploadCounts;
 };
 
 // The reply documents of the local service.

@@ -112,7 +112,7 @@ QByteArray LocalService::initializeSettings(const Account &account, const Fields
     inner += element(u"twitter_contact_image"_s, u"bundle://twitter-logo-50x50@2x.png"_s);
     inner += element(u"twitter_contact_phone_number"_s, u"+40404"_s);
     inner += element(u"ad_networks"_s, m_adNetworks);
-    inner += element(u"blacklisted_contacts"_s, QString());
+    inner += element(u"blacklisted_contacts"_s, blacklistSetting(account));
     inner += element(u"location_distance"_s, u"500"_s);
     inner += element(u"location_timer"_s, u"300"_s);
     // Usage events would go to the analytics service: the local service keeps them off.
