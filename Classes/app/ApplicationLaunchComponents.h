@@ -27,6 +27,8 @@ public:
     QString threadScreenClass() const override;
     QString composeScreenClass() const override;
     QString termsScreenClass() const override;
+    QString pushReliabilityScreenClass() const override;
+    void pushReliabilityProcessMessage(ViewController *screen, const QVariantMap &payload) override;
     void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
                                 const QString &publicToken) override;
     bool termsAccepted(ViewController *terms) const override;
