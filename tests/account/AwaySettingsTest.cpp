@@ -175,11 +175,13 @@ TEST_F(AwaySettingsTest, LeavingUploadsOnceAndFetchesOnlyWhenAwayModeWentOff)
         bool before;
         bool after;
         QStringList expected;
+        // Whether the inbox skips its away notice once.
+        bool warned;
     };
     const Case cases[] = {
-        {"on to off", true, false, {u"SettingsUpdater"_s, u"Retriever"_s}},
-        {"on stays on", true, true, {u"SettingsUpdater"_s}},
-        {"off to on", false, true, {u"SettingsUpdater"_s}},
+        {"on to off", true, false, {u"SettingsUpdater"_s, u"Retriever"_s}, false},
+        {"on stays on", true, true, {u"SettingsUpdater"_s}, false},
+        {"off to on", false, true, {u"SettingsUpdater"_s}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,6 +189,7 @@ TEST_F(AwaySettingsTest, LeavingUploadsOnceAndFetchesOnlyWhenAwayModeWentOff)
         NetworkOperation::queue().setSuspended(true);
         Settings::sharedInstance().setAway(c.before);
         Settings::sharedInstance().setAwayUntil(u"03/14/2026 12:00:00"_s);
+        Settings::sharedInstance().setAwayWarningIssued(false);
         AwaySettingsController *screen = openAway();
         ASSERT_NE(screen, nullptr);
         if (c.before != c.after)
@@ -196,6 +199,7 @@ TEST_F(AwaySettingsTest, LeavingUploadsOnceAndFetchesOnlyWhenAwayModeWentOff)
         goBack();
         EXPECT_EQ(queued(), c.expected);
         EXPECT_TRUE(Settings::sharedInstance().awayUntil().isEmpty());
+        EXPECT_EQ(Settings::sharedInstance().awayWarningIssued(), c.warned);
     }
 }
 

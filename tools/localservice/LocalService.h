@@ -97,6 +97,12 @@ public:
     // Banners served, by network word.
     int adRequestCount(const QString &network) const;
 
+    // Away mode (LocalAway.cpp): the "AwayMessages" JSON that "initialize_settings" gives (three
+    // presets by default). An account's away flag and message are in its storedProfile()
+    // ("is_away" "true" or "false", "away_message_text", "away_message_key", "away_duration"),
+    // and "get_messages" answers its away flag.
+    void setAwayMessages(const QString &json);
+
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
     LocalPush &push();
@@ -114,6 +120,9 @@ private:
     QByteArray updateSettings(const Account &account, const Fields &fields);
     QByteArray logData(const Account &account, const Fields &fields);
     QByteArray getUserData(const Account &account);
+    // The "AwayMessages" data element; an account's stored away flag (LocalAway.cpp).
+    QString awayMessagesElement() const;
+    QString awayFlagOf(const QString &number) const;
     // "get_auth_token", "register_device" and "forgot_password", which come before an account
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
@@ -142,6 +151,8 @@ private:
     QMap<QString, std::pair<AdMode, int>> m_adModes;
     QMap<QString, int> m_adRequests;
     QString m_adNetworks = QStringLiteral("smaato,mobclix");
+    // Null: the default presets.
+    QString m_awayMessages;
 };
 
 // The reply documents of the local service.

@@ -204,6 +204,10 @@ void AwaySettingsController::saveAway()
         settings.setAwayDurationChanged(false);
     }
     settings.setAwayUntil(QString());
+    // Away mode switched on here has just been chosen: the inbox need not ask at once whether
+    // to switch it off again.
+    if (settings.away() && !m_originalAwaySetting)
+        settings.setAwayWarningIssued(true);
     SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue();
     if (m_originalAwaySetting && !settings.away())
         Retriever::retriever()->addToQueue();

@@ -16,6 +16,9 @@ class AwaySettingsDataSource;
 // user leaves the screen. While it lives it maps "tt://changeAwayDuration" to the duration
 // screen.
 //
+// Leaving with away mode switched on during the visit tells the inbox that the user has just
+// chosen it, so that it does not ask at once whether to switch it off.
+//
 // The custom message is limited to the longest message the account may send. A text typed but
 // not yet confirmed with Return is kept when the screen is left (a blank one is not).
 class AwaySettingsController : public TableViewController, public TextFieldDelegate
