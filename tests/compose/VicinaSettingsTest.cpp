@@ -164,3 +164,22 @@ TEST_F(VicinaSettingsTest, ARefusedLocationKeepsSharingOffAndSaysWhereToAllowIt)
     UserInput::click(shareSwitch(screen));
     EXPECT_TRUE(Settings::sharedInstance().shareMyLocation());
 }
+
+TEST_F(VicinaSettingsTest, TheStoredUnitDoesNotDependOnTheLanguageOfTheLabels)
+{
+    // Labels in another language; keys without a text show the key.
+    Localizer::setTable({{u"Miles"_s, u"Meilen"_s}, {u"Kilometers"_s, u"Kilometres"_s}});
+    Settings &settings = Settings::sharedInstance();
+    settings.setShareMyLocation(true);
+    settings.setDistanceUnitOfMeasure(u"kilometers"_s);
+    VicinaSettingsController *screen = openVicina();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(rowTexts(screen->tableView(), 1), (QStringList{u"Meilen"_s, u"Kilometres"_s}));
+    // The unit stored in English is still the ticked one.
+    EXPECT_EQ(imageOf(screen, 1, 1), u"bundle://Checkmark-32.png"_s);
+    tapRow(screen->tableView(), {1, 0});
+    EXPECT_EQ(settings.distanceUnitOfMeasure(), u"miles"_s);
+    tapRow(screen->tableView(), {1, 1});
+    EXPECT_EQ(settings.distanceUnitOfMeasure(), u"kilometers"_s);
+    Localizer::setTable({});
+}
