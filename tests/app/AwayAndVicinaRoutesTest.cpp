@@ -78,8 +78,8 @@ TEST_F(AwayAndVicinaRoutesTest, VicinaStaysMappedForTheLauncherWhenTheComposeScr
 
     // The launcher's Vicina item, with sharing off, offers the settings; "Yes" opens them.
     Settings::sharedInstance().setShareMyLocation(false);
-    auto *features =
-        qobject_cast<FeatureViewController *>(Navigator::sharedInstance().openURL(u"tt://features"_s));
+    auto *features = qobject_cast<FeatureViewController *>(
+        Navigator::sharedInstance().openURL(u"tt://features"_s));
     ASSERT_NE(features, nullptr);
     ASSERT_TRUE(waitUntil([&] { return features->isViewVisible(); }));
     AppLauncherView *launcher = features->launcherView();
@@ -97,8 +97,10 @@ TEST_F(AwayAndVicinaRoutesTest, TheMenusSubScreensOpenByClassNameOnceAnOwnerMaps
         QString pattern;
         QString className;
     } routes[] = {
-        {u"tt://settings/local_dialing_code"_s, screenClassName<LocalDialingCodeSettingsController>()},
-        {u"tt://settings/apns_reliability"_s, screenClassName<PushNotificationReliabilityController>()},
+        {u"tt://settings/local_dialing_code"_s,
+         screenClassName<LocalDialingCodeSettingsController>()},
+        {u"tt://settings/apns_reliability"_s,
+         screenClassName<PushNotificationReliabilityController>()},
         {u"tt://settings/server"_s, screenClassName<ServerSettingsController>()},
         {u"tt://changeAwayDuration"_s, screenClassName<AwayDurationSettingsController>()},
     };
@@ -122,7 +124,7 @@ TEST_F(AwayAndVicinaRoutesTest, APushArrivingWhileTheCounterIsOnTopGoesToIt)
     EXPECT_EQ(components.pushReliabilityScreenClass(),
               screenClassName<PushNotificationReliabilityController>());
     PushNotificationReliabilityController counter;
-    components.pushReliabilityProcessMessage(
-        &counter, {{u"aps"_s, QVariantMap{{u"alert"_s, u"Ping"_s}}}});
+    components.pushReliabilityProcessMessage(&counter,
+                                             {{u"aps"_s, QVariantMap{{u"alert"_s, u"Ping"_s}}}});
     EXPECT_EQ(counter.count(), 1);
 }

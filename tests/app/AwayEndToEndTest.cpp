@@ -71,8 +71,7 @@ TEST_F(AwayEndToEndTest, TheLaunchersTarnelTurnsAwayModeOnWithAPresetAndTheServi
     // Becoming active loads the service's settings, and the presets with them.
     delegate->applicationDidBecomeActive();
     ASSERT_TRUE(waitUntil(
-        [&] { return !settings.getInitializedSettingForKey(u"AwayMessages"_s).isEmpty(); },
-        15000));
+        [&] { return !settings.getInitializedSettingForKey(u"AwayMessages"_s).isEmpty(); }, 15000));
     QPointer<HeaderControllerExt> inbox = qobject_cast<HeaderControllerExt *>(topScreen());
     ASSERT_TRUE(inbox);
 
@@ -106,7 +105,8 @@ TEST_F(AwayEndToEndTest, TheLaunchersTarnelTurnsAwayModeOnWithAPresetAndTheServi
     // Nothing has gone to the service before the screen is left.
     EXPECT_NE(service.storedProfile(kMe).value(u"is_away"_s), u"true"_s);
     pressBack();
-    ASSERT_TRUE(waitUntil([&] { return service.storedProfile(kMe).value(u"is_away"_s) == u"true"_s; }));
+    ASSERT_TRUE(
+        waitUntil([&] { return service.storedProfile(kMe).value(u"is_away"_s) == u"true"_s; }));
     const QMap<QString, QString> profile = service.storedProfile(kMe);
     EXPECT_EQ(profile.value(u"away_message_text"_s),
               u"I am in a meeting and will write back soon."_s);

@@ -20,8 +20,9 @@ namespace {
 // The minutes wheel's rows and the fraction of an hour each stores.
 const char *const kMinuteFractions[] = {".0", ".25", ".50", ".75"};
 constexpr int kPickerY = 65;
-constexpr int kPickerHeight = 186;
-constexpr int kPickerHeightLandscape = 132;
+// The phone picker's own heights, upright and on its side.
+constexpr int kPickerHeight = 216;
+constexpr int kPickerHeightLandscape = 162;
 constexpr int kButtonY = 270;
 constexpr int kButtonYPad = 290;
 
