@@ -68,11 +68,14 @@ void VicinaSettingsDataSource::tableViewDidLoadModel(TableView *)
         settings.setDistanceUnitOfMeasure(unit);
     }
     QList<TableItemPtr> units;
-    for (const auto &[label, code] :
-         {std::pair{u"Miles"_s, kMilesUnit}, std::pair{u"Kilometers"_s, kKilometersUnit}}) {
-        auto row = TableImageItem::itemWithText(Localizer::localizedString(label),
-                                                unit.toLower() == code ? kVicinaCheckmark
-                                                                       : kVicinaNoCheckmark);
+    // The labels are translated; the codes stored are not.
+    const std::pair<QString, QString> choices[] = {
+        {Localizer::localizedString(u"Miles"_s), kMilesUnit},
+        {Localizer::localizedString(u"Kilometers"_s), kKilometersUnit},
+    };
+    for (const auto &[label, code] : choices) {
+        auto row = TableImageItem::itemWithText(label, unit.toLower() == code ? kVicinaCheckmark
+                                                                              : kVicinaNoCheckmark);
         row->setUserInfo(code);
         units.append(row);
     }
