@@ -13,6 +13,25 @@
 
 namespace {
 
+// What "get_messages" answers the account from another of its devices (the reply's body).
+QByteArray fetchFromOtherDevice(const LocalService &service, const QString &number,
+                                const QString &authToken)
+{
+    class Waiter : public URLRequestDelegate
+    {
+    public:
+        void requestDidFinishLoad(URLRequest *) override { done = true; }
+        void didFailLoadWithError(URLRequest *, const NetworkError &) override { done = true; }
+        bool done = false;
+    } waiter;
+    URLRequest request(service.baseUrl() + u"/RestWeb/get_messages.xml"_s, &waiter);
+    request.parameters() = {
+        {u"teravox_phone_number"_s, number}, {u"auth_token"_s, authToken}, {u"since_id"_s, u"0"_s}};
+    EXPECT_TRUE(request.send());
+    EXPECT_TRUE(waitUntil([&] { return waiter.done; }));
+    return request.responseData();
+}
+
 // Away mode from the inbox, through the launcher, against the local service and the real launch.
 class AwayEndToEndTest : public LocalLaunchFixture
 {
@@ -111,6 +130,8 @@ TEST_F(AwayEndToEndTest, TheLaunchersTarnelTurnsAwayModeOnWithAPresetAndTheServi
     EXPECT_EQ(profile.value(u"away_message_text"_s),
               u"I am in a meeting and will write back soon."_s);
     EXPECT_EQ(profile.value(u"away_message_key"_s), u"In a meeting"_s);
+    // The account's devices hear from the service that it is away.
+    EXPECT_TRUE(fetchFromOtherDevice(service, kMe, kMyToken).contains("<is_away>true</is_away>"));
 
     // Back in the inbox the user is not asked at once to switch it off again; the next time is.
     pressBack();
