@@ -2,6 +2,7 @@
 
 #include "Classes/shell/ads/QzAdManager.h"
 
+#include "Classes/account/developer/PushNotificationReliabilityController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/BubbleController.h"
@@ -98,4 +99,16 @@ bool ApplicationLaunchComponents::termsAccepted(ViewController *terms) const
 {
     auto *screen = qobject_cast<TermsAndConditionsController *>(terms);
     return screen ? screen->accepted() : true;
+}
+
+QString ApplicationLaunchComponents::pushReliabilityScreenClass() const
+{
+    return screenClassName<PushNotificationReliabilityController>();
+}
+
+void ApplicationLaunchComponents::pushReliabilityProcessMessage(ViewController *screen,
+                                                                const QVariantMap &payload)
+{
+    if (auto *counter = qobject_cast<PushNotificationReliabilityController *>(screen))
+        counter->processMessage(payload);
 }

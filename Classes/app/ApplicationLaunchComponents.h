@@ -28,6 +28,8 @@ public:
     QString termsScreenClass() const override;
     QString contactUploaderScreenClass() const override;
     void whenContactUploaderDone(ViewController *screen, std::function<void()> done) override;
+    QString pushReliabilityScreenClass() const override;
+    void pushReliabilityProcessMessage(ViewController *screen, const QVariantMap &payload) override;
     void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
                                 const QString &publicToken) override;
     bool termsAccepted(ViewController *terms) const override;

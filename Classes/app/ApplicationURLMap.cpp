@@ -6,6 +6,12 @@
 #include "Classes/account/signup/SignUpSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
+#include "Classes/account/away/AwayDurationSettingsController.h"
+#include "Classes/account/away/AwaySettingsController.h"
+#include "Classes/account/developer/PushNotificationReliabilityController.h"
+#include "Classes/account/developer/ServerSettingsController.h"
+#include "Classes/account/settings/LocalDialingCodeSettingsController.h"
+#include "Classes/compose/vicina/VicinaSettingsController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -45,6 +51,30 @@ void mapApplicationScreens(const void *owner)
     registerScreen<ContactUploaderNewController>(
         owner, QStringLiteral("tt://uploadContacts"),
         [](const QString &, const QVariantMap &) { return new ContactUploaderNewController(); });
+    // Vicina and away mode: the application holds their patterns for the whole run (the launcher,
+    // outside links and the compose screen open them); the settings menu and the compose screen
+    // hold them too, by class name, while they live.
+    registerScreen<VicinaSettingsController>(
+        owner, QStringLiteral("tt://settings/vicina"),
+        [](const QString &, const QVariantMap &) { return new VicinaSettingsController(); });
+    registerScreen<AwaySettingsController>(
+        owner, QStringLiteral("tt://settings/away"),
+        [](const QString &, const QVariantMap &) { return new AwaySettingsController(); });
+    // Mapped by the away screen while it lives.
+    registerScreenClass<AwayDurationSettingsController>(
+        {},
+        [](const QString &, const QVariantMap &) { return new AwayDurationSettingsController(); });
+    // Mapped by the settings menu while it lives.
+    registerScreenClass<LocalDialingCodeSettingsController>(
+        {}, [](const QString &, const QVariantMap &) {
+            return new LocalDialingCodeSettingsController();
+        });
+    registerScreenClass<PushNotificationReliabilityController>(
+        {}, [](const QString &, const QVariantMap &) {
+            return new PushNotificationReliabilityController();
+        });
+    registerScreenClass<ServerSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new ServerSettingsController(); });
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
     // The sign-up and terms tables and the number-country choice: the welcome screen, the

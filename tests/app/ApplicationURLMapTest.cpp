@@ -91,8 +91,9 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     ASSERT_TRUE(waitUntil([&] { return features->isViewVisible(); }));
     AppLauncherView *launcher = features->launcherView();
     for (const FeatureItem &item : FeatureViewController::featureItems()) {
+        // Tarnel opens the away screen (AwayAndVicinaRoutesTest).
         if (item.URL == FeatureViewController::kVicinaItemURL ||
-            item.URL.startsWith(u"tt://compose/"_s))
+            item.URL.startsWith(u"tt://compose/"_s) || item.URL == u"tt://settings/away"_s)
             continue;
         // The contacts upload has its screen.
         if (item.URL == u"tt://uploadContacts"_s)

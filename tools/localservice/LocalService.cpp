@@ -244,7 +244,8 @@ QByteArray LocalService::getMessages(const Account &account, const Fields &field
                      LocalServiceXml::escaped(message.destination),
                      QString::number(message.serverMessageId));
     }
-    return LocalServiceXml::document(u"<is_away>false</is_away>"_s + inner);
+    return LocalServiceXml::document(u"<is_away>%1</is_away>"_s.arg(awayFlagOf(account.number)) +
+                                     inner);
 }
 
 QByteArray LocalService::sendMessage(const Account &account, const Fields &fields)

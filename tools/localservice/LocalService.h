@@ -125,6 +125,11 @@ public:
     // The document last kept for the account (empty when none), and how many were kept.
     QByteArray uploadedContacts(const QString &number) const;
     int contactsUploadCount(const QString &number) const;
+    // Away mode (LocalAway.cpp): the "AwayMessages" JSON that "initialize_settings" gives (three
+    // presets by default). An account's away flag and message are in its storedProfile()
+    // ("is_away" "true" or "false", "away_message_text", "away_message_key", "away_duration"),
+    // and "get_messages" answers its away flag.
+    void setAwayMessages(const QString &json);
 
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
@@ -152,6 +157,9 @@ private:
     QString numberFromCountryFor(const Account &account) const;
     // The single-quoted pairs of a "user_data" text (LocalSettings.cpp).
     static QMap<QString, QString> userDataPairs(const QString &text);
+    // The "AwayMessages" data element; an account's stored away flag (LocalAway.cpp).
+    QString awayMessagesElement() const;
+    QString awayFlagOf(const QString &number) const;
     // "get_auth_token", "register_device" and "forgot_password", which come before an account
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
@@ -192,6 +200,8 @@ private:
     QMap<QString, QStringList> m_blacklistedContacts;
     QMap<QString, QByteArray> m_uploadedContacts;
     QMap<QString, int> m_contactsUploadCounts;
+    // Null: the default presets.
+    QString m_awayMessages;
 };
 
 // The reply documents of the local service.

@@ -379,6 +379,7 @@ TEXT_SETTING(awayMessageText, setAwayMessageText, "away_message_text")
 TEXT_SETTING(awayCustomMessageText, setAwayCustomMessageText, "away_custom_message_text")
 TEXT_SETTING(awayUntil, setAwayUntil, "away_until")
 FLAG_SETTING(awayWarningIssued, setAwayWarningIssued, "away_warning_issued")
+TEXT_SETTING(awayFrom, setAwayFrom, "away_from")
 
 // Location
 

@@ -142,6 +142,9 @@ public:
     void setAwayUntil(const QString &until);
     bool awayWarningIssued() const;
     void setAwayWarningIssued(bool issued);
+    // When the chosen away duration starts ("MM/d/yyyy HH:mm", local time); kept on the device.
+    QString awayFrom() const;
+    void setAwayFrom(const QString &from);
 
     // Location
     bool shareMyLocation() const;
