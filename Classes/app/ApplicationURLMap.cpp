@@ -1,5 +1,8 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/account/sounds/SoundsSettingsController.h"
+#include "Classes/account/themes/SkinSettingsController.h"
+#include "Classes/account/themes/ThemeSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
@@ -8,6 +11,7 @@
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
+#include "Classes/store/sharing/TellAFriendController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 
 void mapApplicationScreens(const void *owner)
@@ -39,4 +43,15 @@ void mapApplicationScreens(const void *owner)
                                        &ComposeController2::initWithName, {ScreenKind::Modal, {}});
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
+
+    // The sounds, themes and skin screens: the settings menu maps their patterns by class name.
+    registerScreenClass<SoundsSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SoundsSettingsController(); });
+    registerScreenClass<ThemeSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new ThemeSettingsController(); });
+    registerScreenClass<SkinSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
+    registerScreen<TellAFriendController>(
+        owner, QStringLiteral("tt://tellAFriend"),
+        [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
 }
