@@ -185,12 +185,18 @@ TEST_F(ThemeSettingsScreenTest, SkinRowsStoreTheirEntryAndKeepTheOther)
     EXPECT_EQ(rowsOf(screen->dataSource(), 1),
               (QStringList{u"White"_s, u"Green ✓"_s, u"Blue"_s}));
     ASSERT_TRUE(saveScreenshot(windowImage(), u"SkinSettings"_s));
+    // The test's own setSkin above has been told by now.
+    waitUntil([] { return false; }, 50);
+    skinChanges = 0;
 
     tapRow(screen, 0, 1);
     EXPECT_EQ(settings.skin().value(u"background"_s).toString(), u"gradientBackground.png"_s);
     EXPECT_EQ(settings.skin().value(u"header_color"_s).toString(), u"Green"_s);
-    EXPECT_TRUE(waitUntil([&] { return skinChanges == 1; }));
+    EXPECT_TRUE(waitUntil([&] { return skinChanges >= 1; }));
+    waitUntil([] { return false; }, 50);
+    EXPECT_EQ(skinChanges, 1);
     EXPECT_EQ(rowsOf(screen->dataSource(), 0), (QStringList{u"White"_s, u"Blue Swirl ✓"_s}));
+    ASSERT_TRUE(saveScreenshot(windowImage(), u"SkinSettingsChosen"_s));
     NotificationCenter::defaultCenter().removeObserver(&skinChanges);
 }
 

@@ -13,11 +13,16 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/MicroblogSharer.h"
-#include "tests/ui/TableTestSupport.h"
+#include "platform/ui/PlatformUi.h"
+#include "tests/support/ScreenReset.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/TempEnvironment.h"
 
 #include <QDir>
 #include <QFile>
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 
 using namespace Qt::StringLiterals;
 
@@ -35,25 +40,17 @@ public:
     QStringList events;
 };
 
-// Stands for the compose screen: keeps the query it was opened with.
-class ComposeStandIn : public ViewController
-{
-    Q_OBJECT
-
-public:
-    explicit ComposeStandIn(const QVariantMap &query) : query(query) {}
-    QVariantMap query;
-};
-
 // The tell-a-friend screen over fresh settings, with the desktop's "xdg-mime" and "xdg-open"
 // stood in for by scripts on a PATH of the test's own (nothing else on it), the usage events
 // recorded and the network queue holding what is queued.
-class TellAFriendFixture : public UiFixture
+class TellAFriendFixture : public TempEnvironment
 {
 protected:
     void SetUp() override
     {
-        UiFixture::SetUp();
+        TempEnvironment::SetUp();
+        Animation::setDurationsDisabled(true);
+        resetScreens();
         qunsetenv("KOLVO_RESOURCES");
         Bundle::resetForTesting();
         Settings::resetSharedInstanceForTesting();
@@ -69,11 +66,6 @@ protected:
         bin = tempPath(u"bin"_s);
         ASSERT_TRUE(QDir().mkpath(bin));
         qputenv("PATH", bin.toUtf8());
-        registerScreen<ComposeStandIn>(this, u"tt://compose/(initWithName:)"_s,
-                                       [](const QString &, const QVariantMap &query) {
-                                           return new ComposeStandIn(query);
-                                       },
-                                       {ScreenKind::Modal, {}});
         registerScreen<TellAFriendController>(
             this, u"tt://tellAFriend"_s,
             [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
@@ -93,8 +85,11 @@ protected:
         qunsetenv("KOLVO_MICROBLOG_POST_URL");
         Settings::resetSharedInstanceForTesting();
         Bundle::resetForTesting();
-        UiFixture::TearDown();
+        resetScreens();
+        TempEnvironment::TearDown();
     }
+
+    static void shownWindow() { Application::sharedInstance().window().makeKeyAndVisible(); }
 
     void writeScript(const QString &name, const QString &body)
     {
@@ -140,7 +135,14 @@ protected:
     {
         ASSERT_NE(button, nullptr);
         ASSERT_TRUE(button->isVisible());
-        touch::tapWidget(button);
+        // A finger on the middle of the button: press and release.
+        const QPointF middle = QRectF(button->rect()).center();
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, middle, button->mapToGlobal(middle), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(button, &event);
+        }
     }
 
     QImage windowImage() { return Application::sharedInstance().window().grab().toImage(); }

@@ -9,6 +9,16 @@
 
 namespace {
 
+// Stands for the compose screen: keeps the query it was opened with.
+class ComposeStandIn : public ViewController
+{
+    Q_OBJECT
+
+public:
+    explicit ComposeStandIn(const QVariantMap &query) : query(query) {}
+    QVariantMap query;
+};
+
 // A social network that records what it was asked to post and answers as told.
 class RecordingPoster : public SocialPoster
 {
@@ -34,7 +44,18 @@ template <typename T> int queuedOfKind()
 } // namespace
 
 class TellAFriendScreenTest : public TellAFriendFixture
-{};
+{
+protected:
+    void SetUp() override
+    {
+        TellAFriendFixture::SetUp();
+        registerScreen<ComposeStandIn>(this, u"tt://compose/(initWithName:)"_s,
+                                       [](const QString &, const QVariantMap &query) {
+                                           return new ComposeStandIn(query);
+                                       },
+                                       {ScreenKind::Modal, {}});
+    }
+};
 
 TEST_F(TellAFriendScreenTest, LaysOutTheInvitationAndFourButtonsWhenTheDesktopHasAMailProgram)
 {
@@ -309,3 +330,5 @@ TEST_F(TellAFriendMicroblogTest, AScreenClosedDuringThePostLeavesTheApplicationT
     EXPECT_FALSE(Application::sharedInstance().isIgnoringInteractionEvents());
     EXPECT_EQ(service.microblogPosts().size(), 1);
 }
+
+#include "TellAFriendScreenTest.moc"

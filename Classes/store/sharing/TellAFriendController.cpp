@@ -52,6 +52,9 @@ TellAFriendController::TellAFriendController()
 TellAFriendController::~TellAFriendController()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
+    // The view outlives this part of the screen; its last events must not reach it.
+    if (m_scrollView)
+        m_scrollView->removeEventFilter(this);
     // A post still in flight must not leave the whole application deaf to touches.
     enableUI();
 }
@@ -150,7 +153,7 @@ void TellAFriendController::layoutViews()
 
 bool TellAFriendController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_scrollView && event->type() == QEvent::Resize)
+    if (event->type() == QEvent::Resize && watched == m_scrollView)
         layoutViews();
     return ViewController::eventFilter(watched, event);
 }
