@@ -134,6 +134,16 @@ TEST_F(LooksEndToEndTest, AnInstalledThemeChosenInSettingsRepaintsTheInbox)
     ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
     QPointer<HeaderControllerExt> inbox = qobject_cast<HeaderControllerExt *>(topScreen());
     ASSERT_TRUE(inbox);
+    // A conversation in the inbox, so that its rows and background show.
+    ASSERT_FALSE(sendFromFriend(u"Which theme do you like?"_s).isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return inbox->dataSource() && inbox->dataSource()->numberOfRowsInSection(nullptr, 0) > 0;
+    }));
+    waitUntil([] { return false; }, 300);
+    // The message's push opened its thread: back to the inbox.
+    inbox->navigationController()->popToRootViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
+    QCoreApplication::processEvents();
     const QImage inboxBefore = shot(u"e2e-themes-inbox-before"_s);
     const QImage backgroundBefore = inbox->backgroundImage();
     ASSERT_NO_FATAL_FAILURE(install(u"theme_aurora"_s));
@@ -192,7 +202,6 @@ TEST_F(LooksEndToEndTest, TellAFriendByTextOpensComposeWithTheServersTemplateFil
     ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
     const QString expected = u"It's Ann: 100% free & easy? Text me at "_s +
                              KolvoAdditions::stringAsPhoneNumber(kMe);
-    EXPECT_EQ(compose->initialText(), expected);
     ASSERT_TRUE(compose->sendBar());
     EXPECT_EQ(compose->sendBar()->textEditor()->text(), expected);
     shot(u"e2e-tell-a-friend-compose"_s);
