@@ -96,12 +96,12 @@ protected:
             const TableItemPtr item =
                 source->objectForRowAtIndexPath(none, IndexPath::indexPathForRow(row, section));
             if (auto *image = dynamic_cast<TableImageItem *>(item.get()))
-                rows << image->text() +
-                            (image->imageURL() == u"bundle://Checkmark-32.png"_s ? u" ✓"_s
-                                                                                 : QString());
+                rows << image->text() + (image->imageURL() == u"bundle://Checkmark-32.png"_s
+                                             ? u" ✓"_s
+                                             : QString());
             else if (auto *control = dynamic_cast<TableControlItem *>(item.get()))
-                rows << control->caption() + (control->switchControl()->isOn() ? u" on"_s
-                                                                               : u" off"_s);
+                rows << control->caption() +
+                            (control->switchControl()->isOn() ? u" on"_s : u" off"_s);
         }
         return rows;
     }

@@ -17,8 +17,9 @@ class SoundsSettingsScreenTest : public AccountScreenFixture
 protected:
     SoundsSettingsController *openSounds()
     {
-        registerScreenClass<SoundsSettingsController>(
-            {}, [](const QString &, const QVariantMap &) { return new SoundsSettingsController(); });
+        registerScreenClass<SoundsSettingsController>({}, [](const QString &, const QVariantMap &) {
+            return new SoundsSettingsController();
+        });
         auto *screen = openMapped<SoundsSettingsController>(u"tt://settings/sounds"_s,
                                                             u"SoundsSettingsController"_s);
         EXPECT_NE(screen, nullptr);
@@ -34,7 +35,8 @@ protected:
         if (row < 0)
             row = rows.indexOf(text + u" ✓"_s);
         ASSERT_GE(row, 0) << text.toStdString();
-        const IndexPath path = IndexPath::indexPathForRow(int(row), SoundsSettingsController::SoundsSection);
+        const IndexPath path =
+            IndexPath::indexPathForRow(int(row), SoundsSettingsController::SoundsSection);
         TableView *table = screen->tableView();
         table->scrollToRowAtIndexPath(path, TableView::ScrollPosition::Middle, false);
         touch::tapRow(table, path);
@@ -52,10 +54,9 @@ protected:
     // A screen under the sounds screen, so that leaving it has somewhere to go.
     void openBase()
     {
-        registerScreen<SoundStoreStandIn>(this, u"tt://base"_s,
-                                          [](const QString &, const QVariantMap &) {
-                                              return new SoundStoreStandIn();
-                                          });
+        registerScreen<SoundStoreStandIn>(
+            this, u"tt://base"_s,
+            [](const QString &, const QVariantMap &) { return new SoundStoreStandIn(); });
         Navigator::sharedInstance().openURL(u"tt://base"_s);
     }
 };
@@ -180,7 +181,8 @@ TEST_F(SoundsSettingsScreenTest, GetMoreSoundsOpensTheStoreAtItsSoundsAndIsCount
     ASSERT_NE(screen, nullptr);
     touch::tapRow(screen->tableView(),
                   IndexPath::indexPathForRow(0, SoundsSettingsController::StoreSection));
-    auto *store = qobject_cast<SoundStoreStandIn *>(Navigator::sharedInstance().topViewController());
+    auto *store =
+        qobject_cast<SoundStoreStandIn *>(Navigator::sharedInstance().topViewController());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->title(), u"sound"_s);
     EXPECT_EQ(analytics->events, QStringList{u"Get More Clicked=Sounds"_s});

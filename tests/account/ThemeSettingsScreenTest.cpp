@@ -47,12 +47,12 @@ protected:
         ASSERT_TRUE(picture.save(path + u"/bg.png"_s));
         QFile plist(path + u"/theme.plist"_s);
         ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
-        plist.write(u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-                    "<key>displayName</key><string>%1</string>"
-                    "<key>backgroundImage</key><string>bg.png</string>"
-                    "<key>navBarColor</key><string>%2</string></dict></plist>"_s
-                        .arg(displayName, barColor)
-                        .toUtf8());
+        plist.write(
+            u"<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+            "<key>displayName</key><string>%1</string>"
+            "<key>backgroundImage</key><string>bg.png</string>"
+            "<key>navBarColor</key><string>%2</string></dict></plist>"_s.arg(displayName, barColor)
+                .toUtf8());
     }
 
     ThemeSettingsController *openThemes()
@@ -159,7 +159,8 @@ TEST_F(ThemeSettingsScreenTest, GetMoreThemesOpensTheStoreAtItsThemesAndIsCounte
     ThemeSettingsController *screen = openThemes();
     ASSERT_NE(screen, nullptr);
     tapRow(screen, ThemeSettingsController::StoreSection, 0);
-    auto *store = qobject_cast<ThemeStoreStandIn *>(Navigator::sharedInstance().topViewController());
+    auto *store =
+        qobject_cast<ThemeStoreStandIn *>(Navigator::sharedInstance().topViewController());
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->title(), u"theme"_s);
     EXPECT_EQ(analytics->events, QStringList{u"Get More Clicked=Themes"_s});
@@ -168,11 +169,12 @@ TEST_F(ThemeSettingsScreenTest, GetMoreThemesOpensTheStoreAtItsThemesAndIsCounte
 TEST_F(ThemeSettingsScreenTest, SkinRowsStoreTheirEntryAndKeepTheOther)
 {
     Settings &settings = Settings::sharedInstance();
-    settings.setSkin({{u"background"_s, u"whiteBackground.png"_s}, {u"header_color"_s, u"Green"_s}});
+    settings.setSkin(
+        {{u"background"_s, u"whiteBackground.png"_s}, {u"header_color"_s, u"Green"_s}});
     int skinChanges = 0;
-    NotificationCenter::defaultCenter().addObserver(
-        &skinChanges, Settings::kSkinChangedNotification,
-        [&](const Notification &) { ++skinChanges; });
+    NotificationCenter::defaultCenter().addObserver(&skinChanges,
+                                                    Settings::kSkinChangedNotification,
+                                                    [&](const Notification &) { ++skinChanges; });
     registerScreenClass<SkinSettingsController>(
         {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
     auto *screen =
@@ -182,8 +184,7 @@ TEST_F(ThemeSettingsScreenTest, SkinRowsStoreTheirEntryAndKeepTheOther)
     EXPECT_EQ(screen->dataSource()->titleForHeaderInSection(nullptr, 0), u"Background"_s);
     EXPECT_EQ(screen->dataSource()->titleForHeaderInSection(nullptr, 1), u"Header Color"_s);
     EXPECT_EQ(rowsOf(screen->dataSource(), 0), (QStringList{u"White ✓"_s, u"Blue Swirl"_s}));
-    EXPECT_EQ(rowsOf(screen->dataSource(), 1),
-              (QStringList{u"White"_s, u"Green ✓"_s, u"Blue"_s}));
+    EXPECT_EQ(rowsOf(screen->dataSource(), 1), (QStringList{u"White"_s, u"Green ✓"_s, u"Blue"_s}));
     ASSERT_TRUE(saveScreenshot(windowImage(), u"SkinSettings"_s));
     // The test's own setSkin above has been told by now.
     waitUntil([] { return false; }, 50);

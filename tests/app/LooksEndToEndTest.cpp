@@ -7,6 +7,7 @@
 #include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/Themer.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "Classes/store/AddProduct.h"
 #include "Classes/store/sharing/ShareButton.h"
 #include "Classes/store/sharing/TellAFriendController.h"
@@ -18,7 +19,6 @@
 #include "tests/support/RecordingSoundBackend.h"
 #include "tests/support/Screenshots.h"
 #include "tests/ui/TableTestSupport.h"
-#include "Classes/shell/text/KolvoAdditions.h"
 
 namespace {
 
@@ -125,8 +125,8 @@ TEST_F(LooksEndToEndTest, AnInstalledSoundChosenInSettingsReachesTheService)
     ASSERT_TRUE(waitUntil(
         [&] { return service.storedProfile(kMe).value(u"sound"_s) == u"chime_bright.caf"_s; }));
     // The server's echo confirms the choice: the screen opened again checks it.
-    ASSERT_TRUE(waitUntil(
-        [] { return Settings::sharedInstance().soundFile() == u"chime_bright.caf"_s; }));
+    ASSERT_TRUE(
+        waitUntil([] { return Settings::sharedInstance().soundFile() == u"chime_bright.caf"_s; }));
 }
 
 TEST_F(LooksEndToEndTest, AnInstalledThemeChosenInSettingsRepaintsTheInbox)
@@ -181,7 +181,9 @@ TEST_F(LooksEndToEndTest, TellAFriendByTextOpensComposeWithTheServersTemplateFil
     ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
     delegate->applicationDidBecomeActive();
     ASSERT_TRUE(waitUntil([] {
-        return !Settings::sharedInstance().getInitializedSettingForKey(u"ShareViaTxtMsg"_s).isEmpty();
+        return !Settings::sharedInstance()
+                    .getInitializedSettingForKey(u"ShareViaTxtMsg"_s)
+                    .isEmpty();
     }));
 
     // The outside link, as the desktop hands it over.
@@ -200,8 +202,8 @@ TEST_F(LooksEndToEndTest, TellAFriendByTextOpensComposeWithTheServersTemplateFil
     ComposeController2 *compose = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (compose = modalScreen<ComposeController2>()); }));
     ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
-    const QString expected = u"It's Ann: 100% free & easy? Text me at "_s +
-                             KolvoAdditions::stringAsPhoneNumber(kMe);
+    const QString expected =
+        u"It's Ann: 100% free & easy? Text me at "_s + KolvoAdditions::stringAsPhoneNumber(kMe);
     ASSERT_TRUE(compose->sendBar());
     EXPECT_EQ(compose->sendBar()->textEditor()->text(), expected);
     shot(u"e2e-tell-a-friend-compose"_s);

@@ -18,9 +18,9 @@
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempEnvironment.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QLabel>
 #include <QMouseEvent>
 

@@ -9,7 +9,8 @@
 using TellAFriendMessages::Channel;
 
 class TellAFriendMessagesTest : public TellAFriendFixture
-{};
+{
+};
 
 TEST_F(TellAFriendMessagesTest, TemplatesAreFilledForEachChannel)
 {
@@ -26,24 +27,52 @@ TEST_F(TellAFriendMessagesTest, TemplatesAreFilledForEachChannel)
         {"server template, names twice", Channel::Text,
          u"@firstName and @firstName @lastName: @zarnikNumber"_s, u"Ann"_s, u"Lee"_s,
          u"+15550001111"_s, u"Ann and Ann Lee: "_s + formatted},
-        {"unset last name leaves nothing", Channel::Email, u"[@firstName][@lastName]"_s, u"Ann"_s,
-         {}, u"+15550001111"_s, u"[Ann][]"_s},
-        {"no number", Channel::Twitter, u"@zarnikNumber / @zarnikNumber"_s, {}, {}, {},
+        {"unset last name leaves nothing",
+         Channel::Email,
+         u"[@firstName][@lastName]"_s,
+         u"Ann"_s,
+         {},
+         u"+15550001111"_s,
+         u"[Ann][]"_s},
+        {"no number",
+         Channel::Twitter,
+         u"@zarnikNumber / @zarnikNumber"_s,
+         {},
+         {},
+         {},
          u"N/A / N/A"_s},
-        {"posts take no names", Channel::Facebook, u"@firstName @zarnikNumber"_s, u"Ann"_s, {},
-         {}, u" N/A"_s},
-        {"markup and per cent stay as written", Channel::Text,
-         u"<b>50% off</b> %@ %1 %d @firstName"_s, u"Ann"_s, {}, {},
+        {"posts take no names",
+         Channel::Facebook,
+         u"@firstName @zarnikNumber"_s,
+         u"Ann"_s,
+         {},
+         {},
+         u" N/A"_s},
+        {"markup and per cent stay as written",
+         Channel::Text,
+         u"<b>50% off</b> %@ %1 %d @firstName"_s,
+         u"Ann"_s,
+         {},
+         {},
          u"<b>50% off</b> %@ %1 %d Ann"_s},
-        {"a name holding a placeholder is not expanded", Channel::Text,
-         u"@firstName @lastName"_s, u"@zarnikNumber"_s, u"@lastName"_s, u"+15550001111"_s,
-         u"@zarnikNumber @lastName"_s},
-        {"blank server template gives the default", Channel::Text, u"   "_s, u"Ann"_s, {}, {},
+        {"a name holding a placeholder is not expanded", Channel::Text, u"@firstName @lastName"_s,
+         u"@zarnikNumber"_s, u"@lastName"_s, u"+15550001111"_s, u"@zarnikNumber @lastName"_s},
+        {"blank server template gives the default",
+         Channel::Text,
+         u"   "_s,
+         u"Ann"_s,
+         {},
+         {},
          TellAFriendMessages::fill(Localizer::localizedString(u"default_share_txt_body"_s),
                                    u"Ann"_s, {}, u"N/A"_s)},
-        {"no server template gives the default", Channel::Email, QString(), {}, {}, {},
-         TellAFriendMessages::fill(Localizer::localizedString(u"default_share_email_body"_s),
-                                   {}, {}, u"N/A"_s)},
+        {"no server template gives the default",
+         Channel::Email,
+         QString(),
+         {},
+         {},
+         {},
+         TellAFriendMessages::fill(Localizer::localizedString(u"default_share_email_body"_s), {},
+                                   {}, u"N/A"_s)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -64,10 +93,8 @@ TEST_F(TellAFriendMessagesTest, TemplatesAreFilledForEachChannel)
 TEST_F(TellAFriendMessagesTest, TextsSurviveTheComposeAddressAndTheMailLink)
 {
     const QStringList texts = {
-        u"blanks and & ampersands ? questions = equals"_s,
-        u"100% sure %41 %zz +plus #hash"_s,
-        u"<script>alert('x')</script> \"quoted\""_s,
-        u"Zoë 中文 ✓\nsecond line"_s,
+        u"blanks and & ampersands ? questions = equals"_s, u"100% sure %41 %zz +plus #hash"_s,
+        u"<script>alert('x')</script> \"quoted\""_s,       u"Zoë 中文 ✓\nsecond line"_s,
         u"message_text=evil&initial_thread_id=7"_s,
     };
     for (const QString &text : texts) {
@@ -90,8 +117,7 @@ TEST_F(TellAFriendMessagesTest, TextsSurviveTheComposeAddressAndTheMailLink)
 TEST_F(TellAFriendMessagesTest, TheSocialAttachmentIsJson)
 {
     const QJsonObject attachment = TellAFriendMessages::socialAttachment();
-    const QJsonObject parsed =
-        QJsonDocument::fromJson(QJsonDocument(attachment).toJson()).object();
+    const QJsonObject parsed = QJsonDocument::fromJson(QJsonDocument(attachment).toJson()).object();
     EXPECT_EQ(parsed.value(u"name"_s).toString(),
               u"Zarnik App for iPhone, iPad, iPod Touch and Android"_s);
     EXPECT_EQ(parsed.value(u"caption"_s).toString(), u"{*actor*} is using Zarnik!"_s);

@@ -49,11 +49,10 @@ protected:
     void SetUp() override
     {
         TellAFriendFixture::SetUp();
-        registerScreen<ComposeStandIn>(this, u"tt://compose/(initWithName:)"_s,
-                                       [](const QString &, const QVariantMap &query) {
-                                           return new ComposeStandIn(query);
-                                       },
-                                       {ScreenKind::Modal, {}});
+        registerScreen<ComposeStandIn>(
+            this, u"tt://compose/(initWithName:)"_s,
+            [](const QString &, const QVariantMap &query) { return new ComposeStandIn(query); },
+            {ScreenKind::Modal, {}});
     }
 };
 
@@ -83,7 +82,8 @@ TEST_F(TellAFriendScreenTest, LaysOutTheInvitationAndFourButtonsWhenTheDesktopHa
     EXPECT_EQ(names, (QStringList{u"facebookButton"_s, u"twitterButton"_s, u"textButton"_s,
                                   u"emailButton"_s}));
     EXPECT_EQ(buttons.last()->text(), u"Email"_s);
-    EXPECT_EQ(screen->scrollView()->contentSize().height(), buttons.last()->geometry().bottom() + 1);
+    EXPECT_EQ(screen->scrollView()->contentSize().height(),
+              buttons.last()->geometry().bottom() + 1);
     QVariantMap state;
     EXPECT_FALSE(screen->persistView(state));
     ASSERT_TRUE(saveScreenshot(windowImage(), u"TellAFriend"_s));
@@ -115,7 +115,8 @@ TEST_F(TellAFriendScreenTest, WithoutAMailProgramThereIsNoEmailButton)
 TEST_F(TellAFriendScreenTest, TextOpensComposeWithTheFilledInTemplate)
 {
     Settings &settings = Settings::sharedInstance();
-    setServerTemplate(u"ShareViaTxtMsg"_s, u"Hi from @firstName & co? 100% <b>free</b>: @zarnikNumber"_s);
+    setServerTemplate(u"ShareViaTxtMsg"_s,
+                      u"Hi from @firstName & co? 100% <b>free</b>: @zarnikNumber"_s);
     settings.setFirstName(u"Zoë"_s);
     settings.setTeravoxPhoneNumber({});
     TellAFriendController *screen = openTellAFriend();
@@ -178,7 +179,8 @@ TEST_F(TellAFriendScreenTest, EmailSaysSoWhenNoMailProgramTakesTheLink)
         press(button(screen, "emailButton"));
         ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert() != nullptr; }, 5000));
         EXPECT_EQ(AlertView::visibleAlert()->title(), u"Oops"_s);
-        EXPECT_EQ(AlertView::visibleAlert()->message(), u"Your device is not configured for Email"_s);
+        EXPECT_EQ(AlertView::visibleAlert()->message(),
+                  u"Your device is not configured for Email"_s);
         saveScreenshot(windowImage(), u"TellAFriendNoMailAlert"_s);
         AlertView::visibleAlert()->pressButtonWithTitle(u"OK"_s);
     }

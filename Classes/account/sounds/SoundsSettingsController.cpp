@@ -54,9 +54,9 @@ void SoundsSettingsController::loadSounds()
             &SoundsSettingsController::didChangeSilence);
     switches << play;
 
-    const QList<TableItemPtr> store{TableImageItem::itemWithText(
-        Localizer::localizedString(u"Get More Sounds"_s), u"bundle://sound-icon.png"_s,
-        kStoreSoundsURL)};
+    const QList<TableItemPtr> store{
+        TableImageItem::itemWithText(Localizer::localizedString(u"Get More Sounds"_s),
+                                     u"bundle://sound-icon.png"_s, kStoreSoundsURL)};
 
     QList<TableItemPtr> sounds;
     const QString current = settings.soundFile();

@@ -28,8 +28,7 @@ std::shared_ptr<TableImageItem> skinRow(const SkinChoice &choice)
 
 } // namespace
 
-SkinSettingsController::SkinSettingsController()
-    : TableViewController(TableView::Style::Grouped)
+SkinSettingsController::SkinSettingsController() : TableViewController(TableView::Style::Grouped)
 {
     setTitle(Localizer::localizedString(u"Skin"_s));
     const QList<TableItemPtr> backgrounds{
@@ -57,7 +56,8 @@ void SkinSettingsController::updateChecks()
             const QVariantList pair = item->userInfo().toList();
             if (!row || pair.size() != 2)
                 continue;
-            const bool chosen = skin.value(pair.at(0).toString()).toString() == pair.at(1).toString();
+            const bool chosen =
+                skin.value(pair.at(0).toString()).toString() == pair.at(1).toString();
             row->setImageURL(chosen ? SoundsSettingsController::kCheckmarkImage
                                     : SoundsSettingsController::kNoCheckmarkImage);
         }

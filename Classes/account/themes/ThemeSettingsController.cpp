@@ -10,8 +10,8 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/media/URLImageView.h"
 #include "platform/ui/navigation/NavigationBar.h"
-#include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/navigation/NavigationController.h"
+#include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/tables/SectionedDataSource.h"
 #include "platform/ui/tables/TableImageItem.h"
 
@@ -19,12 +19,12 @@ using namespace Qt::StringLiterals;
 
 const QString ThemeSettingsController::kStoreThemesURL = u"tt://store/theme"_s;
 
-ThemeSettingsController::ThemeSettingsController()
-    : TableViewController(TableView::Style::Grouped)
+ThemeSettingsController::ThemeSettingsController() : TableViewController(TableView::Style::Grouped)
 {
     setTitle(Localizer::localizedString(u"Themes"_s));
     NotificationCenter::defaultCenter().addObserver(
-        this, Themer::kThemeChangedNotification, [this](const Notification &) { themeDidChange(); });
+        this, Themer::kThemeChangedNotification,
+        [this](const Notification &) { themeDidChange(); });
 }
 
 ThemeSettingsController::~ThemeSettingsController()
@@ -62,19 +62,19 @@ QString ThemeSettingsController::checkedThemeName()
 
 void ThemeSettingsController::loadThemes()
 {
-    const QList<TableItemPtr> store{TableImageItem::itemWithText(
-        Localizer::localizedString(u"Get More Themes"_s), u"bundle://theme-icon.png"_s,
-        kStoreThemesURL)};
+    const QList<TableItemPtr> store{
+        TableImageItem::itemWithText(Localizer::localizedString(u"Get More Themes"_s),
+                                     u"bundle://theme-icon.png"_s, kStoreThemesURL)};
 
     const QString current = checkedThemeName();
     QList<TableItemPtr> themes;
     // A map's keys come in plain string order: the folder names, sorted.
     const QVariantMap all = Themer::allThemes();
     for (auto it = all.constBegin(); it != all.constEnd(); ++it) {
-        auto row = TableImageItem::itemWithText(
-            it.value().toString(), it.key() == current
-                                       ? SoundsSettingsController::kCheckmarkImage
-                                       : SoundsSettingsController::kNoCheckmarkImage);
+        auto row = TableImageItem::itemWithText(it.value().toString(),
+                                                it.key() == current
+                                                    ? SoundsSettingsController::kCheckmarkImage
+                                                    : SoundsSettingsController::kNoCheckmarkImage);
         row->setUserInfo(it.key());
         themes << row;
     }

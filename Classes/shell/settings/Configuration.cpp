@@ -149,5 +149,6 @@ QString Configuration::applicationStoreUrl()
 
 QString Configuration::microblogPostUrl()
 {
-    return value("KOLVO_MICROBLOG_POST_URL", QStringLiteral("https://share.kolvo.net/microblog/post"));
+    return value("KOLVO_MICROBLOG_POST_URL",
+                 QStringLiteral("https://share.kolvo.net/microblog/post"));
 }

@@ -95,12 +95,21 @@ void TellAFriendController::addShareButtons()
         const char *name;
     };
     QList<Spec> specs = {
-        {"facebook-btn.png", "facebook-btn-logo.png", {}, &TellAFriendController::shareViaFacebook,
+        {"facebook-btn.png",
+         "facebook-btn-logo.png",
+         {},
+         &TellAFriendController::shareViaFacebook,
          "facebookButton"},
-        {"twitter-btn.png", "twitter-btn-logo.png", {}, &TellAFriendController::shareViaTwitter,
+        {"twitter-btn.png",
+         "twitter-btn-logo.png",
+         {},
+         &TellAFriendController::shareViaTwitter,
          "twitterButton"},
-        {"orange-btn.png", "themes/whiteout/whiteout-navbar.png", {},
-         &TellAFriendController::shareViaText, "textButton"},
+        {"orange-btn.png",
+         "themes/whiteout/whiteout-navbar.png",
+         {},
+         &TellAFriendController::shareViaText,
+         "textButton"},
     };
     // The desktop's mail program writes the e-mail; without one there is nothing to offer.
     if (DesktopServices::hasHandlerForScheme(u"mailto"_s))
@@ -113,7 +122,8 @@ void TellAFriendController::addShareButtons()
             new ShareButton(StretchableImage(background, 11, 0), m_scrollView->contentView());
         button->setObjectName(QString::fromLatin1(spec.name));
         if (spec.foreground)
-            button->setForegroundImage(HiResImage::imageNamed(QString::fromLatin1(spec.foreground)));
+            button->setForegroundImage(
+                HiResImage::imageNamed(QString::fromLatin1(spec.foreground)));
         else
             button->setText(spec.title);
         connect(button, &QAbstractButton::clicked, this, spec.action);
@@ -165,10 +175,10 @@ void TellAFriendController::viewWillAppear(bool animated)
     Settings &settings = Settings::sharedInstance();
     if (!settings.away())
         return;
-    auto *alert = new AlertView(Localizer::localizedString(u"Notice: Tarnel is ON"_s),
-                                Localizer::localizedString(u"Would you like to turn Tarnel off?"_s),
-                                this, Localizer::localizedString(u"No"_s),
-                                {Localizer::localizedString(u"Yes"_s)});
+    auto *alert =
+        new AlertView(Localizer::localizedString(u"Notice: Tarnel is ON"_s),
+                      Localizer::localizedString(u"Would you like to turn Tarnel off?"_s), this,
+                      Localizer::localizedString(u"No"_s), {Localizer::localizedString(u"Yes"_s)});
     alert->setTag(kAwayAlertTag);
     alert->show();
     settings.setAwayWarningIssued(true);
@@ -203,9 +213,9 @@ void TellAFriendController::track(Channel channel)
 
 void TellAFriendController::showNotice(const QString &titleKey, const QString &messageKey)
 {
-    auto *alert = new AlertView(Localizer::localizedString(titleKey),
-                                Localizer::localizedString(messageKey), nullptr,
-                                Localizer::localizedString(u"OK"_s));
+    auto *alert =
+        new AlertView(Localizer::localizedString(titleKey), Localizer::localizedString(messageKey),
+                      nullptr, Localizer::localizedString(u"OK"_s));
     alert->setTag(kNoticeAlertTag);
     alert->show();
 }

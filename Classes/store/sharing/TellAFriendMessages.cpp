@@ -112,9 +112,10 @@ QString composeURL(const QString &text)
 
 QUrl mailtoURL(const QString &subject, const QString &body)
 {
-    return QUrl(u"mailto:?subject=%1&body=%2"_s.arg(KolvoAdditions::stringWithPercentEscapes(subject),
-                                                    KolvoAdditions::stringWithPercentEscapes(body)),
-                QUrl::StrictMode);
+    return QUrl(
+        u"mailto:?subject=%1&body=%2"_s.arg(KolvoAdditions::stringWithPercentEscapes(subject),
+                                            KolvoAdditions::stringWithPercentEscapes(body)),
+        QUrl::StrictMode);
 }
 
 QJsonObject socialAttachment()
