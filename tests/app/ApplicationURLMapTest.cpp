@@ -5,6 +5,7 @@
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/screens/WebController.h"
+#include "Classes/store/sharing/TellAFriendController.h"
 #include "platform/ui/controls/LauncherButton.h"
 #include "tests/support/LogLines.h"
 
@@ -90,7 +91,7 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     AppLauncherView *launcher = features->launcherView();
     for (const FeatureItem &item : FeatureViewController::featureItems()) {
         if (item.URL == FeatureViewController::kVicinaItemURL ||
-            item.URL.startsWith(u"tt://compose/"_s))
+            item.URL.startsWith(u"tt://compose/"_s) || item.URL == u"tt://tellAFriend"_s)
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));
@@ -110,5 +111,11 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     }
     saveScreenshot(Application::sharedInstance().window().grab().toImage(),
                    u"launcher-unmapped-items"_s);
+
+    // Tell-A-Friend has its screen: the launcher's item opens it over the launcher.
+    launcher->buttonForItem(launcher->itemWithURL(u"tt://tellAFriend"_s))->click();
+    auto *tellAFriend = qobject_cast<TellAFriendController *>(navigator.topViewController());
+    ASSERT_NE(tellAFriend, nullptr);
+    EXPECT_EQ(tellAFriend->navigationController()->viewControllers().value(1), features);
     navigator.urlMap().removeAllURLs(this);
 }
