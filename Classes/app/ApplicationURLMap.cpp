@@ -4,6 +4,9 @@
 #include "Classes/account/signup/ReacceptTandCController.h"
 #include "Classes/account/signup/SignUpMainController2.h"
 #include "Classes/account/signup/SignUpSettingsController.h"
+#include "Classes/account/sounds/SoundsSettingsController.h"
+#include "Classes/account/themes/SkinSettingsController.h"
+#include "Classes/account/themes/ThemeSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/account/away/AwayDurationSettingsController.h"
@@ -19,6 +22,7 @@
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
+#include "Classes/store/sharing/TellAFriendController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 
 void mapApplicationScreens(const void *owner)
@@ -89,4 +93,15 @@ void mapApplicationScreens(const void *owner)
         {}, [](const QString &, const QVariantMap &) {
             return new ChangeNumberFromCountryController2();
         });
+
+    // The sounds, themes and skin screens: the settings menu maps their patterns by class name.
+    registerScreenClass<SoundsSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SoundsSettingsController(); });
+    registerScreenClass<ThemeSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new ThemeSettingsController(); });
+    registerScreenClass<SkinSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
+    registerScreen<TellAFriendController>(
+        owner, QStringLiteral("tt://tellAFriend"),
+        [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
 }

@@ -7,6 +7,7 @@
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/screens/WebController.h"
+#include "Classes/store/sharing/TellAFriendController.h"
 #include "platform/ui/controls/LauncherButton.h"
 #include "tests/support/LogLines.h"
 
@@ -91,12 +92,12 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     ASSERT_TRUE(waitUntil([&] { return features->isViewVisible(); }));
     AppLauncherView *launcher = features->launcherView();
     for (const FeatureItem &item : FeatureViewController::featureItems()) {
-        // Tarnel opens the away screen (AwayAndVicinaRoutesTest).
+        // Items whose screens exist: Tarnel's away screen (AwayAndVicinaRoutesTest), the contacts
+        // upload and Tell-A-Friend (below).
+        static const QStringList withScreens{u"tt://settings/away"_s, u"tt://uploadContacts"_s,
+                                             u"tt://tellAFriend"_s};
         if (item.URL == FeatureViewController::kVicinaItemURL ||
-            item.URL.startsWith(u"tt://compose/"_s) || item.URL == u"tt://settings/away"_s)
-            continue;
-        // The contacts upload has its screen.
-        if (item.URL == u"tt://uploadContacts"_s)
+            item.URL.startsWith(u"tt://compose/"_s) || withScreens.contains(item.URL))
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));
@@ -116,6 +117,12 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     }
     saveScreenshot(Application::sharedInstance().window().grab().toImage(),
                    u"launcher-unmapped-items"_s);
+
+    // Tell-A-Friend has its screen: the launcher's item opens it over the launcher.
+    launcher->buttonForItem(launcher->itemWithURL(u"tt://tellAFriend"_s))->click();
+    auto *tellAFriend = qobject_cast<TellAFriendController *>(navigator.topViewController());
+    ASSERT_NE(tellAFriend, nullptr);
+    EXPECT_EQ(tellAFriend->navigationController()->viewControllers().value(1), features);
     navigator.urlMap().removeAllURLs(this);
 }
 

@@ -135,6 +135,16 @@ public:
     // pushed to that account's devices.
     LocalPush &push();
 
+    // Sharing (LocalSharing.cpp): the tell-a-friend templates "initialize_settings" gives as
+    // "data" settings ("ShareViaTxtMsg" -> text; set empty to leave one out), and the microblog
+    // endpoint at "/microblog/post", which keeps the "status" of every post it takes and answers
+    // 200, or refuses them all with 503 while failing.
+    static inline const QString kMicroblogPostPath = QStringLiteral("/microblog/post");
+    void setShareTemplate(const QString &name, const QString &text);
+    QMap<QString, QString> shareTemplates() const;
+    void setMicroblogFailing(bool failing);
+    QStringList microblogPosts() const;
+
 private:
     using Fields = QMultiMap<QString, QString>;
     std::optional<FakeService::Reply> answer(const FakeService::Request &request);
@@ -168,6 +178,9 @@ private:
     FakeService::Reply uploadContacts(const Account &account, const FakeService::Request &request);
     // The account's blacklist as its settings give it (LocalContacts.cpp).
     QString blacklistSetting(const Account &account) const;
+    FakeService::Reply answerMicroblog(const FakeService::Request &request);
+    // The "data" settings of the tell-a-friend templates (under m_mutex).
+    QString shareTemplatesElements() const;
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
@@ -202,6 +215,10 @@ private:
     QMap<QString, int> m_contactsUploadCounts;
     // Null: the default presets.
     QString m_awayMessages;
+    static QMap<QString, QString> defaultShareTemplates();
+    QMap<QString, QString> m_shareTemplates = defaultShareTemplates();
+    bool m_microblogFailing = false;
+    QStringList m_microblogPosts;
 };
 
 // The reply documents of the local service.

@@ -129,6 +129,7 @@ QByteArray LocalService::initializeSettings(const Account &account, const Fields
     inner += u"<data name=\"ServiceName\"><value>Kolvo local service</value></data>"
              "<data name=\"SupportAddress\"><value>support@localhost</value></data>"_s;
     inner += awayMessagesElement();
+    inner += shareTemplatesElements();
     return LocalServiceXml::document(inner);
 }
 

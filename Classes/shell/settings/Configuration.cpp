@@ -146,3 +146,9 @@ QString Configuration::applicationStoreUrl()
 {
     return value("KOLVO_APP_STORE_URL", QStringLiteral("https://kolvo.net/download"));
 }
+
+QString Configuration::microblogPostUrl()
+{
+    return value("KOLVO_MICROBLOG_POST_URL",
+                 QStringLiteral("https://share.kolvo.net/microblog/post"));
+}

@@ -71,6 +71,9 @@ public:
     // The service's own phone number, on the contact card the program adds to the address book.
     static QString servicePhoneNumber();
 
+    // The microblog service's endpoint that takes a post (an HTTPS POST with the field "status").
+    static QString microblogPostUrl();
+
 private:
     static QString value(const char *name, const QString &fallback);
 };

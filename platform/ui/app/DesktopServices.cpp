@@ -59,3 +59,28 @@ void DesktopServices::openUrl(const QUrl &url, QObject *context,
 #endif
     answerLater(context, std::move(done), QDesktopServices::openUrl(url));
 }
+
+bool DesktopServices::hasHandlerForScheme(const QString &scheme)
+{
+#if defined(Q_OS_UNIX) && !defined(Q_OS_MACOS)
+    const QString query = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (query.isEmpty() || scheme.isEmpty())
+        return false;
+    QProcess process;
+    process.setProgram(query);
+    process.setArguments({QStringLiteral("query"), QStringLiteral("default"),
+                          QStringLiteral("x-scheme-handler/") + scheme});
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start();
+    if (!process.waitForFinished(2000)) {
+        process.kill();
+        process.waitForFinished(500);
+        return false;
+    }
+    return process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 &&
+           !process.readAllStandardOutput().trimmed().isEmpty();
+#else
+    Q_UNUSED(scheme)
+    return false;
+#endif
+}

@@ -20,4 +20,9 @@ class DesktopServices
 {
 public:
     static void openUrl(const QUrl &url, QObject *context, std::function<void(bool opened)> done);
+
+    // Whether the desktop names a program for links of `scheme` ("mailto"): on a Linux desktop,
+    // what "xdg-mime query default x-scheme-handler/<scheme>" answers (waited for up to two
+    // seconds); without "xdg-mime" the desktop cannot be asked and the answer is false.
+    static bool hasHandlerForScheme(const QString &scheme);
 };

@@ -1,0 +1,212 @@
+#include "Classes/account/SoundLocker.h"
+#include "Classes/account/sounds/SoundsSettingsController.h"
+#include "Classes/account/themes/ThemeSettingsController.h"
+#include "Classes/compose/ComposeController2.h"
+#include "Classes/conversations/SendBar.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/styles/Themer.h"
+#include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/store/AddProduct.h"
+#include "Classes/store/sharing/ShareButton.h"
+#include "Classes/store/sharing/TellAFriendController.h"
+#include "platform/services/MicroblogSharer.h"
+#include "platform/services/SoundPlayer.h"
+#include "platform/ui/tables/PlatformTable.h"
+#include "platform/ui/text/TextEditor.h"
+#include "tests/app/LocalLaunchFixture.h"
+#include "tests/support/RecordingSoundBackend.h"
+#include "tests/support/Screenshots.h"
+#include "tests/ui/TableTestSupport.h"
+
+namespace {
+
+// The real launch against the local service, paired with its account, for the sounds, themes
+// and tell-a-friend screens. The settings menu that maps "tt://settings/sounds" and
+// "tt://settings/themes" is stood in for by the test, which maps them by class name as the menu
+// does.
+class LooksEndToEndTest : public LocalLaunchFixture
+{
+protected:
+    void SetUp() override
+    {
+        LocalLaunchFixture::SetUp();
+        markLaunchedBefore();
+        Animation::setDurationsDisabled(true);
+        HeaderDataSource::resetSharedInstanceForTesting();
+        SoundLocker::resetSharedInstanceForTesting();
+        Themer::resetSharedInstanceForTesting();
+        SoundPlayer::sharedInstance().setBackend(std::make_unique<RecordingSoundBackend>(heard));
+        texting->setIsReady(true);
+        addMeAndFriend();
+        // No banners: the inbox's pictures are compared before and after a theme change.
+        service.setAdNetworks({});
+        ASSERT_NO_FATAL_FAILURE(startLaunch(u"looks-test-device"_s, kMe, kMyToken));
+    }
+
+    void resetSharedState() override
+    {
+        MicroblogSharer::resetForTesting();
+        SoundPlayer::resetForTesting();
+        Themer::resetSharedInstanceForTesting();
+        SoundLocker::resetSharedInstanceForTesting();
+    }
+
+    static ViewController *topScreen() { return Navigator::sharedInstance().topViewController(); }
+    static QImage shot(const QString &name)
+    {
+        const QImage image = Application::sharedInstance().window().grab().toImage();
+        EXPECT_TRUE(saveScreenshot(image, name));
+        return image;
+    }
+
+    // Installs a pack of the local service as the store does.
+    static void install(const QString &productId)
+    {
+        auto operation = AddProduct::addProduct(productId);
+        ASSERT_TRUE(operation->addToQueue());
+        ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }));
+        ASSERT_TRUE(operation->lastResult().succeeded())
+            << operation->lastResult().problems.join(u'\n').toStdString();
+    }
+
+    // Opens a settings sub-screen as the settings menu does: its pattern mapped by class name.
+    template <typename T> T *openAsTheMenuWould(const QString &url, const char *className)
+    {
+        Navigator::sharedInstance().urlMap().fromSharedViewController(
+            this, url, QString::fromLatin1(className));
+        auto *screen = qobject_cast<T *>(Navigator::sharedInstance().openURL(url));
+        EXPECT_TRUE(screen && waitUntil([&] { return screen->isViewVisible(); }));
+        return screen;
+    }
+
+    // Taps the row whose user info is `value` in `section`.
+    static void tapRowCarrying(TableViewController *screen, int section, const QString &value)
+    {
+        const auto source = screen->dataSource();
+        const int rows = source->numberOfRowsInSection(nullptr, section);
+        for (int row = 0; row < rows; ++row) {
+            const IndexPath path = IndexPath::indexPathForRow(row, section);
+            if (source->objectForRowAtIndexPath(nullptr, path)->userInfo().toString() != value)
+                continue;
+            TableView *table = screen->tableView();
+            table->scrollToRowAtIndexPath(path, TableView::ScrollPosition::Middle, false);
+            touch::tapRow(table, path);
+            return;
+        }
+        FAIL() << "no row carries " << value.toStdString();
+    }
+
+    static void goBack()
+    {
+        NavigationController *navigation = topScreen()->navigationController();
+        ASSERT_TRUE(navigation);
+        navigation->popViewControllerAnimated(false);
+    }
+
+    std::shared_ptr<SoundBackendLog> heard = std::make_shared<SoundBackendLog>();
+};
+
+TEST_F(LooksEndToEndTest, AnInstalledSoundChosenInSettingsReachesTheService)
+{
+    ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
+    ASSERT_NO_FATAL_FAILURE(install(u"sound_pack_chimes"_s));
+
+    auto *sounds = openAsTheMenuWould<SoundsSettingsController>(u"tt://settings/sounds"_s,
+                                                                "SoundsSettingsController");
+    ASSERT_TRUE(sounds);
+    tapRowCarrying(sounds, SoundsSettingsController::SoundsSection, u"chime_bright.caf"_s);
+    EXPECT_EQ(Settings::sharedInstance().pendingSoundFile(), u"chime_bright.caf"_s);
+    EXPECT_TRUE(waitUntil([&] { return heard->playedFiles().contains(u"chime_bright.wav"_s); }));
+    shot(u"e2e-sounds-chosen"_s);
+
+    goBack();
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.storedProfile(kMe).value(u"sound"_s) == u"chime_bright.caf"_s; }));
+    // The server's echo confirms the choice: the screen opened again checks it.
+    ASSERT_TRUE(
+        waitUntil([] { return Settings::sharedInstance().soundFile() == u"chime_bright.caf"_s; }));
+}
+
+TEST_F(LooksEndToEndTest, AnInstalledThemeChosenInSettingsRepaintsTheInbox)
+{
+    ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
+    QPointer<HeaderControllerExt> inbox = qobject_cast<HeaderControllerExt *>(topScreen());
+    ASSERT_TRUE(inbox);
+    // A conversation in the inbox, so that its rows and background show.
+    ASSERT_FALSE(sendFromFriend(u"Which theme do you like?"_s).isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return inbox->dataSource() && inbox->dataSource()->numberOfRowsInSection(nullptr, 0) > 0;
+    }));
+    waitUntil([] { return false; }, 300);
+    // The message's push opened its thread: back to the inbox.
+    inbox->navigationController()->popToRootViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
+    QCoreApplication::processEvents();
+    const QImage inboxBefore = shot(u"e2e-themes-inbox-before"_s);
+    const QImage backgroundBefore = inbox->backgroundImage();
+    ASSERT_NO_FATAL_FAILURE(install(u"theme_aurora"_s));
+
+    auto *themes = openAsTheMenuWould<ThemeSettingsController>(u"tt://settings/themes"_s,
+                                                               "ThemeSettingsController");
+    ASSERT_TRUE(themes);
+    shot(u"e2e-themes-list"_s);
+    tapRowCarrying(themes, ThemeSettingsController::ThemesSection, u"aurora"_s);
+    EXPECT_EQ(Settings::sharedInstance().theme(), u"aurora"_s);
+    ASSERT_TRUE(waitUntil([] { return Themer::sharedInstance().themeName() == u"aurora"_s; }));
+    QCoreApplication::processEvents();
+    shot(u"e2e-themes-chosen"_s);
+
+    goBack();
+    ASSERT_TRUE(waitUntil([&] { return inbox && inbox->isViewVisible(); }));
+    QCoreApplication::processEvents();
+    const QImage inboxAfter = shot(u"e2e-themes-inbox-after"_s);
+    EXPECT_NE(inbox->backgroundImage().cacheKey(), backgroundBefore.cacheKey());
+    EXPECT_NE(inbox->backgroundImage(), backgroundBefore);
+    // The content area looks different from before.
+    int changed = 0;
+    for (int y = 70; y < 470; y += 20) {
+        for (int x = 5; x < 320; x += 20)
+            changed += inboxBefore.pixel(x, y) != inboxAfter.pixel(x, y);
+    }
+    EXPECT_GT(changed, 100);
+}
+
+TEST_F(LooksEndToEndTest, TellAFriendByTextOpensComposeWithTheServersTemplateFilledIn)
+{
+    service.setShareTemplate(u"ShareViaTxtMsg"_s,
+                             u"It's @firstName: 100% free & easy? Text me at @zarnikNumber"_s);
+    Settings::sharedInstance().setFirstName(u"Ann"_s);
+    ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
+    delegate->applicationDidBecomeActive();
+    ASSERT_TRUE(waitUntil([] {
+        return !Settings::sharedInstance()
+                    .getInitializedSettingForKey(u"ShareViaTxtMsg"_s)
+                    .isEmpty();
+    }));
+
+    // The outside link, as the desktop hands it over.
+    EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://tellafriend"_s)));
+    ASSERT_TRUE(waitUntil([] { return qobject_cast<TellAFriendController *>(topScreen()); }));
+    auto *screen = qobject_cast<TellAFriendController *>(topScreen());
+    ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
+    shot(u"e2e-tell-a-friend"_s);
+    ShareButton *text = nullptr;
+    for (ShareButton *button : screen->shareButtons()) {
+        if (button->objectName() == u"textButton"_s)
+            text = button;
+    }
+    tap(text);
+
+    ComposeController2 *compose = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (compose = modalScreen<ComposeController2>()); }));
+    ASSERT_TRUE(waitUntil([&] { return compose->isViewVisible(); }));
+    const QString expected =
+        u"It's Ann: 100% free & easy? Text me at "_s + KolvoAdditions::stringAsPhoneNumber(kMe);
+    ASSERT_TRUE(compose->sendBar());
+    EXPECT_EQ(compose->sendBar()->textEditor()->text(), expected);
+    shot(u"e2e-tell-a-friend-compose"_s);
+}
+
+} // namespace
