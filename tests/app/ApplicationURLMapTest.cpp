@@ -1,5 +1,6 @@
 #include "tests/shell/ScreenFixture.h"
 
+#include "Classes/account/settings/SettingsController.h"
 #include "Classes/app/ApplicationURLMap.h"
 #include "Classes/conversations/screens/AppLauncherView.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
@@ -90,7 +91,7 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     AppLauncherView *launcher = features->launcherView();
     for (const FeatureItem &item : FeatureViewController::featureItems()) {
         if (item.URL == FeatureViewController::kVicinaItemURL ||
-            item.URL.startsWith(u"tt://compose/"_s))
+            item.URL.startsWith(u"tt://compose/"_s) || item.URL == SettingsController::kURL)
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));

@@ -149,6 +149,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
     const Fields fields = request.fields.isEmpty() ? request.query : request.fields;
     if (path.startsWith(u"/ads/"_s))
         return answerAd(path);
+    if (std::optional<FakeService::Reply> page = answerPage(path))
+        return page;
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
     if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
@@ -187,6 +189,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = logData(*account, fields);
     else if (method == u"get_user_data"_s)
         reply.body = getUserData(*account);
+    else if (method == u"change_password"_s)
+        reply.body = changePassword(*account, fields);
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;

@@ -97,6 +97,16 @@ public:
     // Banners served, by network word.
     int adRequestCount(const QString &network) const;
 
+    // Settings screens (LocalSettingsScreens.cpp): "change_password" (the account's password for
+    // later sign-ins; the rule is the client's: 8 to 15 letters and digits, both kinds), the
+    // "AboutText" that "initialize_settings" sends, and the web pages the settings screens show
+    // (GET "/terms.html", "/privacy.html", "/int.html", "/helptopics", each titled as
+    // pageTitle() says).
+    void setAboutText(const QString &text);
+    QString aboutText() const;
+    static QString pageTitle(const QString &path);
+    QString password(const QString &number) const;
+
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
     LocalPush &push();
@@ -114,6 +124,10 @@ private:
     QByteArray updateSettings(const Account &account, const Fields &fields);
     QByteArray logData(const Account &account, const Fields &fields);
     QByteArray getUserData(const Account &account);
+    // Settings screens (LocalSettingsScreens.cpp).
+    QByteArray changePassword(const Account &account, const Fields &fields);
+    QString aboutTextData() const;
+    static std::optional<FakeService::Reply> answerPage(const QString &path);
     // "get_auth_token", "register_device" and "forgot_password", which come before an account
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
@@ -142,6 +156,9 @@ private:
     QMap<QString, std::pair<AdMode, int>> m_adModes;
     QMap<QString, int> m_adRequests;
     QString m_adNetworks = QStringLiteral("smaato,mobclix");
+    QString m_aboutText = QStringLiteral(
+        "Kolvo gives you a phone number for texting from this computer. This copy talks to the "
+        "Kolvo local service.");
 };
 
 // The reply documents of the local service.

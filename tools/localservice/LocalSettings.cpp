@@ -123,6 +123,7 @@ QByteArray LocalService::initializeSettings(const Account &account, const Fields
     inner += productsElement();
     inner += u"<data name=\"ServiceName\"><value>Kolvo local service</value></data>"
              "<data name=\"SupportAddress\"><value>support@localhost</value></data>"_s;
+    inner += aboutTextData();
     return LocalServiceXml::document(inner);
 }
 
