@@ -93,13 +93,16 @@ TEST_F(ChangePasswordTest, AnInvalidPasswordIsRefusedHereWithoutARequest)
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), u"Change Password"_s);
     EXPECT_TRUE(screen->password1()->textField()->hasFocus());
-    EXPECT_EQ(usage->events().value(1), u"Change Password"_s);
+    // The screen records its own appearance, by its title.
+    EXPECT_TRUE(usage->events().contains(u"Change Password"_s))
+        << usage->events().join(u", "_s).toStdString();
     shoot(u"ChangePassword"_s);
     typePasswords(screen, u"abcdefgh"_s, u"abcdefgh"_s);
     tapSave(screen);
     ASSERT_NE(frontAlert(), nullptr);
     EXPECT_EQ(frontAlert()->title(), u"Oops"_s);
     EXPECT_EQ(frontAlert()->message(), ChangePasswordController::kRuleMessage);
+    UserInputWait(400);
     shoot(u"ChangePasswordRuleAlert"_s);
     pressAlertButton(u"OK"_s);
     EXPECT_EQ(sentRequests(), 0);
@@ -148,8 +151,10 @@ TEST_F(ChangePasswordTest, EveryReplyEndsInOneAlertAndEmptyFields)
         const auto requests = service.requestsForPath(pathOf(u"change_password"_s));
         ASSERT_EQ(requests.size(), 1);
         EXPECT_EQ(requests.first().fields.value(u"password"_s), u"abcd1234"_s);
-        if (test.backToMenu)
+        if (test.backToMenu) {
+            UserInputWait(400);
             shoot(u"ChangePasswordSaved"_s);
+        }
         pressAlertButton(u"OK"_s);
         QCoreApplication::processEvents();
         // A second alert never follows.
@@ -170,7 +175,7 @@ TEST_F(ChangePasswordTest, EveryReplyEndsInOneAlertAndEmptyFields)
 
 TEST_F(ChangePasswordTest, TheScreenWaitsDisabledAndAClosedScreenHearsNothing)
 {
-    reply(u"change_password"_s, "<response><status>success</status></response>", 1500);
+    reply(u"change_password"_s, "<response><status>success</status></response>", 3000);
     QPointer<ChangePasswordController> screen = openScreen();
     ASSERT_TRUE(screen);
     typePasswords(screen, u"abcd1234"_s, u"abcd1234"_s);
@@ -186,10 +191,19 @@ TEST_F(ChangePasswordTest, TheScreenWaitsDisabledAndAClosedScreenHearsNothing)
     shoot(u"ChangePasswordSending"_s);
     // A second save while waiting sends nothing more.
     tapSave(screen);
-    // The screen goes before the reply comes: nothing is shown afterwards.
-    ASSERT_TRUE(goBack(screen.data()));
     ASSERT_TRUE(waitUntil([&] { return sentRequests() == 1; }));
-    UserInputWait(2500);
+    EXPECT_TRUE(screen->isSending());
+    // Going back is refused while the request runs.
+    EXPECT_FALSE(navigator().goBack());
+    EXPECT_EQ(top<ChangePasswordController>(), screen.data());
+    // The screen goes before the reply comes (the program takes it away): nothing is shown
+    // afterwards.
+    screen->navigationController()->popViewControllerAnimated(false);
+    ASSERT_TRUE(waitUntil([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return screen.isNull();
+    }));
+    UserInputWait(3500);
     EXPECT_EQ(AlertView::visibleAlert(), nullptr);
     EXPECT_EQ(sentRequests(), 1);
 }

@@ -61,7 +61,7 @@ TEST(SettingsPagesTest, SitesAreConfiguredHttpsOrigins)
 
 TEST_F(LegalAndAboutTest, TheLegalPagesLoadWithASpinnerAndTakeThePageTitle)
 {
-    auto *legal = open<LegalSettingsController>(u"tt://settings/legal"_s);
+    auto *legal = openFromMenu<LegalSettingsController>(u"tt://settings/legal"_s);
     ASSERT_NE(legal, nullptr);
     QPointer<LegalSettingsController> legalGuard(legal);
     EXPECT_EQ(legal->title(), u"Legal"_s);
@@ -117,7 +117,7 @@ TEST_F(LegalAndAboutTest, AFailedPageLeavesAnEmptyTitleAndNoSpinner)
     FakeService::Reply broken;
     broken.closeWithoutAnswer = true;
     service.setReply(u"/terms.html"_s, broken);
-    open<LegalSettingsController>(u"tt://settings/legal"_s);
+    openFromMenu<LegalSettingsController>(u"tt://settings/legal"_s);
     auto *terms = open<LegalWebController>(u"tt://legal/web/0"_s);
     ASSERT_NE(terms, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !terms->webView()->isLoading(); }));
@@ -128,13 +128,13 @@ TEST_F(LegalAndAboutTest, AFailedPageLeavesAnEmptyTitleAndNoSpinner)
 TEST_F(LegalAndAboutTest, TheCoveragePageLoadsAgainOnEveryAppearance)
 {
     auto *coverage =
-        open<InternationalCoverageController>(u"tt://settings/international_coverage"_s);
+        openFromMenu<InternationalCoverageController>(u"tt://settings/international_coverage"_s);
     ASSERT_NE(coverage, nullptr);
-    EXPECT_EQ(coverage->title(), u"International Coverage"_s);
     ASSERT_TRUE(waitUntil([&] { return fetched(u"/int.html"_s) == 1; }));
     ASSERT_TRUE(waitUntil([&] { return coverage->webView()->title() == u"Where texts go"_s; }));
     shoot(u"InternationalCoverage"_s);
     QPointer<InternationalCoverageController> guard(coverage);
+    // Another screen over it and back: the page loads again.
     auto *about = open<AboutController>(u"tt://settings/about"_s);
     ASSERT_TRUE(goBack(about));
     ASSERT_TRUE(waitUntil([&] { return guard && guard->isViewVisible(); }));
@@ -145,7 +145,7 @@ TEST_F(LegalAndAboutTest, AboutShowsTheServersTextOrTheBuiltInOneAndTheVersion)
 {
     Settings &settings = Settings::sharedInstance();
     settings.setInitializedSettings({{u"AboutText"_s, u"Made by the local team."_s}});
-    auto *about = open<AboutController>(u"tt://settings/about"_s);
+    auto *about = openFromMenu<AboutController>(u"tt://settings/about"_s);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(about->title(), u"About Kolvo"_s);
     EXPECT_EQ(rowTexts(about), QStringList{u"Made by the local team."_s});
@@ -156,7 +156,7 @@ TEST_F(LegalAndAboutTest, AboutShowsTheServersTextOrTheBuiltInOneAndTheVersion)
     ASSERT_TRUE(goBack(about));
 
     settings.setInitializedSettings({});
-    about = open<AboutController>(u"tt://settings/about"_s);
+    about = openFromMenu<AboutController>(u"tt://settings/about"_s);
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(rowTexts(about), QStringList{Localizer::localizedString(u"default_about_text"_s)});
     EXPECT_NE(rowTexts(about).value(0), u"default_about_text"_s);

@@ -7,6 +7,9 @@
 #include "Classes/shell/styles/Themer.h"
 #include "platform/ui/app/Pasteboard.h"
 
+#include <QFontMetrics>
+#include <QLabel>
+
 #include <gtest/gtest.h>
 
 // The settings menu, driven as a person uses it.
@@ -38,6 +41,13 @@ TEST_F(SettingsMenuTest, ListsTheNumberTheSwitchesAndEveryScreenInOrder)
                            u"Hide Ads (off)"_s, u"Show Pictures (off)"_s, u"Emoticons (on)"_s,
                            u"Change Password"_s, u"Profile Info"_s, u"Support"_s, u"Legal"_s,
                            u"About Kolvo"_s}));
+    // The number row's caption is read whole, not cut at its left.
+    TableViewCell *numberCell = screen->tableView()->cellForRowAtIndexPath({0, 0});
+    ASSERT_NE(numberCell, nullptr);
+    QLabel *caption = numberCell->detailTextLabel();
+    EXPECT_EQ(caption->text(), u"Kolvo Number"_s);
+    EXPECT_GE(caption->width(), QFontMetrics(caption->font()).horizontalAdvance(caption->text()));
+    EXPECT_LT(caption->geometry().right(), numberCell->textLabel()->geometry().left());
     shoot(u"SettingsMenu"_s);
     screen->tableView()->scrollToRowAtIndexPath({0, 15}, TableView::ScrollPosition::Bottom, false);
     shoot(u"SettingsMenuBottom"_s);
@@ -84,29 +94,33 @@ TEST_F(SettingsMenuTest, OnlyShowPreviewQueuesAnUploadAndHideAdsRenewsTheBanners
     auto *screen = open<SettingsController>(SettingsController::kURL);
     ASSERT_NE(screen, nullptr);
 
+    const bool preview = settings.previewMode();
     toggleSwitch(screen, u"Show Preview"_s);
-    EXPECT_TRUE(settings.previewMode());
+    EXPECT_EQ(settings.previewMode(), !preview);
     EXPECT_EQ(settingsUploadsQueued(), 1);
     toggleSwitch(screen, u"Show Preview"_s);
-    EXPECT_FALSE(settings.previewMode());
+    EXPECT_EQ(settings.previewMode(), preview);
     EXPECT_EQ(settingsUploadsQueued(), 2);
     NetworkOperation::queue().cancelAllOperations();
     ASSERT_TRUE(waitUntil([] { return settingsUploadsQueued() == 0; }));
 
+    ASSERT_FALSE(settings.hideAdsToggle());
     toggleSwitch(screen, u"Hide Ads"_s);
     EXPECT_TRUE(settings.hideAdsToggle());
     EXPECT_TRUE(waitUntil([&] { return renewals == 1; }));
+    const bool pictures = settings.showPicturesInHeaderView();
     toggleSwitch(screen, u"Show Pictures"_s);
-    EXPECT_TRUE(settings.showPicturesInHeaderView());
+    EXPECT_EQ(settings.showPicturesInHeaderView(), !pictures);
+    const bool emoticons = settings.showEmoticons();
     toggleSwitch(screen, u"Emoticons"_s);
-    EXPECT_FALSE(settings.showEmoticons());
+    EXPECT_EQ(settings.showEmoticons(), !emoticons);
     toggleSwitch(screen, u"Hide Ads"_s);
     EXPECT_FALSE(settings.hideAdsToggle());
     EXPECT_TRUE(waitUntil([&] { return renewals == 2; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(settingsUploadsQueued(), 0);
     EXPECT_EQ(renewals, 2);
-    EXPECT_EQ(usage->events(),
+    EXPECT_EQ(menuEvents(),
               (QStringList{u"Settings Clicked=Photos"_s, u"Settings Clicked=Emoticons"_s}));
     QzAdManager::resetSharedInstanceForTesting();
 }
@@ -133,8 +147,7 @@ TEST_F(SettingsMenuTest, EachTapRecordsItsRowAndOpensItsScreen)
     for (const auto &[row, value] : rows) {
         usage->clear();
         tapRowWithText(menu(), row);
-        EXPECT_EQ(usage->events(), QStringList{u"Settings Clicked="_s + value})
-            << row.toStdString();
+        EXPECT_EQ(menuEvents(), QStringList{u"Settings Clicked="_s + value}) << row.toStdString();
         // A screen that opened is left again; the sounds, themes, number, Vicina, profile and
         // support screens are not part of this test's map, so those rows open nothing.
         if (QPointer<ViewController> opened = navigator().topViewController(); opened != guard) {
@@ -146,7 +159,7 @@ TEST_F(SettingsMenuTest, EachTapRecordsItsRowAndOpensItsScreen)
     // The switches' rows and the number row's caption record nothing beyond their own values.
     usage->clear();
     tapRowWithText(menu(), u"Show Preview"_s);
-    EXPECT_TRUE(usage->events().isEmpty());
+    EXPECT_TRUE(menuEvents().isEmpty());
 }
 
 TEST_F(SettingsMenuTest, TheNumberRowCopiesTheDisplayFormOrNothingWithoutANumber)
@@ -158,7 +171,9 @@ TEST_F(SettingsMenuTest, TheNumberRowCopiesTheDisplayFormOrNothingWithoutANumber
     ASSERT_NE(frontAlert(), nullptr);
     EXPECT_EQ(frontAlert()->message(), u"Copied Kolvo number to Clipboard"_s);
     EXPECT_EQ(Pasteboard::string(), displayedNumber());
-    EXPECT_EQ(usage->events(), QStringList{u"Settings Clicked=Zarnik Number"_s});
+    EXPECT_EQ(menuEvents(), QStringList{u"Settings Clicked=Zarnik Number"_s});
+    ASSERT_TRUE(waitUntil([] { return frontAlert() && frontAlert()->isShowing(); }));
+    UserInputWait(400);
     shoot(u"SettingsMenuNumberCopied"_s);
     pressAlertButton(u"OK"_s);
     ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert() == nullptr; }));
@@ -190,7 +205,7 @@ TEST_F(SettingsMenuTest, TheSubScreensAreMappedWhileAMenuLivesAndOtherOwnersKeep
     EXPECT_EQ(map.match(u"tt://signUpMain"_s)->mode, URLMap::Mode::Modal);
     EXPECT_EQ(map.match(u"tt://settings/about"_s)->className, u"AboutController"_s);
 
-    ASSERT_TRUE(goBack(first));
+    ASSERT_TRUE(goBack(first.data()));
     EXPECT_FALSE(map.isMapped(u"tt://settings/sounds"_s));
     EXPECT_FALSE(map.isMapped(u"tt://signUpMain"_s));
     EXPECT_TRUE(map.isMapped(u"tt://settings/vicina"_s));

@@ -24,6 +24,9 @@
 #include "tools/fakeservice/FakeService.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+#include <QPushButton>
 
 #include <mutex>
 
@@ -80,6 +83,8 @@ protected:
     {
         ShellFixture::SetUp();
         markLaunchedBefore();
+        // Numbers show in the North American form, as on a phone set to the United States.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         resetScreens();
         NetworkOperation::resetQueueForTesting();
         NetworkOperation::queue().setSuspended(true);
@@ -106,6 +111,7 @@ protected:
         InAppTrackingController::resetSharedInstanceForTesting();
         ErrorHandler::resetSharedInstanceForTesting();
         NotificationCenter::defaultCenter().removeObserver(this);
+        QLocale::setDefault(QLocale::c());
         ShellFixture::TearDown();
     }
 
@@ -160,6 +166,25 @@ protected:
             return nullptr;
         EXPECT_TRUE(waitUntil([&] { return screen->isViewVisible(); })) << url.toStdString();
         return screen;
+    }
+
+    // Opens a sub-screen's URL from the settings menu, which maps it while it lives.
+    template <typename T> T *openFromMenu(const QString &url)
+    {
+        if (!qobject_cast<SettingsController *>(navigator().topViewController()))
+            open<SettingsController>(SettingsController::kURL);
+        return open<T>(url);
+    }
+
+    // The usage events of the settings menu's rows and switches.
+    QStringList menuEvents() const
+    {
+        QStringList events;
+        for (const QString &event : usage->events()) {
+            if (event.startsWith(u"Settings "_s))
+                events << event;
+        }
+        return events;
     }
 
     template <typename T> static T *top()
