@@ -1,6 +1,7 @@
 #include "LocalLaunchFixture.h"
 
 #include "Classes/account/settings/AboutController.h"
+#include "Classes/account/settings/AppTableSubtitleItem.h"
 #include "Classes/account/settings/ChangePasswordController.h"
 #include "Classes/account/settings/LegalSettingsController.h"
 #include "Classes/account/settings/LegalWebController.h"
@@ -180,6 +181,8 @@ TEST_F(SettingsEndToEndTest, FromTheInboxThroughTheSettingsScreens)
         qputenv(name, service.baseUrl().toUtf8());
     launchUntilPaired(kMe);
     Settings &settings = Settings::sharedInstance();
+    // The window comes to the front: the service's settings are loaded, the about text with them.
+    delegate->applicationDidBecomeActive();
     ASSERT_TRUE(
         waitUntil([&] { return !settings.getInitializedSettingForKey(u"AboutText"_s).isEmpty(); }));
 
@@ -239,6 +242,8 @@ TEST_F(SettingsEndToEndTest, FromTheInboxThroughTheSettingsScreens)
     input::key(password->password2()->textField(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert() != nullptr; }, 15000));
     EXPECT_EQ(AlertView::visibleAlert()->title(), u"Password Changed"_s);
+    ASSERT_TRUE(waitUntil([] { return AlertView::visibleAlert()->isShowing(); }));
+    waitUntil([] { return false; }, 400);
     shot(u"e2e-password-changed"_s);
     ASSERT_TRUE(AlertView::visibleAlert()->pressButtonWithTitle(u"OK"_s));
     ASSERT_TRUE(waitUntil([&] { return menu && menu->isViewVisible(); }));

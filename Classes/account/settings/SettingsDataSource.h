@@ -4,11 +4,9 @@
 
 // The sectioned data source of the settings menu and of the other settings-style tables (the
 // sign-up and profile tables, the terms table): section titles plus one list of items per
-// section, as SectionedDataSource holds them, with two differences:
-// - an AppTableSubtitleItem is drawn by AppTableSubtitleItemCell (every other item by the
-//   platform's choice);
-// - a cell's background takes the opacity of the table's cell background, so that a table made
-//   see-through over a themed background shows its rows the same way.
+// section, as SectionedDataSource holds them, where an AppTableSubtitleItem is drawn by
+// AppTableSubtitleItemCell (every other item by the platform's choice). Rows take the table's
+// cell background, its opacity included, as every table's rows do.
 //
 //   auto source = SettingsDataSource::dataSourceWithItems({{numberRow, signatureRow}}, {u""_s});
 class SettingsDataSource : public SectionedDataSource
@@ -21,5 +19,4 @@ public:
     void setKeepsEmptySections(bool keeps) { m_keepsEmptySections = keeps; }
 
     TableCellClass cellClassForObject(TableView *tableView, const TableItemPtr &object) override;
-    TableViewCell *cellForRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
 };
