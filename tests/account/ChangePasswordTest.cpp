@@ -67,7 +67,7 @@ TEST(PasswordRule, EightToFifteenLettersAndDigitsOfBothKinds)
         QString second;
         QString error;
     };
-    const QString rule = ChangePasswordController::kRuleMessage;
+    const QString rule = ChangePasswordController::ruleMessage();
     const Case cases[] = {
         {QString(), u"abcd1234"_s, u"Both password fields are required"_s},
         {u"abcd1234"_s, QString(), u"Both password fields are required"_s},
@@ -101,7 +101,7 @@ TEST_F(ChangePasswordTest, AnInvalidPasswordIsRefusedHereWithoutARequest)
     tapSave(screen);
     ASSERT_NE(frontAlert(), nullptr);
     EXPECT_EQ(frontAlert()->title(), u"Oops"_s);
-    EXPECT_EQ(frontAlert()->message(), ChangePasswordController::kRuleMessage);
+    EXPECT_EQ(frontAlert()->message(), ChangePasswordController::ruleMessage());
     UserInputWait(400);
     shoot(u"ChangePasswordRuleAlert"_s);
     pressAlertButton(u"OK"_s);

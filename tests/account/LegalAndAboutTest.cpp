@@ -15,7 +15,7 @@ protected:
         SettingsScreensFixture::SetUp();
         qputenv("KOLVO_WEB_SITE", service.baseUrl().toUtf8());
         qputenv("KOLVO_COVERAGE_SITE", service.baseUrl().toUtf8());
-        page(u"/terms.html"_s, u"Terms of the site"_s, 300);
+        page(u"/terms.html"_s, u"Terms of the site"_s, 2000);
         page(u"/privacy.html"_s, u"Privacy of the site"_s);
         page(u"/int.html"_s, u"Where texts go"_s);
     }
@@ -73,7 +73,7 @@ TEST_F(LegalAndAboutTest, TheLegalPagesLoadWithASpinnerAndTakeThePageTitle)
     auto *terms = top<LegalWebController>();
     ASSERT_NE(terms, nullptr);
     ASSERT_TRUE(waitUntil([&] { return terms->isViewVisible(); }));
-    // The page comes after 300 ms: meanwhile the title says so and the spinner turns.
+    // The page comes after 2 s: meanwhile the title says so and the spinner turns.
     EXPECT_EQ(terms->title(), u"Loading..."_s);
     EXPECT_EQ(terms->navigationItem()->rightBarButtonItem(), terms->activityItem());
     shoot(u"LegalPageLoading"_s);

@@ -40,8 +40,7 @@ bool AboutController::persistView(QVariantMap &state)
 void AboutController::createModel()
 {
     auto source = SettingsDataSource::dataSourceWithItems(
-        {{TableLongTextItem::itemWithText(aboutText())}, {}},
-        {Localizer::localizedString(QString()), versionText()});
+        {{TableLongTextItem::itemWithText(aboutText())}, {}}, {QString(), versionText()});
     source->setKeepsEmptySections(true);
     setDataSource(source);
 }

@@ -20,13 +20,20 @@
 using namespace Qt::StringLiterals;
 
 const QString ChangePasswordController::kChangePasswordMethod = u"change_password"_s;
-const QString ChangePasswordController::kRuleMessage =
-    u"Password must be between 8 and 15 characters, contain at least one digit and one "
-    "alphabetic character, and must not contain special characters like spaces."_s;
+QString ChangePasswordController::ruleMessage()
+{
+    return Localizer::localizedString(
+        u"Password must be between 8 and 15 characters, contain at least one digit and one "
+        "alphabetic character, and must not contain special characters like spaces."_s);
+}
+
+QString ChangePasswordController::notSavedMessage()
+{
+    return Localizer::localizedString(u"Your password could not be saved."_s);
+}
 
 namespace {
 
-const QString kNotSavedKey = u"Your password could not be saved."_s;
 const QString kSettingsMenuURL = u"tt://settings"_s;
 
 } // namespace
@@ -49,11 +56,11 @@ bool ChangePasswordController::matchesPasswordRule(const QString &password)
 QString ChangePasswordController::validationErrorFor(const QString &first, const QString &second)
 {
     if (first.isEmpty() || second.isEmpty())
-        return u"Both password fields are required"_s;
+        return Localizer::localizedString(u"Both password fields are required"_s);
     if (first != second)
-        return u"Passwords must match"_s;
+        return Localizer::localizedString(u"Passwords must match"_s);
     if (!matchesPasswordRule(first))
-        return kRuleMessage;
+        return ruleMessage();
     return {};
 }
 
@@ -78,8 +85,8 @@ void ChangePasswordController::createModel()
     }
     m_password1->setReturnKeyType(TextInputTraits::ReturnKeyType::Next);
     m_password2->setReturnKeyType(TextInputTraits::ReturnKeyType::Done);
-    setDataSource(SettingsDataSource::dataSourceWithItems({{m_password1, m_password2}},
-                                                          {Localizer::localizedString(QString())}));
+    setDataSource(
+        SettingsDataSource::dataSourceWithItems({{m_password1, m_password2}}, {QString()}));
 }
 
 void ChangePasswordController::loadView()
@@ -197,11 +204,11 @@ void ChangePasswordController::requestDidFinishLoad(URLRequest *request)
 {
     auto *apiRequest = dynamic_cast<ApiRequest *>(request);
     if (!apiRequest || apiRequest->methodName() != kChangePasswordMethod) {
-        handleError(kNotSavedKey);
+        handleError(notSavedMessage());
         return;
     }
     if (ApiRequestError::apiRequestErrorWithApiRequest(apiRequest)) {
-        handleError(kNotSavedKey);
+        handleError(notSavedMessage());
         return;
     }
     changePasswordComplete(apiRequest);
@@ -211,13 +218,13 @@ void ChangePasswordController::didFailLoadWithError(URLRequest *request, const N
 {
     Q_UNUSED(request)
     Q_UNUSED(error)
-    handleError(kNotSavedKey);
+    handleError(notSavedMessage());
 }
 
 void ChangePasswordController::requestDidCancelLoad(URLRequest *request)
 {
     Q_UNUSED(request)
-    handleError(kNotSavedKey);
+    handleError(notSavedMessage());
 }
 
 void ChangePasswordController::didReceiveAuthenticationChallenge(URLRequest *request,
@@ -233,7 +240,7 @@ void ChangePasswordController::changePasswordComplete(ApiRequest *request)
     const XMLResponse *response = request->xmlResponse();
     const QVariantMap root = response ? response->rootObject() : QVariantMap();
     if (!root.contains(u"status"_s)) {
-        showAlert(kNotSavedKey);
+        showAlert(notSavedMessage());
     } else if (AppXMLResponse::textForKey(root, u"status"_s)
                    .compare(u"success"_s, Qt::CaseInsensitive) == 0) {
         m_successAlert =
@@ -251,17 +258,16 @@ void ChangePasswordController::changePasswordComplete(ApiRequest *request)
     enableControls(true);
 }
 
-void ChangePasswordController::handleError(const QString &key)
+void ChangePasswordController::handleError(const QString &message)
 {
-    showAlert(key);
+    showAlert(message);
     enableControls(true);
 }
 
-void ChangePasswordController::showAlert(const QString &key)
+void ChangePasswordController::showAlert(const QString &message)
 {
-    auto *alert =
-        new AlertView(Localizer::localizedString(u"oops"_s), Localizer::localizedString(key),
-                      nullptr, Localizer::localizedString(u"OK"_s));
+    auto *alert = new AlertView(Localizer::localizedString(u"oops"_s), message, nullptr,
+                                Localizer::localizedString(u"OK"_s));
     alert->show();
 }
 

@@ -37,14 +37,16 @@ class ChangePasswordController : public TableViewController,
 
 public:
     static const QString kChangePasswordMethod;
-    static const QString kRuleMessage;
+    // The refusal of a password that breaks the rule, and the failure of every other kind.
+    static QString ruleMessage();
+    static QString notSavedMessage();
 
     explicit ChangePasswordController(QObject *parent = nullptr);
     ~ChangePasswordController() override;
 
     // 8 to 15 ASCII letters and digits, not only digits, not only letters.
     static bool matchesPasswordRule(const QString &password);
-    // The key of the refusal for two typed texts, or empty when they may be sent.
+    // The refusal (a localized text) for two typed texts, or empty when they may be sent.
     static QString validationErrorFor(const QString &first, const QString &second);
 
     std::shared_ptr<TableTextFieldItem> password1() const { return m_password1; }
@@ -83,8 +85,8 @@ protected:
 
 private:
     void changePasswordComplete(ApiRequest *request);
-    void handleError(const QString &key);
-    void showAlert(const QString &key);
+    void handleError(const QString &message);
+    void showAlert(const QString &message);
     void layoutViews();
 
     ApiRequestOwner m_requests;

@@ -41,5 +41,5 @@ void LegalSettingsController::createModel()
                                       u"tt://legal/web/0"_s),
           TableLinkItem::itemWithText(Localizer::localizedString(u"Privacy"_s),
                                       u"tt://legal/web/1"_s)}},
-        {Localizer::localizedString(QString())}));
+        {QString()}));
 }

@@ -35,11 +35,6 @@ const QString kSettingsEvent = u"Settings"_s;
 const QString kClickedAttribute = u"Clicked"_s;
 const QString kSignatureURL = u"tt://settings/signature"_s;
 
-QString localized(const QString &key)
-{
-    return Localizer::localizedString(key);
-}
-
 GlobalStyleSheet settingsStyleSheet()
 {
     if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
@@ -118,7 +113,7 @@ SettingsController::SettingsController(QObject *parent)
                 map.fromSharedViewController(this, screen.pattern, screen.className);
         }
     }
-    setTitle(localized(u"Settings"_s));
+    setTitle(Localizer::localizedString(u"Settings"_s));
     setVariableHeightRows(true);
     NotificationCenter::defaultCenter().addObserver(
         this, Themer::kThemeChangedNotification,
@@ -149,9 +144,10 @@ void SettingsController::viewWillAppear(bool animated)
 }
 
 std::shared_ptr<TableControlItem>
-SettingsController::switchRow(const QString &key, bool on, void (SettingsController::*action)(bool))
+SettingsController::switchRow(const QString &caption, bool on,
+                              void (SettingsController::*action)(bool))
 {
-    auto item = TableControlItem::itemWithCaptionAndSwitch(localized(key), on);
+    auto item = TableControlItem::itemWithCaptionAndSwitch(caption, on);
     if (Switch *control = item->switchControl())
         connect(control, &Switch::valueChanged, this, action);
     return item;
@@ -171,37 +167,45 @@ void SettingsController::rebuild()
         settings.hasPendingSignature() ? settings.pendingSignature() : settings.signature();
     TableItemPtr signatureRow;
     if (signature.trimmed().isEmpty())
-        signatureRow = TableLinkItem::itemWithText(localized(u"Signature"_s), kSignatureURL);
-    else
         signatureRow =
-            AppTableSubtitleItem::itemWithText(localized(u"Signature"_s), signature, kSignatureURL);
+            TableLinkItem::itemWithText(Localizer::localizedString(u"Signature"_s), kSignatureURL);
+    else
+        signatureRow = AppTableSubtitleItem::itemWithText(
+            Localizer::localizedString(u"Signature"_s), signature, kSignatureURL);
 
     const QList<TableItemPtr> rows = {
         m_numberItem,
-        TableLinkItem::itemWithText(localized(u"International Coverage"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"International Coverage"_s),
                                     u"tt://settings/international_coverage"_s),
-        TableLinkItem::itemWithText(localized(u"Local Number Support"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Local Number Support"_s),
                                     u"tt://settings/local_dialing_code"_s),
-        switchRow(u"Show Preview"_s, settings.previewMode(),
+        switchRow(Localizer::localizedString(u"Show Preview"_s), settings.previewMode(),
                   &SettingsController::didChangePreviewMode),
-        TableLinkItem::itemWithText(localized(u"Vicina"_s), u"tt://settings/vicina"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Vicina"_s),
+                                    u"tt://settings/vicina"_s),
         signatureRow,
-        TableLinkItem::itemWithText(localized(u"Sounds"_s), u"tt://settings/sounds"_s),
-        TableLinkItem::itemWithText(localized(u"Themes"_s), u"tt://settings/themes"_s),
-        switchRow(u"Hide Ads"_s, settings.hideAdsToggle(), &SettingsController::didChangeAdsToggle),
-        switchRow(u"Show Pictures"_s, settings.showPicturesInHeaderView(),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Sounds"_s),
+                                    u"tt://settings/sounds"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Themes"_s),
+                                    u"tt://settings/themes"_s),
+        switchRow(Localizer::localizedString(u"Hide Ads"_s), settings.hideAdsToggle(),
+                  &SettingsController::didChangeAdsToggle),
+        switchRow(Localizer::localizedString(u"Show Pictures"_s),
+                  settings.showPicturesInHeaderView(),
                   &SettingsController::didChangeShowContactsInHeaderView),
-        switchRow(u"Emoticons"_s, settings.showEmoticons(),
+        switchRow(Localizer::localizedString(u"Emoticons"_s), settings.showEmoticons(),
                   &SettingsController::didChangeShowEmoticons),
-        TableLinkItem::itemWithText(localized(u"Change Password"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Change Password"_s),
                                     u"tt://settings/change_password"_s),
-        TableLinkItem::itemWithText(localized(u"Profile Info"_s), u"tt://signUpSettings"_s),
-        TableLinkItem::itemWithText(localized(u"Support"_s), supportURL()),
-        TableLinkItem::itemWithText(localized(u"Legal"_s), u"tt://settings/legal"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Profile Info"_s),
+                                    u"tt://signUpSettings"_s),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Support"_s), supportURL()),
+        TableLinkItem::itemWithText(Localizer::localizedString(u"Legal"_s),
+                                    u"tt://settings/legal"_s),
         TableLinkItem::itemWithText(Localizer::localizedFormat(u"About Client"_s, {clientName}),
                                     u"tt://settings/about"_s),
     };
-    setDataSource(SettingsDataSource::dataSourceWithItems({rows}, {localized(QString())}));
+    setDataSource(SettingsDataSource::dataSourceWithItems({rows}, {QString()}));
 }
 
 void SettingsController::didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath)
@@ -216,7 +220,7 @@ void SettingsController::didSelectObject(const TableItemPtr &object, const Index
         const QString clientName = Settings::sharedInstance().clientName();
         auto *alert = new AlertView(
             QString(), Localizer::localizedFormat(u"Copied %@ number to Clipboard"_s, {clientName}),
-            nullptr, localized(u"OK"_s));
+            nullptr, Localizer::localizedString(u"OK"_s));
         alert->show();
         copyToClipboard(KolvoAdditions::stringAsPhoneNumber(number));
         return;

@@ -85,7 +85,7 @@ protected:
 
 private:
     static void trackClick(const QString &value);
-    std::shared_ptr<TableControlItem> switchRow(const QString &key, bool on,
+    std::shared_ptr<TableControlItem> switchRow(const QString &caption, bool on,
                                                 void (SettingsController::*action)(bool));
 
     SettingsControllerDelegate *m_delegate = nullptr;
