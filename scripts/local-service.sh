@@ -72,5 +72,9 @@ printf 'export KOLVO_PRODUCTION_SERVER=127.0.0.1:%s\n' "$(<"$ports/port")"
 printf 'export KOLVO_PUSH_SERVER=127.0.0.1:%s\n' "$(<"$ports/push")"
 printf 'export KOLVO_AD_SERVER=127.0.0.1:%s\n' "$(<"$ports/port")"
 printf 'export KOLVO_MICROBLOG_POST_URL=https://127.0.0.1:%s/microblog/post\n' "$(<"$ports/port")"
+# The web pages of the settings screens (legal, coverage, support) come from the service too.
+for site in KOLVO_WEB_SITE KOLVO_SUPPORT_SITE KOLVO_COVERAGE_SITE; do
+    printf 'export %s=https://127.0.0.1:%s\n' "$site" "$(<"$ports/port")"
+done
 printf 'export KOLVO_CA_CERTIFICATES=%q\n' "$data_dir/authority.pem"
 printf 'export KOLVO_LOCAL_SERVICE_PID=%s\n' "$pid"

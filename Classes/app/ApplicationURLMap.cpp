@@ -12,6 +12,13 @@
 #include "Classes/account/sounds/SoundsSettingsController.h"
 #include "Classes/account/themes/SkinSettingsController.h"
 #include "Classes/account/themes/ThemeSettingsController.h"
+#include "Classes/account/settings/AboutController.h"
+#include "Classes/account/settings/ChangePasswordController.h"
+#include "Classes/account/settings/InternationalCoverageController.h"
+#include "Classes/account/settings/LegalSettingsController.h"
+#include "Classes/account/settings/LegalWebController.h"
+#include "Classes/account/settings/SettingsController.h"
+#include "Classes/account/settings/SignatureSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/compose/vicina/VicinaSettingsController.h"
@@ -79,6 +86,23 @@ void mapApplicationScreens(const void *owner)
         });
     registerScreenClass<ServerSettingsController>(
         {}, [](const QString &, const QVariantMap &) { return new ServerSettingsController(); });
+    // The settings menu; it maps its sub-screens' patterns by class name while it lives, and
+    // those classes are registered here.
+    registerScreen<SettingsController>(
+        owner, SettingsController::kURL,
+        [](const QString &, const QVariantMap &) { return new SettingsController(); });
+    registerScreenClass<SignatureSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SignatureSettingsController(); });
+    registerScreenClass<ChangePasswordController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangePasswordController(); });
+    registerScreenClass<LegalSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new LegalSettingsController(); });
+    registerScreenClass<LegalWebController>(QStringLiteral("initWithType:"),
+                                            &LegalWebController::initWithType);
+    registerScreenClass<InternationalCoverageController>(
+        [](const QString &, const QVariantMap &) { return new InternationalCoverageController(); });
+    registerScreenClass<AboutController>(
+        {}, [](const QString &, const QVariantMap &) { return new AboutController(); });
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
     // The sign-up and terms tables and the number-country choice: the welcome screen, the

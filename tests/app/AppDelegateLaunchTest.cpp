@@ -30,13 +30,14 @@ protected:
     }
 
     // Leaves a saved navigator state whose top screen is the settings screen.
-    void saveSettingsScreen()
+    void saveRestorableScreen()
     {
         shownWindow();
         Navigator &navigator = Navigator::sharedInstance();
         navigator.setPersistenceMode(Navigator::PersistenceMode::All);
         navigator.openURL(u"tt://header"_s);
-        navigator.openURL(u"tt://settings"_s);
+        // A screen that the navigator restores (the settings menu is never restored).
+        navigator.openURL(u"tt://reliability"_s);
         drainEvents();
         navigator.persistViewControllers();
         const QString path = navigator.persistencePath();
@@ -97,14 +98,14 @@ TEST_F(AppDelegateLaunchTest, AnInboxWithRowsIsNotReadFromTheStoreAgain)
 
 TEST_F(AppDelegateLaunchTest, SavedScreensAreRestoredUnlessAMessagePushStartedTheLaunch)
 {
-    saveSettingsScreen();
+    saveRestorableScreen();
     delegate->didFinishLaunchingWithOptions();
     drainEvents();
-    EXPECT_EQ(topClass(), u"TestSettingsScreen"_s);
+    EXPECT_EQ(topClass(), u"TestReliabilityScreen"_s);
 
     // Again, started by a message push: the saved screens are dropped and the inbox opens,
     // after the window and the map exist; the pushed id waits for the first receive.
-    saveSettingsScreen();
+    saveRestorableScreen();
     delegate = std::make_unique<AppDelegate>(&push, components);
     delegate->didFinishLaunchingWithOptions(launchWith({{u"svr_msg_id"_s, u"9007199254740993"_s}}));
     drainEvents();

@@ -1,6 +1,7 @@
 #include "tests/shell/ScreenFixture.h"
 
 #include "Classes/app/ApplicationLaunchComponents.h"
+#include "Classes/account/settings/SettingsController.h"
 #include "Classes/app/ApplicationURLMap.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/screens/AppLauncherView.h"
@@ -97,7 +98,8 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
         static const QStringList withScreens{u"tt://settings/away"_s, u"tt://uploadContacts"_s,
                                              u"tt://tellAFriend"_s};
         if (item.URL == FeatureViewController::kVicinaItemURL ||
-            item.URL.startsWith(u"tt://compose/"_s) || withScreens.contains(item.URL))
+            item.URL.startsWith(u"tt://compose/"_s) || withScreens.contains(item.URL) ||
+            item.URL == SettingsController::kURL)
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));

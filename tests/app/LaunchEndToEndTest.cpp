@@ -1,3 +1,4 @@
+#include "Classes/account/settings/SettingsController.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 #include "tests/app/LocalLaunchFixture.h"
@@ -6,12 +7,6 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
-
-// What "tt://settings" shows in these tests: the link's destination, told apart by its class.
-class LinkedSettingsScreen : public ViewController
-{
-    Q_OBJECT
-};
 
 // The application's real launch against the local service: the push channel, the start-up gate,
 // the network queue and the store are all real. Time is real too, but nothing here waits for a
@@ -66,9 +61,6 @@ TEST_F(LaunchEndToEndTest, APairedDeviceGetsItsTokenAndAPushedMessageIsStored)
 
 TEST_F(LaunchEndToEndTest, ALinkGivenWithTheStartOpensOnceThePairedDeviceHasStartedUp)
 {
-    registerScreen<LinkedSettingsScreen>(
-        this, u"tt://settings"_s,
-        [](const QString &, const QVariantMap &) { return new LinkedSettingsScreen; });
     Application::sharedInstance().window().makeKeyAndVisible();
     ASSERT_TRUE(delegate->didFinishLaunchingWithOptions());
     // As the program does with a link on its command line (or from the desktop's link handler
@@ -77,26 +69,22 @@ TEST_F(LaunchEndToEndTest, ALinkGivenWithTheStartOpensOnceThePairedDeviceHasStar
     EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://tellafriend"_s)));
     EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://settings"_s)));
     EXPECT_FALSE(
-        qobject_cast<LinkedSettingsScreen *>(Navigator::sharedInstance().topViewController()));
+        qobject_cast<SettingsController *>(Navigator::sharedInstance().topViewController()));
 
     ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete(); }, 15000));
     // The last link opens over the inbox, and only once.
     ASSERT_TRUE(waitUntil([] {
-        return qobject_cast<LinkedSettingsScreen *>(
-            Navigator::sharedInstance().topViewController());
+        return qobject_cast<SettingsController *>(Navigator::sharedInstance().topViewController());
     }));
     EXPECT_EQ(delegate->pendingLink(), QString());
     EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(),
                                u"cold-start-link-opened"_s));
     Navigator::sharedInstance().goBack();
     ASSERT_TRUE(waitUntil([] {
-        return !qobject_cast<LinkedSettingsScreen *>(
-            Navigator::sharedInstance().topViewController());
+        return !qobject_cast<SettingsController *>(Navigator::sharedInstance().topViewController());
     }));
     delegate->startUp();
     QTest::qWait(200);
     EXPECT_FALSE(
-        qobject_cast<LinkedSettingsScreen *>(Navigator::sharedInstance().topViewController()));
+        qobject_cast<SettingsController *>(Navigator::sharedInstance().topViewController()));
 }
-
-#include "LaunchEndToEndTest.moc"

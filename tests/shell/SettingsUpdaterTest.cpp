@@ -368,3 +368,19 @@ TEST_F(SettingsUpdaterTest, UsageEventsGoUpWithEachUploadWhileTrackingIsOn)
     runUpload();
     EXPECT_EQ(client->uploads.load(), 1);
 }
+
+// A signature the user cleared is pending as an empty text: it goes out empty (not the old one),
+// and the server's empty echo confirms it, so the old signature ends on both sides.
+TEST_F(SettingsUpdaterTest, AClearedSignatureGoesOutEmptyAndItsEchoConfirmsIt)
+{
+    Settings &s = Settings::sharedInstance();
+    s.setSignature(u"Old"_s);
+    s.setPendingSignature(u""_s);
+    ASSERT_TRUE(s.hasPendingSignature());
+    runUpload("<signature></signature>");
+    const auto fields = lastFields(kSettingsUpdaterMethod);
+    ASSERT_TRUE(fields.contains(u"signature"_s));
+    EXPECT_EQ(fields.value(u"signature"_s), QString());
+    EXPECT_EQ(s.signature(), QString());
+    EXPECT_FALSE(s.hasPendingSignature());
+}

@@ -181,6 +181,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         return answerAd(path);
     if (path == kMicroblogPostPath)
         return answerMicroblog(request);
+    if (std::optional<FakeService::Reply> page = answerPage(path))
+        return page;
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
     if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
@@ -221,6 +223,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = getUserData(*account);
     else if (method == u"upload_contacts"_s)
         reply = uploadContacts(*account, request);
+    else if (method == u"change_password"_s)
+        reply.body = changePassword(*account, fields);
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;

@@ -130,6 +130,15 @@ public:
     // ("is_away" "true" or "false", "away_message_text", "away_message_key", "away_duration"),
     // and "get_messages" answers its away flag.
     void setAwayMessages(const QString &json);
+    // Settings screens (LocalSettingsScreens.cpp): "change_password" (the account's password for
+    // later sign-ins; the rule is the client's: 8 to 15 letters and digits, both kinds), the
+    // "AboutText" that "initialize_settings" sends, and the web pages the settings screens show
+    // (GET "/terms.html", "/privacy.html", "/int.html", "/helptopics", each titled as
+    // pageTitle() says).
+    void setAboutText(const QString &text);
+    QString aboutText() const;
+    static QString pageTitle(const QString &path);
+    QString password(const QString &number) const;
 
     // The push endpoint, started and stopped with the service: a message for a local account is
     // pushed to that account's devices.
@@ -170,6 +179,10 @@ private:
     // The "AwayMessages" data element; an account's stored away flag (LocalAway.cpp).
     QString awayMessagesElement() const;
     QString awayFlagOf(const QString &number) const;
+    // Settings screens (LocalSettingsScreens.cpp).
+    QByteArray changePassword(const Account &account, const Fields &fields);
+    QString aboutTextData() const;
+    static std::optional<FakeService::Reply> answerPage(const QString &path);
     // "get_auth_token", "register_device" and "forgot_password", which come before an account
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
@@ -219,6 +232,9 @@ private:
     QMap<QString, QString> m_shareTemplates = defaultShareTemplates();
     bool m_microblogFailing = false;
     QStringList m_microblogPosts;
+    QString m_aboutText = QStringLiteral(
+        "Kolvo gives you a phone number for texting from this computer. This copy talks to the "
+        "Kolvo local service.");
 };
 
 // The reply documents of the local service.

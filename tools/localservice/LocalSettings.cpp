@@ -130,6 +130,7 @@ QByteArray LocalService::initializeSettings(const Account &account, const Fields
              "<data name=\"SupportAddress\"><value>support@localhost</value></data>"_s;
     inner += awayMessagesElement();
     inner += shareTemplatesElements();
+    inner += aboutTextData();
     return LocalServiceXml::document(inner);
 }
 

@@ -325,6 +325,11 @@ void Settings::setPreviewMode(bool preview)
 TEXT_SETTING(signature, setSignature, "signature")
 TEXT_SETTING(pendingSignature, setPendingSignature, "pending_signature")
 
+bool Settings::hasPendingSignature() const
+{
+    return defaults().contains(key("pending_signature"));
+}
+
 int Settings::maxMessageLength() const
 {
     int length = int(defaults().integerForKey(QStringLiteral("max_message_length")));

@@ -114,6 +114,8 @@ public:
     void setSignature(const QString &signature);
     QString pendingSignature() const;
     void setPendingSignature(const QString &signature);
+    // Whether a pending signature is stored, an empty one included (a null text removes it).
+    bool hasPendingSignature() const;
     int maxMessageLength() const;
     void setMaxMessageLength(int length);
     int maxDestinations() const;

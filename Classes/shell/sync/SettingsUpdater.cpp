@@ -93,9 +93,11 @@ QVariantMap SettingsUpdater::buildParameters()
         parameters.insert(u"is_away"_s, u"0"_s);
     }
 
-    const QString signature =
-        !settings.pendingSignature().isEmpty() ? settings.pendingSignature() : settings.signature();
-    if (!signature.isEmpty())
+    // A pending signature goes out even when it is empty (the user cleared it), so that the
+    // server drops its copy and its echo can confirm the change.
+    const bool signaturePending = settings.hasPendingSignature();
+    const QString signature = signaturePending ? settings.pendingSignature() : settings.signature();
+    if (signaturePending || !signature.isEmpty())
         parameters.insert(u"signature"_s, signature);
     parameters.insert(u"play_sounds"_s, settings.playSounds() ? u"1"_s : u"0"_s);
     if (m_applicationExiting)

@@ -80,3 +80,9 @@ void registerScreenClass(const QString &initializer, Make make)
         [make = std::move(make)](const QString &argument, const QVariantMap &query) mutable
         -> ViewController * { return make(argument, query); });
 }
+
+// The same for a screen opened with its plain initialiser.
+template <typename Screen, typename Make> void registerScreenClass(Make make)
+{
+    registerScreenClass<Screen>(QString(), std::move(make));
+}

@@ -3,6 +3,7 @@
 #include "TableCaptionItem.h"
 #include "platform/ui/styles/StyleSheet.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 
 TableCaptionItemCell::TableCaptionItemCell(QWidget *parent) : TableViewCell(parent)
@@ -34,7 +35,12 @@ void TableCaptionItemCell::setObject(const TableItemPtr &object)
 void TableCaptionItemCell::layoutSubviews()
 {
     const QRect content = contentRect().adjusted(padding, 0, -padding, 0);
-    const int captionWidth = int(content.width() * captionShare);
+    // The caption takes its share of the row, or what its text needs up to half of the row, so
+    // that a longer caption ("Kolvo Number") is not cut off.
+    const int fitting =
+        QFontMetrics(detailTextLabel()->font()).horizontalAdvance(detailTextLabel()->text()) + 2;
+    const int captionWidth =
+        qMin(qMax(int(content.width() * captionShare), fitting), content.width() / 2);
     detailTextLabel()->setGeometry(content.left(), 0, captionWidth, height());
     const int textLeft = content.left() + captionWidth + padding;
     textLabel()->setGeometry(textLeft, 0, content.right() + 1 - textLeft, height());
