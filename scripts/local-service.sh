@@ -5,6 +5,7 @@
 #
 #   export KOLVO_PRODUCTION_SERVER=127.0.0.1:PORT
 #   export KOLVO_PUSH_SERVER=127.0.0.1:PUSH_PORT
+#   export KOLVO_SOCIAL_NETWORK_URL=https://127.0.0.1:PORT/social
 #   export KOLVO_CA_CERTIFICATES=DATA_DIR/authority.pem
 #   export KOLVO_LOCAL_SERVICE_PID=PID
 #
@@ -71,5 +72,6 @@ fi
 printf 'export KOLVO_PRODUCTION_SERVER=127.0.0.1:%s\n' "$(<"$ports/port")"
 printf 'export KOLVO_PUSH_SERVER=127.0.0.1:%s\n' "$(<"$ports/push")"
 printf 'export KOLVO_AD_SERVER=127.0.0.1:%s\n' "$(<"$ports/port")"
+printf 'export KOLVO_SOCIAL_NETWORK_URL=https://127.0.0.1:%s/social\n' "$(<"$ports/port")"
 printf 'export KOLVO_CA_CERTIFICATES=%q\n' "$data_dir/authority.pem"
 printf 'export KOLVO_LOCAL_SERVICE_PID=%s\n' "$pid"

@@ -1,6 +1,9 @@
 #include "ApplicationURLMap.h"
 
 #include "Classes/compose/ComposeController2.h"
+#include "Classes/compose/chatservices/AddChatServiceSettingsController.h"
+#include "Classes/compose/chatservices/ChatServicesSettingsController.h"
+#include "Classes/compose/chatservices/ConfigureChatServiceController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -37,6 +40,19 @@ void mapApplicationScreens(const void *owner)
         [](const QString &name, const QVariantMap &) { return new MessageViewController(name); });
     registerScreen<ComposeController2>(owner, QStringLiteral("tt://compose/(initWithName:)"),
                                        &ComposeController2::initWithName, {ScreenKind::Modal, {}});
+    // Chat services: the list for the whole run; its Add Service list and the credentials form
+    // by class, mapped by the screens that open them.
+    registerScreen<ChatServicesSettingsController>(
+        owner, ChatServicesSettingsController::kURL,
+        [](const QString &, const QVariantMap &) { return new ChatServicesSettingsController(); });
+    registerScreenClass<AddChatServiceSettingsController>(
+        {}, [](const QString &, const QVariantMap &) {
+            return new AddChatServiceSettingsController();
+        });
+    registerScreenClass<ConfigureChatServiceController>(
+        QStringLiteral("initWithName:"), [](const QString &name, const QVariantMap &query) {
+            return new ConfigureChatServiceController(name, query);
+        });
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }

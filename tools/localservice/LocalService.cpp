@@ -151,6 +151,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         return answerAd(path);
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
+    if (path.startsWith(u"/social/"_s) || method == u"facebookproxy"_s)
+        return answerSocial(request, method);
     if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
         reply.body = *pairing;
         return reply;
@@ -187,6 +189,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply.body = logData(*account, fields);
     else if (method == u"get_user_data"_s)
         reply.body = getUserData(*account);
+    else if (const std::optional<QByteArray> chat = answerChatService(*account, method, fields))
+        reply.body = *chat;
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;
