@@ -8,16 +8,16 @@ namespace ChatServiceClasses {
 
 namespace {
 
-struct ClassTable
+struct ServiceClassTable
 {
     std::mutex mutex;
     QHash<QString, Factory> factories;
 };
 
 // Never freed: archives may be restored while the process exits.
-ClassTable &classTable()
+ServiceClassTable &serviceClassTable()
 {
-    static auto *table = new ClassTable;
+    static auto *table = new ServiceClassTable;
     return *table;
 }
 
@@ -29,7 +29,7 @@ void registerClass(const QString &serviceName, const QString &archiveClassName, 
     if (!isPlainWord(serviceName) || !factory)
         return;
     {
-        ClassTable &table = classTable();
+        ServiceClassTable &table = serviceClassTable();
         std::lock_guard lock(table.mutex);
         table.factories.insert(serviceName, std::move(factory));
     }
@@ -51,7 +51,7 @@ bool isAcceptableServiceObject(const QVariantMap &serviceObject)
 
 bool hasClass(const QString &serviceName)
 {
-    ClassTable &table = classTable();
+    ServiceClassTable &table = serviceClassTable();
     std::lock_guard lock(table.mutex);
     return table.factories.contains(serviceName);
 }
@@ -65,7 +65,7 @@ std::shared_ptr<ChatService> make(const QString &serviceName, const QVariantMap 
         return nullptr;
     Factory factory;
     {
-        ClassTable &table = classTable();
+        ServiceClassTable &table = serviceClassTable();
         std::lock_guard lock(table.mutex);
         factory = table.factories.value(serviceName);
     }

@@ -46,8 +46,7 @@ template <typename T> KeyedArchive::Factory archiveFactoryFor()
 {
     return [](const ArchiveCoder &coder) -> ArchivablePtr {
         const QVariant object = coder.decodeVariantForKey(QStringLiteral("serviceObject"));
-        if (object.typeId() != QMetaType::QVariantMap ||
-            !isAcceptableServiceObject(object.toMap()))
+        if (object.typeId() != QMetaType::QVariantMap || !isAcceptableServiceObject(object.toMap()))
             return nullptr;
         auto service = ChatService::create<T>(object.toMap());
         const qint64 count =

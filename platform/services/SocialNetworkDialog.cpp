@@ -14,18 +14,20 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace {
 
-enum Outcome { Succeeded, Cancelled, Failed };
+enum SocialDialogOutcome { SocialDialogSucceeded, SocialDialogCancelled, SocialDialogFailed };
 
-QList<SocialNetworkDialog *> &openList()
+QList<SocialNetworkDialog *> &openSocialDialogList()
 {
     static QList<SocialNetworkDialog *> list;
     return list;
 }
 
 // The dimmed backdrop behind the panel.
-class Backdrop : public QWidget
+class SocialDialogBackdrop : public QWidget
 {
 public:
     using QWidget::QWidget;
@@ -45,7 +47,7 @@ SocialNetworkDialog::SocialNetworkDialog(SocialNetworkSession *session, const QS
     : m_session(session)
 {
     setAttribute(Qt::WA_StyledBackground, false);
-    auto *backdrop = new Backdrop(this);
+    auto *backdrop = new SocialDialogBackdrop(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(backdrop);
@@ -66,8 +68,8 @@ SocialNetworkDialog::SocialNetworkDialog(SocialNetworkSession *session, const QS
     m_title = new QLabel(title, m_panel);
     m_title->setObjectName(QStringLiteral("SocialDialogTitle"));
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral(
-        "background: #3b5998; color: white; font-weight: bold; padding: 8px;"));
+    m_title->setStyleSheet(
+        QStringLiteral("background: #3b5998; color: white; font-weight: bold; padding: 8px;"));
     layout->addWidget(m_title);
 
     m_content = new QVBoxLayout;
@@ -100,12 +102,12 @@ SocialNetworkDialog::SocialNetworkDialog(SocialNetworkSession *session, const QS
 
 SocialNetworkDialog::~SocialNetworkDialog()
 {
-    openList().removeAll(this);
+    openSocialDialogList().removeAll(this);
 }
 
 QList<SocialNetworkDialog *> SocialNetworkDialog::openDialogs()
 {
-    return openList();
+    return openSocialDialogList();
 }
 
 void SocialNetworkDialog::show(QWidget *host)
@@ -115,8 +117,8 @@ void SocialNetworkDialog::show(QWidget *host)
         setGeometry(host->rect());
         host->installEventFilter(this);
     }
-    if (!openList().contains(this))
-        openList().append(this);
+    if (!openSocialDialogList().contains(this))
+        openSocialDialogList().append(this);
     QWidget::show();
     raise();
 }
@@ -177,7 +179,7 @@ void SocialNetworkDialog::pressAction()
     QString url = m_session->endpointUrl();
     if (!url.endsWith(u'/'))
         url += u'/';
-    m_request = std::make_unique<URLRequest>(url + path, this);
+    m_request = std::make_unique<URLRequest>(url + path, static_cast<URLRequestDelegate *>(this));
     m_request->setHttpMethod(QStringLiteral("POST"));
     QVariantMap all = fields;
     all.insert(QStringLiteral("api_key"), m_session->apiKey());
@@ -193,7 +195,7 @@ void SocialNetworkDialog::pressCancel()
     if (m_request)
         m_request->setDelegate(nullptr);
     willCancel();
-    close(Cancelled);
+    close(SocialDialogCancelled);
 }
 
 void SocialNetworkDialog::requestDidFinishLoad(URLRequest *request)
@@ -214,18 +216,18 @@ void SocialNetworkDialog::requestDidFinishLoad(URLRequest *request)
         return;
     }
     willSucceed();
-    close(Succeeded);
+    close(SocialDialogSucceeded);
 }
 
 void SocialNetworkDialog::didFailLoadWithError(URLRequest *, const NetworkError &error)
 {
     QTimer::singleShot(0, this, [this] { m_request.reset(); });
     m_actionButton->setEnabled(true);
-    setStatusText(error.localizedDescription.isEmpty()
-                      ? tr("The social network cannot be reached")
-                      : tr("The social network cannot be reached: %1")
-                            .arg(error.localizedDescription),
-                  true);
+    setStatusText(
+        error.localizedDescription.isEmpty()
+            ? tr("The social network cannot be reached")
+            : tr("The social network cannot be reached: %1").arg(error.localizedDescription),
+        true);
 }
 
 void SocialNetworkDialog::close(int outcome, const QString &error)
@@ -233,13 +235,13 @@ void SocialNetworkDialog::close(int outcome, const QString &error)
     if (m_closed)
         return;
     m_closed = true;
-    openList().removeAll(this);
+    openSocialDialogList().removeAll(this);
     hide();
     SocialNetworkDialogDelegate *delegate = std::exchange(m_delegate, nullptr);
     if (delegate) {
-        if (outcome == Succeeded)
+        if (outcome == SocialDialogSucceeded)
             delegate->dialogDidSucceed(this);
-        else if (outcome == Cancelled)
+        else if (outcome == SocialDialogCancelled)
             delegate->dialogDidCancel(this);
         else
             delegate->dialogDidFail(this, error);

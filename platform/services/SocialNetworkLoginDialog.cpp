@@ -6,11 +6,13 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include <utility>
+
 SocialNetworkLoginDialog::SocialNetworkLoginDialog(SocialNetworkSession *session)
     : SocialNetworkDialog(session, tr("Facebook"), tr("Log In"))
 {
-    auto *prompt = new QLabel(tr("Log in to use your Facebook account with this application."),
-                              this);
+    auto *prompt =
+        new QLabel(tr("Log in to use your Facebook account with this application."), this);
     prompt->setWordWrap(true);
     prompt->setTextFormat(Qt::PlainText);
     contentLayout()->addWidget(prompt);
@@ -24,8 +26,7 @@ SocialNetworkLoginDialog::SocialNetworkLoginDialog(SocialNetworkSession *session
     contentLayout()->addWidget(m_email);
     contentLayout()->addWidget(m_password);
     connect(m_password, &QLineEdit::returnPressed, this, &SocialNetworkDialog::pressAction);
-    connect(m_email, &QLineEdit::returnPressed, m_password,
-            qOverload<>(&QWidget::setFocus));
+    connect(m_email, &QLineEdit::returnPressed, m_password, qOverload<>(&QWidget::setFocus));
 }
 
 QString SocialNetworkLoginDialog::actionPath() const

@@ -11,8 +11,9 @@
 #include <QTimer>
 #include <QUrl>
 
-SocialNetworkRequest *SocialNetworkRequest::requestWithSession(
-    SocialNetworkSession *session, SocialNetworkRequestDelegate *delegate)
+SocialNetworkRequest *
+SocialNetworkRequest::requestWithSession(SocialNetworkSession *session,
+                                         SocialNetworkRequestDelegate *delegate)
 {
     return new SocialNetworkRequest(session, delegate);
 }
@@ -41,7 +42,8 @@ void SocialNetworkRequest::call(const QString &method, const QVariantMap &parame
     QString url = m_session->endpointUrl();
     if (!url.endsWith(u'/'))
         url += u'/';
-    m_request = std::make_unique<URLRequest>(url + QStringLiteral("method/") + method, this);
+    m_request = std::make_unique<URLRequest>(url + QStringLiteral("method/") + method,
+                                             static_cast<URLRequestDelegate *>(this));
     m_request->setHttpMethod(QStringLiteral("POST"));
     QVariantMap fields = parameters;
     fields.insert(QStringLiteral("api_key"), m_session->apiKey());
@@ -75,8 +77,8 @@ QVariant SocialNetworkRequest::resultOfReply(const QByteArray &body, QString *er
     }
     if (reply.contains(QStringLiteral("error_code"))) {
         const QString message = reply.value(QStringLiteral("error_msg")).toString();
-        *error = message.isEmpty() ? QStringLiteral("The social network refused the request")
-                                   : message;
+        *error =
+            message.isEmpty() ? QStringLiteral("The social network refused the request") : message;
         return {};
     }
     const QJsonValue result = reply.value(QStringLiteral("result"));

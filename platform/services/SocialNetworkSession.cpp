@@ -62,6 +62,11 @@ void SocialNetworkSession::setStoragePath(const QString &path)
     storagePathOverride() = path;
 }
 
+void SocialNetworkSession::forgetKeptSession()
+{
+    SecretFile::remove(storagePath());
+}
+
 void SocialNetworkSession::addDelegate(SocialNetworkSessionDelegate *delegate)
 {
     if (delegate && !m_delegates.contains(delegate))
@@ -115,7 +120,7 @@ void SocialNetworkSession::beginSessionWithLoginToken(const QString &token)
         notifyDidNotLogin(false);
         return;
     }
-    m_exchange = std::make_unique<URLRequest>(m_proxyUrl, this);
+    m_exchange = std::make_unique<URLRequest>(m_proxyUrl, static_cast<URLRequestDelegate *>(this));
     m_exchange->setHttpMethod(QStringLiteral("POST"));
     m_exchange->parameters().insert(QStringLiteral("api_key"), m_apiKey);
     m_exchange->parameters().insert(QStringLiteral("auth_token"), token);
@@ -165,8 +170,8 @@ void SocialNetworkSession::connected(const QString &key, const QString &secret, 
                                {QStringLiteral("session_key"), key},
                                {QStringLiteral("secret"), secret},
                                {QStringLiteral("uid"), QString::number(uid)}};
-        if (!SecretFile::write(storagePath(),
-                               QString::fromUtf8(QJsonDocument(kept).toJson(QJsonDocument::Compact))))
+        if (!SecretFile::write(storagePath(), QString::fromUtf8(QJsonDocument(kept).toJson(
+                                                  QJsonDocument::Compact))))
             qWarning() << "SocialNetworkSession: the session could not be kept";
     }
     // Told on the next turn, as the callers of resume() expect.

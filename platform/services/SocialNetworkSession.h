@@ -26,8 +26,8 @@ class SocialNetworkSession : public QObject, private URLRequestDelegate
     Q_OBJECT
 
 public:
-    SocialNetworkSession(const QString &apiKey, const QString &proxyUrl,
-                         const QString &endpointUrl, SocialNetworkSessionDelegate *delegate);
+    SocialNetworkSession(const QString &apiKey, const QString &proxyUrl, const QString &endpointUrl,
+                         SocialNetworkSessionDelegate *delegate);
     ~SocialNetworkSession() override;
 
     // An address the session talks to: https with a host.
@@ -35,6 +35,8 @@ public:
     // Where connected sessions are kept; the default is in the data folder.
     static QString storagePath();
     static void setStoragePath(const QString &path);
+    // Removes the kept session, with or without a session object (the service using it goes).
+    static void forgetKeptSession();
 
     void addDelegate(SocialNetworkSessionDelegate *delegate);
     void removeDelegate(SocialNetworkSessionDelegate *delegate);

@@ -11,7 +11,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QString randomHex(int bytes)
+QString localRandomHex(int bytes)
 {
     QByteArray data(bytes, Qt::Uninitialized);
     for (char &byte : data)
@@ -19,7 +19,7 @@ QString randomHex(int bytes)
     return QString::fromLatin1(data.toHex());
 }
 
-QList<LocalService::ChatBuddy> defaultRoster(int serviceId)
+QList<LocalService::ChatBuddy> localDefaultRoster(int serviceId)
 {
     switch (serviceId) {
     case LocalService::kGtalkServiceId:
@@ -36,7 +36,7 @@ QList<LocalService::ChatBuddy> defaultRoster(int serviceId)
     }
 }
 
-QString serviceName(int serviceId)
+QString localChatServiceName(int serviceId)
 {
     switch (serviceId) {
     case LocalService::kGtalkServiceId:
@@ -50,14 +50,14 @@ QString serviceName(int serviceId)
     }
 }
 
-QByteArray json(const QJsonObject &object)
+QByteArray localJson(const QJsonObject &object)
 {
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
-QByteArray socialError(int code, const QString &message)
+QByteArray localSocialError(int code, const QString &message)
 {
-    return json({{u"error_code"_s, code}, {u"error_msg"_s, message}});
+    return localJson({{u"error_code"_s, code}, {u"error_msg"_s, message}});
 }
 
 } // namespace
@@ -83,15 +83,15 @@ void LocalService::setChatRoster(int serviceId, const QList<ChatBuddy> &roster)
 QList<LocalService::ChatBuddy> LocalService::chatRoster(int serviceId) const
 {
     std::lock_guard lock(m_mutex);
-    return m_rosters.contains(serviceId) ? m_rosters.value(serviceId) : defaultRoster(serviceId);
+    return m_rosters.contains(serviceId) ? m_rosters.value(serviceId)
+                                         : localDefaultRoster(serviceId);
 }
 
-void LocalService::setBuddyPresence(int serviceId, const QString &buddyId,
-                                    const QString &presence)
+void LocalService::setBuddyPresence(int serviceId, const QString &buddyId, const QString &presence)
 {
     std::lock_guard lock(m_mutex);
     QList<ChatBuddy> roster =
-        m_rosters.contains(serviceId) ? m_rosters.value(serviceId) : defaultRoster(serviceId);
+        m_rosters.contains(serviceId) ? m_rosters.value(serviceId) : localDefaultRoster(serviceId);
     for (ChatBuddy &buddy : roster)
         if (buddy.id == buddyId)
             buddy.presence = presence;
@@ -148,12 +148,11 @@ void LocalService::setSocialMethodFailure(const QString &message)
     m_socialMethodFailure = message;
 }
 
-std::optional<QByteArray> LocalService::answerChatService(const Account &account,
-                                                         const QString &method,
-                                                         const Fields &fields)
+std::optional<QByteArray>
+LocalService::answerChatService(const Account &account, const QString &method, const Fields &fields)
 {
-    static const QStringList methods{u"get_supported_services"_s, u"add_service"_s,
-                                     u"connect_to_service"_s,     u"disconnect_service"_s,
+    static const QStringList methods{u"get_supported_services"_s,  u"add_service"_s,
+                                     u"connect_to_service"_s,      u"disconnect_service"_s,
                                      u"disconnect_from_service"_s, u"remove_service"_s,
                                      u"get_service_roster"_s};
     if (!methods.contains(method))
@@ -167,11 +166,12 @@ std::optional<QByteArray> LocalService::answerChatService(const Account &account
         QString inner;
         for (const int id : {kGtalkServiceId, kJabberServiceId})
             inner += u"<service id=\"%1\" name=\"%2\" authentication_mode=\"Standard\" "
-                     "select_mode=\"Single\" dogear_url=\"\"/>"_s.arg(id).arg(serviceName(id));
-        inner += u"<service id=\"%1\" name=\"Facebook\" authentication_mode=\"Custom\" "
-                 "select_mode=\"Single\" dogear_url=\"\" service_key=\"%2\"/>"_s.arg(
-                     kSocialServiceId)
-                     .arg(kSocialApiKey);
+                     "select_mode=\"Single\" dogear_url=\"\"/>"_s.arg(id)
+                         .arg(localChatServiceName(id));
+        inner +=
+            u"<service id=\"%1\" name=\"Facebook\" authentication_mode=\"Custom\" "
+            "select_mode=\"Single\" dogear_url=\"\" service_key=\"%2\"/>"_s.arg(kSocialServiceId)
+                .arg(kSocialApiKey);
         for (const auto &extra : std::as_const(m_extraServices)) {
             inner += u"<service"_s;
             for (auto it = extra.cbegin(); it != extra.cend(); ++it)
@@ -191,13 +191,12 @@ std::optional<QByteArray> LocalService::answerChatService(const Account &account
         const bool right =
             (serviceId == kGtalkServiceId && user == kGtalkUser && password == kGtalkPassword) ||
             (serviceId == kJabberServiceId && user == kJabberUser && password == kJabberPassword);
-        if (serviceName(serviceId).isEmpty() && !right) {
+        if (localChatServiceName(serviceId).isEmpty() && !right) {
             bool extra = false;
             for (const auto &entry : std::as_const(m_extraServices))
                 extra = extra || entry.value(u"id"_s) == QString::number(serviceId);
             if (!extra)
-                return LocalServiceXml::errorDocument(u"unknown_service"_s,
-                                                      u"Unknown service"_s);
+                return LocalServiceXml::errorDocument(u"unknown_service"_s, u"Unknown service"_s);
         }
         if (!right)
             return LocalServiceXml::document(u"<status>ERROR</status>"_s);
@@ -228,9 +227,8 @@ std::optional<QByteArray> LocalService::answerChatService(const Account &account
         if (connected)
             m_push->pushToAccount(account.number, {{u"connection_status"_s, status},
                                                    {u"service_id"_s, QString::number(serviceId)}});
-        return LocalServiceXml::document(
-            u"<status>%1</status><user_name>%2</user_name>%3"_s.arg(
-                status, LocalServiceXml::escaped(user), extra));
+        return LocalServiceXml::document(u"<status>%1</status><user_name>%2</user_name>%3"_s.arg(
+            status, LocalServiceXml::escaped(user), extra));
     }
     if (method == u"disconnect_service"_s || method == u"disconnect_from_service"_s)
         return LocalServiceXml::document(u"<status>Disconnected</status>"_s);
@@ -243,27 +241,28 @@ std::optional<QByteArray> LocalService::answerChatService(const Account &account
         return LocalServiceXml::document(QString());
     const bool includeOffline = fields.value(u"include_offline_contacts"_s) == u"true"_s;
     const QList<ChatBuddy> roster =
-        m_rosters.contains(serviceId) ? m_rosters.value(serviceId) : defaultRoster(serviceId);
+        m_rosters.contains(serviceId) ? m_rosters.value(serviceId) : localDefaultRoster(serviceId);
     QString inner;
     for (const ChatBuddy &buddy : roster) {
         if (!includeOffline && buddy.presence == u"offline"_s)
             continue;
-        inner += u"<roster_item id=\"%1\" display_name=\"%2\" presence=\"%3\" "
-                 "presence_display=\"%3\" pic_url=\"\"/>"_s.arg(
-                     LocalServiceXml::escaped(buddy.id), LocalServiceXml::escaped(buddy.displayName),
-                     LocalServiceXml::escaped(buddy.presence));
+        inner +=
+            u"<roster_item id=\"%1\" display_name=\"%2\" presence=\"%3\" "
+            "presence_display=\"%3\" pic_url=\"\"/>"_s.arg(
+                LocalServiceXml::escaped(buddy.id), LocalServiceXml::escaped(buddy.displayName),
+                LocalServiceXml::escaped(buddy.presence));
     }
     return LocalServiceXml::document(inner);
 }
 
 std::optional<FakeService::Reply> LocalService::answerSocial(const FakeService::Request &request,
-                                                            const QString &method)
+                                                             const QString &method)
 {
     FakeService::Reply reply;
     reply.contentType = "application/json";
     const QMultiMap<QString, QString> &fields = request.fields;
     if (fields.value(u"api_key"_s) != kSocialApiKey) {
-        reply.body = socialError(101, u"Invalid API key"_s);
+        reply.body = localSocialError(101, u"Invalid API key"_s);
         return reply;
     }
     const QString path = request.path;
@@ -272,66 +271,67 @@ std::optional<FakeService::Reply> LocalService::answerSocial(const FakeService::
         m_lastProxyMobileNumber = request.query.value(u"mobileNumber"_s);
         const QString token = fields.value(u"auth_token"_s);
         if (!m_socialTokens.removeOne(token)) {
-            reply.body = socialError(100, u"Invalid login token"_s);
+            reply.body = localSocialError(100, u"Invalid login token"_s);
             return reply;
         }
-        const QString key = randomHex(16);
-        const QString secret = randomHex(16);
+        const QString key = localRandomHex(16);
+        const QString secret = localRandomHex(16);
         m_socialSessions.insert(key, secret);
-        reply.body = json({{u"session_key"_s, key},
-                           {u"secret"_s, secret},
-                           {u"uid"_s, QString::number(kSocialUid)}});
+        reply.body = localJson({{u"session_key"_s, key},
+                                {u"secret"_s, secret},
+                                {u"uid"_s, QString::number(kSocialUid)}});
         return reply;
     }
     if (path == u"/social/login"_s) {
         if (fields.value(u"email"_s) != kSocialEmail ||
             fields.value(u"password"_s) != kSocialPassword) {
-            reply.body = socialError(401, u"Incorrect email or password"_s);
+            reply.body = localSocialError(401, u"Incorrect email or password"_s);
             return reply;
         }
-        const QString token = randomHex(12);
+        const QString token = localRandomHex(12);
         m_socialTokens.append(token);
-        reply.body = json({{u"auth_token"_s, token}});
+        reply.body = localJson({{u"auth_token"_s, token}});
         return reply;
     }
     const QString key = fields.value(u"session_key"_s);
     if (!m_socialSessions.contains(key)) {
-        reply.body = socialError(102, u"Session key invalid or no longer valid"_s);
+        reply.body = localSocialError(102, u"Session key invalid or no longer valid"_s);
         return reply;
     }
     if (path == u"/social/permission"_s) {
         if (fields.value(u"ext_perm"_s) == u"xmpp_login"_s)
             m_socialGranted = true;
-        reply.body = json({{u"granted"_s, m_socialGranted ? 1 : 0}});
+        reply.body = localJson({{u"granted"_s, m_socialGranted ? 1 : 0}});
         return reply;
     }
     if (path == u"/social/feed"_s) {
         const QString message = fields.value(u"message"_s);
         const QString attachment = fields.value(u"attachment"_s);
         if (!QJsonDocument::fromJson(attachment.toUtf8()).isObject()) {
-            reply.body = socialError(100, u"The attachment is not a JSON object"_s);
+            reply.body = localSocialError(100, u"The attachment is not a JSON object"_s);
             return reply;
         }
         m_socialPosts.append({kSocialUid, message, attachment});
-        reply.body = json({{u"post_id"_s, u"%1_%2"_s.arg(kSocialUid).arg(m_socialPosts.size())}});
+        reply.body =
+            localJson({{u"post_id"_s, u"%1_%2"_s.arg(kSocialUid).arg(m_socialPosts.size())}});
         return reply;
     }
     if (path.startsWith(u"/social/method/"_s)) {
         if (!m_socialMethodFailure.isEmpty()) {
-            reply.body = socialError(2, m_socialMethodFailure);
+            reply.body = localSocialError(2, m_socialMethodFailure);
             return reply;
         }
         const QString name = path.mid(int(qstrlen("/social/method/")));
         if (name == u"users.hasAppPermission"_s) {
             const bool granted = fields.value(u"ext_perm"_s) == u"xmpp_login"_s && m_socialGranted;
-            reply.body = json({{u"result"_s, granted ? 1 : 0}});
+            reply.body = localJson({{u"result"_s, granted ? 1 : 0}});
             return reply;
         }
         if (name == u"facebook.fql.query"_s) {
             const QString query = fields.value(u"query"_s);
             QJsonArray records;
             if (query.contains(u"from friend"_s, Qt::CaseInsensitive)) {
-                for (const ChatBuddy &buddy : defaultRoster(kSocialServiceId))
+                for (const ChatBuddy &buddy : localDefaultRoster(kSocialServiceId))
                     records.append(QJsonObject{{u"uid"_s, buddy.id},
                                                {u"name"_s, buddy.displayName},
                                                {u"online_presence"_s, buddy.presence}});
@@ -339,13 +339,13 @@ std::optional<FakeService::Reply> LocalService::answerSocial(const FakeService::
                 records.append(
                     QJsonObject{{u"name"_s, kSocialName}, {u"online_presence"_s, u"active"_s}});
             }
-            reply.body = json({{u"result"_s, records}});
+            reply.body = localJson({{u"result"_s, records}});
             return reply;
         }
-        reply.body = socialError(3, u"Unknown method"_s);
+        reply.body = localSocialError(3, u"Unknown method"_s);
         return reply;
     }
     reply.status = 404;
-    reply.body = socialError(404, u"Not found"_s);
+    reply.body = localSocialError(404, u"Not found"_s);
     return reply;
 }

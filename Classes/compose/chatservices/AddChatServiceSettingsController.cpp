@@ -1,10 +1,10 @@
 #include "AddChatServiceSettingsController.h"
 
 #include "ChatServiceDataSource.h"
-#include "GetSupportedServicesModel.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceClasses.h"
 #include "Classes/shell/settings/Settings.h"
+#include "GetSupportedServicesModel.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
@@ -54,10 +54,10 @@ void AddChatServiceSettingsController::viewWillAppear(bool animated)
 {
     TableViewController::viewWillAppear(animated);
     if (Settings::sharedInstance().away()) {
-        (new AlertView(Localizer::localizedString(QStringLiteral("Notice: Tarnel is ON")),
-                       Localizer::localizedString(
-                           QStringLiteral("Turn OFF Tarnel before adding a service")),
-                       nullptr, Localizer::localizedString(QStringLiteral("OK"))))
+        (new AlertView(
+             Localizer::localizedString(QStringLiteral("Notice: Tarnel is ON")),
+             Localizer::localizedString(QStringLiteral("Turn OFF Tarnel before adding a service")),
+             nullptr, Localizer::localizedString(QStringLiteral("OK"))))
             ->show();
     }
     // Services added meanwhile leave the list.

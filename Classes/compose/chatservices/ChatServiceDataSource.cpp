@@ -1,10 +1,10 @@
 #include "ChatServiceDataSource.h"
 
 #include "ChatServiceTextItemCell.h"
-#include "GetSupportedServicesModel.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceClasses.h"
 #include "Classes/engine/ChatServiceManager.h"
+#include "GetSupportedServicesModel.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/tables/TableTextItem.h"
 

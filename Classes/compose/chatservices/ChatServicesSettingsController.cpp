@@ -23,10 +23,9 @@ ChatServicesSettingsController::ChatServicesSettingsController()
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, ChatService::kReadyStateChangedNotification,
                        [](const Notification &) {});
-    for (const QString &name :
-         {ChatService::kSettingsChangedNotification,
-          ChatServiceManager::kChatServiceAddedNotification,
-          ChatServiceManager::kChatServiceRemovedNotification})
+    for (const QString &name : {ChatService::kSettingsChangedNotification,
+                                ChatServiceManager::kChatServiceAddedNotification,
+                                ChatServiceManager::kChatServiceRemovedNotification})
         center.addObserver(this, name, [this](const Notification &) { reload(); });
     URLMap &map = Navigator::sharedInstance().urlMap();
     std::lock_guard lock(map.lock());

@@ -26,7 +26,8 @@ const QString ConfigureChatServiceController::kMethodName = QStringLiteral("add_
 ConfigureChatServiceController::ConfigureChatServiceController(const QString &name,
                                                                const QVariantMap &query)
     : TableViewController(TableView::Style::Grouped),
-      m_chatService(query.value(QStringLiteral("chat_service")).value<std::shared_ptr<ChatService>>()),
+      m_chatService(
+          query.value(QStringLiteral("chat_service")).value<std::shared_ptr<ChatService>>()),
       m_name(name), m_loginURL(loginURL(name))
 {
     setTitle(m_chatService ? ChatServiceDataSource::displayName(m_chatService->name())
@@ -99,9 +100,8 @@ void ConfigureChatServiceController::rebuild()
 
 void ConfigureChatServiceController::showLogin(const QString &failure)
 {
-    m_dynamicItems = {
-        TableButtonItem::itemWithText(Localizer::localizedString(QStringLiteral("Login")),
-                                      m_loginURL)};
+    m_dynamicItems = {TableButtonItem::itemWithText(
+        Localizer::localizedString(QStringLiteral("Login")), m_loginURL)};
     if (!failure.isEmpty())
         m_dynamicItems.append(TableTextItem::itemWithText(failure));
     rebuild();
@@ -193,8 +193,7 @@ void ConfigureChatServiceController::addServiceComplete(ApiRequest *request)
     const XMLResponse *reply = request->xmlResponse();
     const QVariantMap root = reply ? reply->rootObject() : QVariantMap();
     const QString status = AppXMLResponse::textForKey(root, QStringLiteral("status"));
-    if (status == QStringLiteral("ERROR") || status == QStringLiteral("SYSTEM_ERROR") ||
-        !reply) {
+    if (status == QStringLiteral("ERROR") || status == QStringLiteral("SYSTEM_ERROR") || !reply) {
         showLogin(Localizer::localizedString(QStringLiteral("Login failed, please try again")));
         return;
     }

@@ -8,8 +8,8 @@
 #include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/Reachability.h"
-#include "platform/services/SocialNetworkPermissionDialog.h"
 #include "platform/services/SocialNetworkLoginDialog.h"
+#include "platform/services/SocialNetworkPermissionDialog.h"
 #include "platform/services/SocialNetworkRequest.h"
 #include "platform/services/SocialNetworkSession.h"
 #include "platform/ui/app/Application.h"
@@ -29,7 +29,7 @@ const QString FacebookChatService::kHasPermissionTag = QStringLiteral("has_permi
 
 namespace {
 
-const QString kConnectToServiceMethod = QStringLiteral("connect_to_service");
+const QString kSocialConnectMethod = QStringLiteral("connect_to_service");
 
 } // namespace
 
@@ -173,9 +173,9 @@ void FacebookChatService::requestDidLoad(SocialNetworkRequest *request, const QV
         }
     } else if (tag == kGetUsernameTag) {
         const QVariantList records = result.toList();
-        const QString name =
-            records.isEmpty() ? QString()
-                              : records.first().toMap().value(QStringLiteral("name")).toString();
+        const QString name = records.isEmpty()
+                                 ? QString()
+                                 : records.first().toMap().value(QStringLiteral("name")).toString();
         if (name.isEmpty())
             return;
         setFbUsername(name);
@@ -253,14 +253,13 @@ bool FacebookChatService::addServiceSpecificApiRequestParameters(ApiRequest *req
     if (hasPushToken && !key.isEmpty())
         request->parameters().insert(QStringLiteral("session_key"), key);
     if (m_session && !m_session->sessionSecret().isEmpty())
-        request->parameters().insert(QStringLiteral("session_secret"),
-                                     m_session->sessionSecret());
+        request->parameters().insert(QStringLiteral("session_secret"), m_session->sessionSecret());
     return hasPushToken && !key.isEmpty();
 }
 
 void FacebookChatService::connectThroughTeravox()
 {
-    auto request = makeRequest(kConnectToServiceMethod);
+    auto request = makeRequest(kSocialConnectMethod);
     if (addServiceSpecificApiRequestParameters(request.get())) {
         sendRequest(std::move(request));
         return;
@@ -273,7 +272,7 @@ void FacebookChatService::connectThroughTeravox()
 void FacebookChatService::requestDidFinishLoad(URLRequest *request)
 {
     auto *apiRequest = static_cast<ApiRequest *>(request);
-    if (apiRequest->methodName() == kConnectToServiceMethod) {
+    if (apiRequest->methodName() == kSocialConnectMethod) {
         const XMLResponse *reply = apiRequest->xmlResponse();
         const QVariantMap root = reply ? reply->rootObject() : QVariantMap();
         const bool connected =
@@ -339,7 +338,8 @@ void FacebookChatService::remove()
     logout();
     releaseFacebookSession();
     ChatService::remove();
-    // The key is a credential: it does not outlive the service.
+    // The key is a credential: it does not outlive the service, nor does the kept session.
+    SocialNetworkSession::forgetKeptSession();
     Settings &settings = Settings::sharedInstance();
     settings.setFacebookSessionKey(QString());
     settings.setFacebookUsername(QString());
