@@ -38,8 +38,8 @@ TEST_F(ChatServicesBadInputTest, BlankFieldsAlertAndSendNothing)
         logIn(form, entry.user, entry.password);
         AlertView *alert = waitForAlert();
         ASSERT_NE(alert, nullptr) << entry.message.toStdString();
-        EXPECT_EQ(alert->title(), u"oops"_s);
-        EXPECT_EQ(alert->message(), entry.message);
+        EXPECT_EQ(alert->title(), Localizer::localizedString(u"oops"_s));
+        EXPECT_EQ(alert->message(), Localizer::localizedString(entry.message));
         if (entry.password.isEmpty())
             shoot(u"ChatServices-credentials-blank-password"_s);
         alert->pressButton(0);

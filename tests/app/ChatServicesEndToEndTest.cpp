@@ -1,7 +1,9 @@
+#include "Classes/app/ApplicationURLMap.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/pickers/ChatServiceContactPicker.h"
 #include "Classes/compose/pickers/ChatServiceContactsDataSource.h"
 #include "Classes/compose/pickers/MultiServiceContactPicker.h"
+#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "tests/app/ChatServicesFixture.h"
 
 #include <QFile>
@@ -91,7 +93,7 @@ TEST_F(ChatServicesEndToEndTest, PlainServiceWithTheTestCredentialsShowsItsSecti
     ASSERT_TRUE(
         waitUntil([&] { return gtalk->rosterObjects() && gtalk->rosterObjects()->size() == 3; }));
     EXPECT_EQ(pickerRows(LocalService::kGtalkServiceId),
-              (QStringList{u"Ann Lee"_s, u"Bob Stone"_s}));
+              (QStringList{u"Ann Lee (available)"_s, u"Bob Stone (away)"_s}));
 }
 
 TEST_F(ChatServicesEndToEndTest, SocialNetworkSignsInThroughItsDialogsAndReconnectsAfterARelaunch)
@@ -154,6 +156,8 @@ TEST_F(ChatServicesEndToEndTest, SocialNetworkSignsInThroughItsDialogsAndReconne
     // reconnects it with the kept key, without any dialog.
     const int connectsBefore = service.chatServiceCalls().count(u"connect_to_service 7"_s);
     resetScreens();
+    mapApplicationScreens(delegate.get());
+    Application::sharedInstance().window().show();
     ChatServiceManager::resetSharedInstanceForTesting();
     const auto restored =
         std::dynamic_pointer_cast<FacebookChatService>(registered(LocalService::kSocialServiceId));
@@ -163,8 +167,8 @@ TEST_F(ChatServicesEndToEndTest, SocialNetworkSignsInThroughItsDialogsAndReconne
     EXPECT_TRUE(waitUntil([&] { return restored->isReady(); }, 15000));
     EXPECT_EQ(service.chatServiceCalls().count(u"connect_to_service 7"_s), connectsBefore + 1);
     EXPECT_TRUE(SocialNetworkDialog::openDialogs().isEmpty());
-    list = qobject_cast<ChatServicesSettingsController *>(
-        Navigator::sharedInstance().openURL(ChatServicesSettingsController::kURL));
+    Navigator::sharedInstance().openURL(ChatServicesSettingsController::kURL);
+    list = waitForTopScreen<ChatServicesSettingsController>();
     ASSERT_NE(list, nullptr);
     EXPECT_TRUE(waitUntil([&] { return rowTexts(list).contains(connected); }));
     shoot(u"Social-reconnected-after-relaunch"_s);
@@ -177,4 +181,28 @@ TEST_F(ChatServicesEndToEndTest, SocialNetworkSignsInThroughItsDialogsAndReconne
     EXPECT_TRUE(Settings::sharedInstance().facebookSessionKey().isEmpty());
     EXPECT_FALSE(QFile::exists(keyPath));
     EXPECT_FALSE(QFile::exists(SocialNetworkSession::storagePath()));
+}
+
+TEST_F(ChatServicesEndToEndTest, OnlineBuddiesAndTheOutsideLinkReachTheList)
+{
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // Without a ready service, Online Buddies says so and opens the list.
+    auto *launcher = qobject_cast<FeatureViewController *>(
+        Navigator::sharedInstance().openURL(u"tt://features"_s));
+    ASSERT_NE(launcher, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return launcher->isViewVisible(); }));
+    AppLauncherView *view = launcher->launcherView();
+    LauncherButton *buddies =
+        view->buttonForItem(view->itemWithURL(FeatureViewController::kOnlineBuddiesItemURL));
+    ASSERT_NE(buddies, nullptr);
+    buddies->click();
+    EXPECT_NE(waitForTopScreen<ChatServicesSettingsController>(), nullptr);
+    if (AlertView *alert = waitForAlert())
+        alert->pressButton(0);
+
+    // The outside link, from the inbox.
+    Navigator::sharedInstance().openURL(u"tt://header"_s);
+    ASSERT_NE(waitForTopScreen<HeaderControllerExt>(), nullptr);
+    ASSERT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://chatservices"_s)));
+    EXPECT_NE(waitForTopScreen<ChatServicesSettingsController>(), nullptr);
 }

@@ -5,6 +5,7 @@
 #include "Classes/compose/chatservices/ChatServicesSettingsController.h"
 #include "Classes/compose/chatservices/ConfigureChatServiceController.h"
 #include "Classes/compose/chatservices/FacebookChatService.h"
+#include "Classes/compose/chatservices/GetSupportedServicesModel.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "platform/services/SocialNetworkDialog.h"
@@ -149,11 +150,14 @@ protected:
         TextField *userField = form->usernameItem()->textField();
         TextField *passwordField = form->passwordItem()->textField();
         userField->setFocus();
-        userField->clear();
+        userField->selectAll();
+        input::key(userField, Qt::Key_Backspace);
         input::type(userField, user);
         input::key(userField, Qt::Key_Return);
         // Return moved the keyboard to the password.
         EXPECT_TRUE(form->passwordItem()->isFirstResponder());
+        passwordField->selectAll();
+        input::key(passwordField, Qt::Key_Backspace);
         input::type(passwordField, password);
         EXPECT_TRUE(tapRowWithText(form, u"Login"_s));
     }

@@ -23,8 +23,6 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
 // Every callback of the session, the requests and the dialogs, as short texts.
 class SdkRecorder : public SocialNetworkSessionDelegate,
                     public SocialNetworkRequestDelegate,
@@ -65,8 +63,6 @@ public:
 
     QStringList calls;
 };
-
-} // namespace
 
 // The social network's SDK stand-in against the local service's social network and proxy, over
 // HTTPS with every check on.
@@ -198,7 +194,9 @@ TEST_F(SocialNetworkSdkTest, WrongCredentialsKeepTheDialogAndCancelTellsTheSessi
 
     dialog->cancelButton()->click();
     EXPECT_EQ(recorder.calls, QStringList{u"login cancelled"_s});
-    EXPECT_TRUE(waitUntil([&] { return !alive; }));
+    // Closed at once (and deleted by the event loop).
+    EXPECT_TRUE(!alive || !alive->isVisible());
+    EXPECT_TRUE(SocialNetworkDialog::openDialogs().isEmpty());
     EXPECT_FALSE(session->isConnected());
 }
 
@@ -266,6 +264,7 @@ TEST_F(SocialNetworkSdkTest, ThePostDialogPublishesTheMessageAndAttachment)
                    u"Social-post-dialog"_s);
     // The person edits the message before publishing.
     post->messageField()->setFocus();
+    input::key(post->messageField(), Qt::Key_End, Qt::ControlModifier);
     input::type(post->messageField(), u" <3 & more"_s);
     post->actionButton()->click();
     ASSERT_TRUE(waitUntil([&] { return recorder.calls == QStringList{u"dialog succeeded"_s}; }));

@@ -44,10 +44,9 @@ AddChatServiceSettingsController::AddChatServiceSettingsController()
 
 AddChatServiceSettingsController::~AddChatServiceSettingsController() = default;
 
-QString AddChatServiceSettingsController::configureURL(const QString &serviceName)
+QString AddChatServiceSettingsController::configureURL(int serviceId)
 {
-    return QStringLiteral("tt://settings/chat_services/add_service/") +
-           QString::fromLatin1(QUrl::toPercentEncoding(serviceName));
+    return QStringLiteral("tt://settings/chat_services/add_service/%1").arg(serviceId);
 }
 
 void AddChatServiceSettingsController::viewWillAppear(bool animated)
@@ -96,7 +95,7 @@ void AddChatServiceSettingsController::didSelectObject(const TableItemPtr &objec
     service->setUrlMappings();
     URLAction action;
     action.query.insert(QStringLiteral("chat_service"), QVariant::fromValue(service));
-    Navigator::sharedInstance().openURL(configureURL(service->name()), action);
+    Navigator::sharedInstance().openURL(configureURL(service->serviceId()), action);
 }
 
 bool AddChatServiceSettingsController::persistView(QVariantMap &)

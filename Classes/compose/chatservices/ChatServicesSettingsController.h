@@ -1,5 +1,8 @@
 #pragma once
 
+// TableViewController.h uses the search display inline.
+#include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableViewController.h"
 
 // "Chat Services" (tt://settings/chat_services): an "Add Service" row, then one section per added

@@ -28,7 +28,7 @@ ConfigureChatServiceController::ConfigureChatServiceController(const QString &na
     : TableViewController(TableView::Style::Grouped),
       m_chatService(
           query.value(QStringLiteral("chat_service")).value<std::shared_ptr<ChatService>>()),
-      m_name(name), m_loginURL(loginURL(name))
+      m_name(name), m_loginURL(loginURL(m_chatService ? m_chatService->serviceId() : -1))
 {
     setTitle(m_chatService ? ChatServiceDataSource::displayName(m_chatService->name())
                            : ChatServiceDataSource::displayName(name));
@@ -65,10 +65,9 @@ ConfigureChatServiceController::~ConfigureChatServiceController()
     map.removeURL(this, m_loginURL);
 }
 
-QString ConfigureChatServiceController::loginURL(const QString &name)
+QString ConfigureChatServiceController::loginURL(int serviceId)
 {
-    return QStringLiteral("tt://settings/chat_service/configure/") +
-           QString::fromLatin1(QUrl::toPercentEncoding(name));
+    return QStringLiteral("tt://settings/chat_service/configure/%1").arg(serviceId);
 }
 
 QStringList ConfigureChatServiceController::statusRows() const

@@ -2,6 +2,9 @@
 
 #include "Classes/shell/network/ApiRequestDelegate.h"
 #include "Classes/shell/network/ApiRequestOwner.h"
+// TableViewController.h uses the search display inline.
+#include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableViewController.h"
 #include "platform/ui/text/TextFieldDelegate.h"
 
@@ -13,12 +16,12 @@
 class ChatService;
 class TableTextFieldItem;
 
-// The credentials form of a service (tt://settings/chat_services/add_service/<name>, query
+// The credentials form of a service (tt://settings/chat_services/add_service/<service id>, query
 // "chat_service": the ChatService): user name and password, and a Login row that opens the
-// form's own URL tt://settings/chat_service/configure/<name>, mapped to validateInput while the
-// form lives. Blank fields alert and send nothing. Login sends "add_service"; the second section
-// then reads "Checking Credentials" until the answer. Success adds the service (registry and
-// archive), marks it ready under the user name the server gives and goes back to the Chat
+// form's own URL tt://settings/chat_service/configure/<service id>, mapped to validateInput while
+// the form lives. Blank fields alert and send nothing. Login sends "add_service"; the second
+// section then reads "Checking Credentials" until the answer. Success adds the service (registry
+// and archive), marks it ready under the user name the server gives and goes back to the Chat
 // Services list. Every failure (the server's "ERROR" or "SYSTEM_ERROR", an error element, a
 // failed or cancelled load) brings the Login row back with a line that says what happened, so
 // the person can correct the fields and try again. The password field is emptied after each
@@ -35,7 +38,8 @@ public:
     ConfigureChatServiceController(const QString &name, const QVariantMap &query);
     ~ConfigureChatServiceController() override;
 
-    static QString loginURL(const QString &name);
+    // The Login row's URL, by the service's id.
+    static QString loginURL(int serviceId);
 
     std::shared_ptr<ChatService> chatService() const { return m_chatService; }
     TableTextFieldItem *usernameItem() const { return m_username.get(); }

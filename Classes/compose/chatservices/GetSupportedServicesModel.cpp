@@ -92,6 +92,6 @@ void GetSupportedServicesModel::fail(const QString &message)
 {
     m_loading = false;
     m_loaded = false;
-    didFailLoadWithError(
+    Model::didFailLoadWithError(
         message.isEmpty() ? Localizer::localizedString(QStringLiteral("Unknown Error")) : message);
 }
