@@ -129,19 +129,40 @@ TEST_F(ChatServicesBadInputTest, HostileServiceEntriesAreShownAsTextAndNeverMade
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), u"This service cannot be added on this device"_s);
     alert->pressButton(0);
+    EXPECT_TRUE(waitUntil([] { return AlertView::visibleAlert() == nullptr; }));
     EXPECT_EQ(registered(22), nullptr);
     EXPECT_TRUE(SocialNetworkDialog::openDialogs().isEmpty());
+}
 
-    // The markup name opens its form through an escaped URL and is its plain title.
-    list = waitForTopScreen<ChatServicesSettingsController>();
+TEST_F(ChatServicesBadInputTest, AMarkupNameIsTheFormsPlainTitleAndNeverItsURL)
+{
+    const QString markup = u"<b>Evil</b> & co/../x?y=1"_s;
+    service.addSupportedService(
+        {{u"id"_s, u"21"_s}, {u"name"_s, markup}, {u"authentication_mode"_s, u"Standard"_s}});
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ChatServicesSettingsController *list = openChatServicesFromLauncher();
     ASSERT_NE(list, nullptr);
-    add = openAddService(list);
+    AddChatServiceSettingsController *add = openAddService(list);
     ASSERT_NE(add, nullptr);
+    // The row shows the name as it is, markup included.
+    const QList<TableViewCell *> cells = add->tableView()->visibleCells();
+    const bool shownAsText = std::any_of(cells.begin(), cells.end(), [&](TableViewCell *cell) {
+        return cell->textLabel()->text() == markup &&
+               cell->textLabel()->textFormat() == Qt::PlainText;
+    });
+    EXPECT_TRUE(shownAsText);
+    shoot(u"ChatServices-add-service-markup-name"_s);
     ASSERT_TRUE(tapRowWithText(add, markup));
     auto *form = waitForTopScreen<ConfigureChatServiceController>();
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form->title(), markup);
     EXPECT_EQ(form->chatService()->serviceId(), 21);
+    EXPECT_EQ(form->navigatorURL(), u"tt://settings/chat_services/add_service/21"_s);
+    shoot(u"ChatServices-credentials-markup-name"_s);
+    // Wrong credentials for it end as for any service; the archive name stays in its folder.
+    logIn(form, u"someone"_s, u"secret"_s);
+    ASSERT_TRUE(waitUntil([&] { return !form->isChecking(); }));
+    EXPECT_EQ(form->statusRows(), (QStringList{u"Login"_s, u"Login failed, please try again"_s}));
 }
 
 TEST_F(ChatServicesBadInputTest, HostileRosterNamesReachThePickerAsPlainText)
