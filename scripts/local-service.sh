@@ -5,6 +5,7 @@
 #
 #   export KOLVO_PRODUCTION_SERVER=127.0.0.1:PORT
 #   export KOLVO_PUSH_SERVER=127.0.0.1:PUSH_PORT
+#   export KOLVO_SOCIAL_NETWORK_URL=https://127.0.0.1:PORT/social
 #   export KOLVO_CA_CERTIFICATES=DATA_DIR/authority.pem
 #   export KOLVO_LOCAL_SERVICE_PID=PID
 #
@@ -76,5 +77,6 @@ printf 'export KOLVO_MICROBLOG_POST_URL=https://127.0.0.1:%s/microblog/post\n' "
 for site in KOLVO_WEB_SITE KOLVO_SUPPORT_SITE KOLVO_COVERAGE_SITE; do
     printf 'export %s=https://127.0.0.1:%s\n' "$site" "$(<"$ports/port")"
 done
+printf 'export KOLVO_SOCIAL_NETWORK_URL=https://127.0.0.1:%s/social\n' "$(<"$ports/port")"
 printf 'export KOLVO_CA_CERTIFICATES=%q\n' "$data_dir/authority.pem"
 printf 'export KOLVO_LOCAL_SERVICE_PID=%s\n' "$pid"

@@ -3,10 +3,12 @@
 #include "AppDelegate.h"
 #include "CustomUrlMap.h"
 
+#include "Classes/compose/chatservices/FacebookChatService.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkOpener.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceClasses.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/MessageDeleter.h"
@@ -235,4 +237,6 @@ void bindApplicationHooks(const ScreenClasses &classes)
         const auto texting = ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
         return texting ? texting->normalizedPhoneNumber(number) : number.trimmed();
     });
+    // Before the registry restores its archives: the services above the engine, made by name.
+    ChatServiceClasses::registerClass<FacebookChatService>(FacebookChatService::kServiceName);
 }

@@ -22,6 +22,9 @@
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/compose/vicina/VicinaSettingsController.h"
+#include "Classes/compose/chatservices/AddChatServiceSettingsController.h"
+#include "Classes/compose/chatservices/ChatServicesSettingsController.h"
+#include "Classes/compose/chatservices/ConfigureChatServiceController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -103,6 +106,16 @@ void mapApplicationScreens(const void *owner)
         [](const QString &, const QVariantMap &) { return new InternationalCoverageController(); });
     registerScreenClass<AboutController>(
         {}, [](const QString &, const QVariantMap &) { return new AboutController(); });
+    // Chat services: the list for the whole run; its Add Service list and the credentials form
+    // by class, mapped by the screens that open them.
+    registerScreen<ChatServicesSettingsController>(
+        owner, ChatServicesSettingsController::kURL,
+        [](const QString &, const QVariantMap &) { return new ChatServicesSettingsController(); });
+    registerScreenClass<AddChatServiceSettingsController>(
+            return new AddChatServiceSettingsController();
+    registerScreenClass<ConfigureChatServiceController>(
+        QStringLiteral("initWithName:"), [](const QString &name, const QVariantMap &query) {
+            return new ConfigureChatServiceController(name, query);
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
     // The sign-up and terms tables and the number-country choice: the welcome screen, the

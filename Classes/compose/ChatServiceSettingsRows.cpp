@@ -1,5 +1,6 @@
 #include "ChatServiceSettingsRows.h"
 
+#include "Classes/compose/chatservices/FacebookChatService.h"
 #include "Classes/engine/ChatService.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/tables/TableButtonItem.h"
@@ -8,6 +9,8 @@ namespace ChatServiceSettingsRows {
 
 QString sectionTitle(const ChatService &service)
 {
+    if (const auto *social = dynamic_cast<const FacebookChatService *>(&service))
+        return social->settingsSectionTitle();
     const QString user = service.userName();
     return user.isEmpty() ? service.name()
                           : Localizer::format(QStringLiteral("%@ (%@)"), {service.name(), user});
@@ -15,6 +18,8 @@ QString sectionTitle(const ChatService &service)
 
 QList<std::shared_ptr<TableItem>> items(const ChatService &service)
 {
+    if (const auto *social = dynamic_cast<const FacebookChatService *>(&service))
+        return social->settingsItems();
     const int id = service.serviceId();
     QList<std::shared_ptr<TableItem>> rows;
     if (service.isReady())

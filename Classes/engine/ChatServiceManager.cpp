@@ -1,6 +1,7 @@
 #include "ChatServiceManager.h"
 
 #include "ChatService.h"
+#include "ChatServiceClasses.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
@@ -41,25 +42,6 @@ ChatServiceManager *&instanceSlot()
 {
     static ChatServiceManager *instance = nullptr;
     return instance;
-}
-
-// Builds a T from its archived fields. An archive without a dictionary, or whose "id" is not a
-// plain number, is refused: a missing or garbled id would read as 0 and take the place of the
-// built-in service.
-template <typename T> KeyedArchive::Factory factoryFor()
-{
-    return [](const ArchiveCoder &coder) -> ArchivablePtr {
-        static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,9}$"));
-        const QVariant object = coder.decodeVariantForKey(QStringLiteral("serviceObject"));
-        if (object.typeId() != QMetaType::QVariantMap ||
-            !decimal.match(object.toMap().value(QStringLiteral("id")).toString()).hasMatch())
-            return nullptr;
-        auto service = ChatService::create<T>(object.toMap());
-        const qint64 count =
-            coder.decodeInt64ForKey(QStringLiteral("number_of_successful_connections"));
-        service->setNumberOfSuccessfulConnections(int(std::clamp<qint64>(count, 0, INT_MAX)));
-        return service;
-    };
 }
 
 QVariant weakRefOf(const std::shared_ptr<ChatService> &service)
@@ -111,11 +93,12 @@ ChatServiceManager::~ChatServiceManager()
 
 void ChatServiceManager::registerArchiveClasses()
 {
-    KeyedArchive::registerClass(ChatService::kArchiveClassName, factoryFor<ChatService>());
+    KeyedArchive::registerClass(ChatService::kArchiveClassName,
+                                ChatServiceClasses::archiveFactoryFor<ChatService>());
     KeyedArchive::registerClass(ZURUZChatService::kArchiveClassName,
-                                factoryFor<ZURUZChatService>());
-    KeyedArchive::registerClass(KolvoChatService::kArchiveClassName,
-                                factoryFor<KolvoChatService>());
+                                ChatServiceClasses::archiveFactoryFor<ZURUZChatService>());
+    // The older phone-number service is made by name from a server entry "Kolvo".
+    ChatServiceClasses::registerClass<KolvoChatService>(QStringLiteral("Kolvo"));
 }
 
 std::shared_ptr<ChatService> ChatServiceManager::restoreFromFile(const QString &path)

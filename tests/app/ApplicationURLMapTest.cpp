@@ -4,6 +4,7 @@
 #include "Classes/account/settings/SettingsController.h"
 #include "Classes/app/ApplicationURLMap.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
+#include "Classes/compose/chatservices/ChatServicesSettingsController.h"
 #include "Classes/conversations/screens/AppLauncherView.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -64,7 +65,7 @@ bool showsAWebPage()
 
 // The launcher's items whose screens the program does not have open nothing: no empty web page
 // is pushed for them, and the log says what was asked for. The inbox's and the launcher's Online
-// Buddies, without a ready chat service, fall back to the chat services' URL the same way.
+// Buddies, without a ready chat service, open the chat services' list.
 TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpenNothing)
 {
     shownWindow();
@@ -75,18 +76,16 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     ASSERT_TRUE(waitUntil([&] { return inbox->isViewVisible(); }));
     const LogLines logLines;
 
+    // The inbox's Online Buddies, without a ready chat service, opens the chat services' list.
     ASSERT_NE(inbox->onlineBuddiesButton(), nullptr);
     inbox->onlineBuddiesButton()->trigger();
     for (DialogView *dialog : DialogView::visibleDialogs())
         dialog->dismissWithClickedButtonIndex(-1, false);
-    EXPECT_EQ(navigator.topViewController(), inbox);
+    EXPECT_TRUE(waitUntil([&] {
+        return qobject_cast<ChatServicesSettingsController *>(navigator.topViewController());
+    }));
     EXPECT_FALSE(showsAWebPage());
-    EXPECT_EQ(
-        logLines
-            .matching(u"warning"_s, {u"nothing is mapped to"_s, u"tt://settings/chat_services"_s})
-            .size(),
-        1)
-        << logLines.all().join(u'\n').toStdString();
+    navigator.openURL(u"tt://header"_s);
 
     auto *features = qobject_cast<FeatureViewController *>(navigator.openURL(u"tt://features"_s));
     ASSERT_NE(features, nullptr);
@@ -97,9 +96,13 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
         // upload and Tell-A-Friend (below).
         static const QStringList withScreens{u"tt://settings/away"_s, u"tt://uploadContacts"_s,
                                              u"tt://tellAFriend"_s};
+        // The chat services' list and its Online Buddies fallback have their screen too
+        // (ChatServicesEndToEndTest).
         if (item.URL == FeatureViewController::kVicinaItemURL ||
             item.URL.startsWith(u"tt://compose/"_s) || withScreens.contains(item.URL) ||
-            item.URL == SettingsController::kURL)
+            item.URL == SettingsController::kURL ||
+            item.URL == FeatureViewController::kOnlineBuddiesItemURL ||
+            item.URL == ChatServicesSettingsController::kURL)
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));
@@ -111,10 +114,8 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
         EXPECT_EQ(navigator.topViewController(), features);
         EXPECT_FALSE(showsAWebPage());
         EXPECT_GT(logLines.all().size(), logged);
-        const QString wanted = item.URL == FeatureViewController::kOnlineBuddiesItemURL
-                                   ? u"tt://settings/chat_services"_s
-                                   : item.URL;
-        EXPECT_FALSE(logLines.matching(u"warning"_s, {u"nothing is mapped to"_s, wanted}).isEmpty())
+        EXPECT_FALSE(
+            logLines.matching(u"warning"_s, {u"nothing is mapped to"_s, item.URL}).isEmpty())
             << logLines.all().join(u'\n').toStdString();
     }
     saveScreenshot(Application::sharedInstance().window().grab().toImage(),

@@ -185,6 +185,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         return page;
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
+    if (path.startsWith(u"/social/"_s) || method == u"facebookproxy"_s)
+        return answerSocial(request, method);
     if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
         reply.body = *pairing;
         return reply;
@@ -225,6 +227,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         reply = uploadContacts(*account, request);
     else if (method == u"change_password"_s)
         reply.body = changePassword(*account, fields);
+    else if (const std::optional<QByteArray> chat = answerChatService(*account, method, fields))
+        reply.body = *chat;
     else
         reply.body = LocalServiceXml::errorDocument(u"unknown_method"_s, u"Unknown method"_s);
     return reply;

@@ -153,6 +153,71 @@ public:
     QMap<QString, QString> shareTemplates() const;
     void setMicroblogFailing(bool failing);
     QStringList microblogPosts() const;
+    // Chat services (LocalChatServices.cpp). "get_supported_services" offers two plain services,
+    // "Gtalk" (3) and "Jabber" (4), and the social network "Facebook" (7, custom authentication,
+    // with the social network's application key), plus any added with addSupportedService.
+    // "add_service" takes each plain service's test credentials (status OK and the user name),
+    // answers "ERROR" for others and an error element for a service it refuses;
+    // "connect_to_service", "disconnect_service" (or "disconnect_from_service"), "remove_service"
+    // and "get_service_roster" act on the account's added services, and every connect is also
+    // pushed as "connection_status". The social network connects with a session key that its
+    // proxy issued.
+    struct ChatBuddy
+    {
+        QString id;
+        QString displayName;
+        QString presence;
+    };
+    static constexpr int kGtalkServiceId = 3;
+    static constexpr int kJabberServiceId = 4;
+    static constexpr int kSocialServiceId = 7;
+    static inline const QString kGtalkUser = QStringLiteral("me@gtalk.test");
+    static inline const QString kGtalkPassword = QStringLiteral("gtalk-pass");
+    static inline const QString kJabberUser = QStringLiteral("me@jabber.test");
+    static inline const QString kJabberPassword = QStringLiteral("jabber-pass");
+    // The social network's application key (public); its secret stays with the proxy.
+    static inline const QString kSocialApiKey = QStringLiteral("5b7e0c2a9d41f3866c1e2a7b90d4f5e3");
+    // The social network's test account.
+    static inline const QString kSocialEmail = QStringLiteral("alex@social.test");
+    static inline const QString kSocialPassword = QStringLiteral("social-pass");
+    static inline const QString kSocialName = QStringLiteral("Alex Social");
+    static constexpr qint64 kSocialUid = 100000123456789LL;
+    // "add_service" for the service answers an error element ("service_unavailable").
+    void refuseChatService(int serviceId);
+    // A further entry of "get_supported_services" (attribute name -> value, written escaped).
+    void addSupportedService(const QMap<QString, QString> &attributes);
+    // The roster of a service for every account (replaces the default one).
+    void setChatRoster(int serviceId, const QList<ChatBuddy> &roster);
+    QList<ChatBuddy> chatRoster(int serviceId) const;
+    // Changes a buddy's presence and pushes "roster_changed" to the accounts that added the
+    // service.
+    void setBuddyPresence(int serviceId, const QString &buddyId, const QString &presence);
+    // The services an account added and has not removed.
+    QList<int> addedChatServices(const QString &number) const;
+    // The chat-service calls in order, as "<method> <service id>" (parameters never recorded).
+    QStringList chatServiceCalls() const;
+    // The session key "connect_to_service" last received for the social network.
+    QString lastSocialSessionKey() const;
+
+    // The social network stand-in, at baseUrl() + "/social": "login" (e-mail and password ->
+    // a one-time token), the session proxy ("<application path>/facebookproxy.aspx", which turns
+    // the token into a session key, secret and user id), "permission" (grants "xmpp_login"),
+    // "method/users.hasAppPermission", "method/facebook.fql.query" (the user's name, the
+    // friends) and "feed" (a post, kept for socialPosts()).
+    QString socialUrl() const;
+    struct SocialPost
+    {
+        qint64 uid = 0;
+        QString message;
+        QString attachment;
+    };
+    QList<SocialPost> socialPosts() const;
+    // Whether the test account starts with "xmpp_login" granted (false: the dialog is asked).
+    void setSocialPermissionGranted(bool granted);
+    // The "mobileNumber" the proxy last received, decoded.
+    QString lastProxyMobileNumber() const;
+    // Every social-network method call fails with this message until cleared (empty).
+    void setSocialMethodFailure(const QString &message);
 
 private:
     using Fields = QMultiMap<QString, QString>;
@@ -194,6 +259,11 @@ private:
     FakeService::Reply answerMicroblog(const FakeService::Request &request);
     // The "data" settings of the tell-a-friend templates (under m_mutex).
     QString shareTemplatesElements() const;
+    // Chat services and the social network (LocalChatServices.cpp).
+    std::optional<QByteArray> answerChatService(const Account &account, const QString &method,
+                                                const Fields &fields);
+    std::optional<FakeService::Reply> answerSocial(const FakeService::Request &request,
+                                                   const QString &method);
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 
@@ -235,6 +305,20 @@ private:
     QString m_aboutText = QStringLiteral(
         "Kolvo gives you a phone number for texting from this computer. This copy talks to the "
         "Kolvo local service.");
+    // Chat services: refused ids, further entries, rosters, added services per account, calls.
+    QList<int> m_refusedChatServices;
+    QList<QMap<QString, QString>> m_extraServices;
+    QMap<int, QList<ChatBuddy>> m_rosters;
+    QMap<QString, QList<int>> m_addedServices;
+    QStringList m_chatServiceCalls;
+    QString m_lastSocialSessionKey;
+    // The social network: one-time tokens, sessions (key -> secret), granted permission, posts.
+    QStringList m_socialTokens;
+    QMap<QString, QString> m_socialSessions;
+    bool m_socialGranted = false;
+    QList<SocialPost> m_socialPosts;
+    QString m_lastProxyMobileNumber;
+    QString m_socialMethodFailure;
 };
 
 // The reply documents of the local service.

@@ -55,6 +55,11 @@ QString Configuration::facebookProxyUrlForServer(const QString &server,
     return QStringLiteral("https://%1/%2/facebookproxy.aspx").arg(server, applicationPath);
 }
 
+QString Configuration::socialNetworkUrl()
+{
+    return value("KOLVO_SOCIAL_NETWORK_URL", QStringLiteral("https://social.kolvo.net/api"));
+}
+
 QString Configuration::defaultApplicationPath()
 {
     return QStringLiteral("RestWeb");

@@ -31,6 +31,8 @@ public:
     // The proxy page of the social network's chat for an API server and application path, as the
     // server's settings redirect it (over HTTPS, like every request).
     static QString facebookProxyUrlForServer(const QString &server, const QString &applicationPath);
+    // The social network's endpoint: KOLVO_SOCIAL_NETWORK_URL, https only.
+    static QString socialNetworkUrl();
     // The API's application path until the server names another.
     static QString defaultApplicationPath();
     // The public key of the service's API, sent with every request (10 characters).

@@ -12,8 +12,10 @@
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/services/SecretFile.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 
 #include <functional>
@@ -516,7 +518,41 @@ void Settings::setFacebookProxyUrl(const QString &url)
     setText("facebook_proxy_url", url);
 }
 
-TEXT_SETTING(facebookSessionKey, setFacebookSessionKey, "facebook_session_key")
+// The session key is a credential: it lives in an owner-only file of its own, never in the
+// preferences. A key left there by an older build moves into the file.
+QString Settings::facebookSessionKeyPath()
+{
+    return QDir(Bundle::dataDirectory()).filePath(QStringLiteral("social-session.key"));
+}
+
+QString Settings::facebookSessionKey() const
+{
+    const QString legacy = text("facebook_session_key");
+    if (!legacy.isEmpty()) {
+        if (SecretFile::write(facebookSessionKeyPath(), legacy))
+            defaults().removeObjectForKey(QStringLiteral("facebook_session_key"));
+        return legacy;
+    }
+    return SecretFile::read(facebookSessionKeyPath());
+}
+
+void Settings::setFacebookSessionKey(const QString &key)
+{
+    defaults().removeObjectForKey(QStringLiteral("facebook_session_key"));
+    if (!SecretFile::write(facebookSessionKeyPath(), key))
+        qWarning() << "Settings: the social-network session key could not be stored";
+}
+
+QString Settings::socialNetworkUrl() const
+{
+    const QString url = text("social_network_url");
+    return url.isEmpty() ? Configuration::socialNetworkUrl() : url;
+}
+
+void Settings::setSocialNetworkUrl(const QString &url)
+{
+    setText("social_network_url", url);
+}
 TEXT_SETTING(facebookUsername, setFacebookUsername, "facebook_username_key")
 
 // Appearance, ads and store

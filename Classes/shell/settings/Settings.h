@@ -188,8 +188,14 @@ public:
     void setFacebookApiKey(const QString &key);
     QString facebookProxyUrl() const;
     void setFacebookProxyUrl(const QString &url);
+    // Kept in an owner-only file (facebookSessionKeyPath()); an empty key removes the file.
     QString facebookSessionKey() const;
     void setFacebookSessionKey(const QString &key);
+    static QString facebookSessionKeyPath();
+    // The social network's endpoint (its login, permission, request and feed addresses); the
+    // configuration's unless set.
+    QString socialNetworkUrl() const;
+    void setSocialNetworkUrl(const QString &url);
     QString facebookUsername() const;
     void setFacebookUsername(const QString &name);
 

@@ -75,6 +75,8 @@ QLabel *TableViewCell::textLabel()
 {
     if (!m_textLabel) {
         m_textLabel = new QLabel(this);
+        // Row texts come from people and servers: shown as they are, never read as markup.
+        m_textLabel->setTextFormat(Qt::PlainText);
         m_textLabel->setFont(textFont());
         setLabelColor(m_textLabel, textColor());
         m_textLabel->show();
@@ -86,6 +88,7 @@ QLabel *TableViewCell::detailTextLabel()
 {
     if (!m_detailTextLabel) {
         m_detailTextLabel = new QLabel(this);
+        m_detailTextLabel->setTextFormat(Qt::PlainText);
         m_detailTextLabel->setFont(detailFont());
         setLabelColor(m_detailTextLabel, detailTextColor());
         m_detailTextLabel->show();
