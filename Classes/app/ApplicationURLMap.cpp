@@ -8,6 +8,9 @@
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
+#include "Classes/store/screens/ProductDetailController.h"
+#include "Classes/store/screens/ProductPhotoController.h"
+#include "Classes/store/screens/StoreController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 
 void mapApplicationScreens(const void *owner)
@@ -37,6 +40,18 @@ void mapApplicationScreens(const void *owner)
         [](const QString &name, const QVariantMap &) { return new MessageViewController(name); });
     registerScreen<ComposeController2>(owner, QStringLiteral("tt://compose/(initWithName:)"),
                                        &ComposeController2::initWithName, {ScreenKind::Modal, {}});
+    // The store: the whole list and one category first. The list maps its product pages, and a
+    // product page its gallery, while they live.
+    registerScreen<StoreController>(
+        owner, QString::fromLatin1(StoreController::kStoreURL),
+        [](const QString &, const QVariantMap &) { return new StoreController(); });
+    registerScreen<StoreController>(owner,
+                                    QString::fromLatin1(StoreController::kStoreCategoryPattern),
+                                    &StoreController::initWithCategory);
+    registerScreenClass<ProductDetailController>(QStringLiteral("initWithProductId:"),
+                                                 &ProductDetailController::initWithProductId);
+    registerScreenClass<ProductPhotoController>(QStringLiteral("initWithProductId:"),
+                                                &ProductPhotoController::initWithProductId);
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }

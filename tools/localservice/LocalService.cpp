@@ -149,6 +149,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
     const Fields fields = request.fields.isEmpty() ? request.query : request.fields;
     if (path.startsWith(u"/ads/"_s))
         return answerAd(path);
+    if (path.startsWith(u"/store/"_s))
+        return answerStore(path);
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
     if (const std::optional<QByteArray> pairing = answerPairing(method, fields)) {
