@@ -9,7 +9,7 @@
 #include <memory>
 #include <optional>
 
-class QNetworkReply;
+#include <QNetworkReply>
 class QTemporaryFile;
 
 // The facts of a WAV clip that the player checks before it plays one.

@@ -14,7 +14,9 @@
 #include "tests/app/LocalLaunchFixture.h"
 #include "tests/support/RecordingAudioBackend.h"
 #include "tests/support/Screenshots.h"
-#include "tests/ui/TableTestSupport.h"
+#include "tests/support/FingerTaps.h"
+#include "platform/ui/media/ImageLoader.h"
+#include "platform/ui/tables/PlatformTable.h"
 
 #include "KolvoBuildConfig.h"
 
@@ -107,7 +109,7 @@ protected:
         EXPECT_GE(path.section, 0) << "no row " << text.toStdString();
         if (path.section < 0)
             return nullptr;
-        touch::tapRow(screen->tableView(), path);
+        finger::tapRow(screen->tableView(), path);
         waitUntil([] { return qobject_cast<Screen *>(topScreen()) != nullptr; });
         return qobject_cast<Screen *>(topScreen());
     }
@@ -145,7 +147,7 @@ TEST_F(StoreEndToEndTest, SoundPackPreviewsPlayAndStopAndTheInstalledSoundJoinsT
 
     // The preview comes from the service over https and plays; a second tap stops it.
     const IndexPath bright = rowShowing(page, u"Bright Chime"_s);
-    touch::tapRow(page->tableView(), bright);
+    finger::tapRow(page->tableView(), bright);
     ASSERT_TRUE(waitUntil([&] { return audio->playing; }));
     QFile shipped(QStringLiteral(KOLVO_SOURCE_DIR "/tools/localservice/packs/sound_pack_chimes/"
                                  "chime_bright.wav"));
@@ -153,7 +155,7 @@ TEST_F(StoreEndToEndTest, SoundPackPreviewsPlayAndStopAndTheInstalledSoundJoinsT
     EXPECT_EQ(audio->started.last(), shipped.readAll());
     EXPECT_EQ(rowPicture(page, u"Bright Chime"_s), u"bundle://playing.png"_s);
     shot(u"e2e-sound-preview-playing"_s);
-    touch::tapRow(page->tableView(), bright);
+    finger::tapRow(page->tableView(), bright);
     EXPECT_FALSE(audio->playing);
     EXPECT_EQ(rowPicture(page, u"Bright Chime"_s), u"bundle://play-btn.png"_s);
 

@@ -97,7 +97,7 @@ TEST_F(AudioPlayerTest, HttpsPreviewIsDownloadedPlayedAndTellsWhenItEnds)
     EXPECT_EQ(log->started.first(), clip);
     EXPECT_EQ(AudioPlayer::currentPlayer(), &player);
 
-    log->finishCurrent();
+    log->finish();
     EXPECT_EQ(finished, 1);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_TRUE(failures.isEmpty());

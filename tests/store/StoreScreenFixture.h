@@ -6,13 +6,16 @@
 #include "Classes/store/QZProductMgr.h"
 #include "Classes/store/screens/ProductDetailController.h"
 #include "Classes/store/screens/ProductPhotoController.h"
+#include "Classes/store/screens/ProductPhotoSource.h"
 #include "Classes/store/screens/StoreController.h"
 #include "Classes/store/screens/StoreDataSource.h"
 #include "platform/services/AudioPlayer.h"
 #include "tests/shell/UserDataServiceFixture.h"
 #include "tests/support/RecordingAudioBackend.h"
 #include "tests/support/Screenshots.h"
-#include "tests/ui/TableTestSupport.h"
+#include "tests/support/FingerTaps.h"
+#include "platform/ui/media/ImageLoader.h"
+#include "platform/ui/tables/PlatformTable.h"
 
 #include <QBuffer>
 #include <QLabel>
@@ -78,6 +81,14 @@ protected:
         return qobject_cast<Screen *>(Navigator::sharedInstance().topViewController());
     }
 
+    // A product's page, opened from the store list (which maps the product pages while it lives).
+    ProductDetailController *openProduct(const QString &productId)
+    {
+        if (!top<StoreController>() && !open<StoreController>(u"tt://store"_s))
+            return nullptr;
+        return open<ProductDetailController>(StoreDataSource::productURL(productId));
+    }
+
     template <typename Screen> Screen *top() const
     {
         return qobject_cast<Screen *>(Navigator::sharedInstance().topViewController());
@@ -117,7 +128,7 @@ protected:
     {
         const IndexPath path = rowShowing(screen, text);
         ASSERT_GE(path.section, 0) << "no row " << text.toStdString();
-        touch::tapRow(screen->tableView(), path);
+        finger::tapRow(screen->tableView(), path);
         QCoreApplication::processEvents();
     }
 

@@ -116,7 +116,7 @@ TEST_F(StoreScreensTest, ProductPageShowsTheCatalogueTextsAsPlainText)
        <price>$1.99</price>
        <isSubscription>true</isSubscription><subscriptionPeriod>1</subscriptionPeriod></product>
      </products>)");
-    auto *page = open<ProductDetailController>(u"tt://store/product/ads"_s);
+    auto *page = openProduct(u"ads"_s);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->titleView()->text(), u"No Ads"_s);
     EXPECT_EQ(page->priceView()->text(), u"$1.99"_s);
@@ -153,7 +153,7 @@ TEST_F(StoreScreensTest, MissingFieldsGetPlaceholdersAndAnUnknownIdAnEmptyPage)
         registerStoreScreens(this);
         fillCatalogue("<products><product id=\"p\" category=\"" + QByteArray(c.category) +
                       "\"/></products>");
-        auto *page = open<ProductDetailController>(u"tt://store/product/p"_s);
+        auto *page = openProduct(u"p"_s);
         ASSERT_NE(page, nullptr);
         // No title: the id; no price or description: nothing.
         EXPECT_EQ(page->titleView()->text(), u"p"_s);
@@ -164,7 +164,7 @@ TEST_F(StoreScreensTest, MissingFieldsGetPlaceholdersAndAnUnknownIdAnEmptyPage)
     resetScreens();
     registerStoreScreens(this);
     Application::sharedInstance().window().makeKeyAndVisible();
-    auto *unknown = open<ProductDetailController>(u"tt://store/product/nothing"_s);
+    auto *unknown = openProduct(u"nothing"_s);
     ASSERT_NE(unknown, nullptr);
     EXPECT_EQ(unknown->qzProduct(), nullptr);
     EXPECT_EQ(unknown->headerView(), nullptr);
@@ -195,7 +195,7 @@ protected:
     void tapInstall()
     {
         ASSERT_TRUE(page->installButton()->isVisible());
-        touch::tapWidget(page->installButton());
+        finger::tapWidget(page->installButton());
     }
 
     static QByteArray bellsReply()
@@ -337,7 +337,7 @@ protected:
         missing.status = 404;
         service.setReply(u"/previews/missing.wav"_s, missing);
         fillCatalogue(catalogue.toUtf8());
-        page = open<ProductDetailController>(u"tt://store/product/pack"_s);
+        page = openProduct(u"pack"_s);
         ASSERT_NE(page, nullptr);
     }
 
@@ -362,7 +362,7 @@ TEST_F(StorePreviewTest, TapPlaysASecondTapOnAnotherSwitchesAndTheEndRestoresThe
     EXPECT_EQ(audio->started.last(), wavClipBytes(300, 2));
     EXPECT_EQ(audio->stops, 1);
 
-    audio->finishCurrent();
+    audio->finish();
     ASSERT_TRUE(
         waitUntil([&] { return rowPicture(page, row(u"Two"_s)) == u"bundle://play-btn.png"_s; }));
     for (int r = 0; r < shownRows(page).value(0).size(); ++r)
@@ -431,7 +431,7 @@ TEST_F(StoreScreensTest, ThemeGalleryShowsEachThemeAtPhoneSizeWithPlaceholdersFo
                                                   service.urlForPath(u"/previews/huge.png"_s),
                                                   service.urlForPath(u"/previews/broken.png"_s));
     fillCatalogue(catalogue.toUtf8());
-    auto *page = open<ProductDetailController>(u"tt://store/product/sea"_s);
+    auto *page = openProduct(u"sea"_s);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(shownRows(page), QList<QStringList>{{u"Preview Themes"_s}});
     shoot(u"product-theme"_s);
@@ -445,7 +445,7 @@ TEST_F(StoreScreensTest, ThemeGalleryShowsEachThemeAtPhoneSizeWithPlaceholdersFo
     EXPECT_EQ(source->maxPhotoIndex(), 3);
     const QStringList captions{u"Morning"_s, u"Night"_s, u"Huge"_s, u"Broken"_s};
     for (int i = 0; i < 4; ++i) {
-        auto photo = std::dynamic_pointer_cast<ProductPhoto>(source->photoAtIndex(i));
+        auto photo = std::static_pointer_cast<ProductPhoto>(source->photoAtIndex(i));
         ASSERT_NE(photo, nullptr);
         EXPECT_EQ(photo->caption(), captions.at(i));
         EXPECT_EQ(photo->size(), QSize(320, 480));

@@ -15,7 +15,15 @@ struct AudioBackendLog
     // Bytes of each clip as it started (its file may be a temporary one that goes afterwards).
     QList<QByteArray> started;
     int stops = 0;
-    // The clip that plays now ends when the test calls this.
+    // Ends the clip that plays now, as its last sample would.
+    void finish()
+    {
+        auto ending = std::move(finishCurrent);
+        finishCurrent = nullptr;
+        playing = false;
+        if (ending)
+            ending();
+    }
     std::function<void()> finishCurrent;
     bool playing = false;
 };
@@ -31,14 +39,7 @@ public:
         QFile file(path);
         m_log->started.append(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
         m_log->playing = true;
-        const std::weak_ptr<AudioBackendLog> weak = m_log;
-        m_log->finishCurrent = [weak, finished] {
-            if (auto log = weak.lock()) {
-                log->playing = false;
-                log->finishCurrent = nullptr;
-            }
-            finished();
-        };
+        m_log->finishCurrent = finished;
         return true;
     }
     void stop() override
@@ -56,7 +57,7 @@ private:
 // A PCM WAV file of `milliseconds` of a quiet tone (mono, 16 bits, 8 kHz).
 inline QByteArray wavClipBytes(int milliseconds, char fill = 3)
 {
-    const quint32 dataBytes = quint32(8000 * 2 * milliseconds / 1000);
+    const quint32 dataBytes = quint32(qint64(8000) * 2 * milliseconds / 1000);
     QByteArray bytes;
     auto le32 = [&](quint32 v) {
         for (int i = 0; i < 4; ++i)

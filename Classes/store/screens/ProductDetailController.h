@@ -3,16 +3,19 @@
 #include "Classes/shell/network/ApiRequestDelegate.h"
 #include "Classes/shell/network/ApiRequestOwner.h"
 #include "Classes/store/QZProductMgr.h"
+// The table screen keeps its search display and bars in QPointers.
+#include "platform/ui/controls/ActivityLabel.h"
+#include "platform/ui/media/URLImageView.h"
+#include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableViewController.h"
 
+#include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QString>
 
-class ActivityLabel;
 class AudioPlayer;
-class QLabel;
-class QPushButton;
-class URLImageView;
 
 // A product's page at "tt://store/product/<id>": a header with the thumbnail, the title, the price
 // or "Installed", the description (plain text) and the install button; below it a sound pack's
@@ -62,6 +65,8 @@ public:
     void addProduct();
 
     bool persistView(QVariantMap &state) override;
+    // Lays the views out and shows whether the pack is on the device now.
+    void viewWillAppear(bool animated) override;
     void didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath) override;
     void willAnimateRotationToInterfaceOrientation(Orientation orientation,
                                                    double duration) override;
@@ -77,7 +82,6 @@ public:
 protected:
     void createModel() override;
     void loadView() override;
-    void viewWillAppear(bool animated) override;
     void viewWillDisappear(bool animated) override;
     void layoutTable() override;
 

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "Classes/store/QZProductMgr.h"
+// The viewer keeps its scroll view and caption in QPointers.
+#include "platform/ui/controls/PagingScrollView.h"
 #include "platform/ui/media/PhotoViewController.h"
+
+#include <QLabel>
 
 #include <QString>
 

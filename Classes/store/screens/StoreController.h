@@ -1,5 +1,8 @@
 #pragma once
 
+// The table screen keeps its search display and bars in QPointers.
+#include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableViewController.h"
 
 #include <QString>
