@@ -89,8 +89,9 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
     ASSERT_TRUE(waitUntil([&] { return features->isViewVisible(); }));
     AppLauncherView *launcher = features->launcherView();
     for (const FeatureItem &item : FeatureViewController::featureItems()) {
+        // The store has its screen (StoreEndToEndTest opens it from here).
         if (item.URL == FeatureViewController::kVicinaItemURL ||
-            item.URL.startsWith(u"tt://compose/"_s))
+            item.URL.startsWith(u"tt://compose/"_s) || item.URL == u"tt://store"_s)
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));

@@ -46,7 +46,8 @@ protected:
         addMeAndFriend();
         ASSERT_NO_FATAL_FAILURE(startLaunch(u"store-test-device"_s, kMe, kMyToken));
         ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
-        // The settings initialisation of the launch brought the catalogue.
+        // Becoming active sends the settings initialisation, which brings the catalogue.
+        delegate->applicationDidBecomeActive();
         ASSERT_TRUE(waitUntil([] {
             return QZProductMgr::sharedInstance().getProduct(LocalService::kSoundProductId) !=
                    nullptr;
@@ -125,9 +126,11 @@ protected:
     void installAndWaitForClose(ProductDetailController *page)
     {
         QPointer<ProductDetailController> watched(page);
+        ASSERT_TRUE(waitUntil([&] { return page->installButton()->isVisible(); }));
         tap(page->installButton());
         ASSERT_TRUE(waitUntil([&] { return watched.isNull(); }, 15000))
-            << AlertView::visibleAlert()->message().toStdString();
+            << (AlertView::visibleAlert() ? AlertView::visibleAlert()->message().toStdString()
+                                          : std::string("no alert"));
         EXPECT_EQ(AlertView::visibleAlert(), nullptr);
         EXPECT_FALSE(Application::sharedInstance().isIgnoringInteractionEvents());
     }

@@ -6,10 +6,28 @@
 #include "platform/ui/navigation/Navigator.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <mutex>
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// Stands in for a picture that is loading or cannot be shown: the application's icon on grey.
+QImage galleryPlaceholder()
+{
+    QImage placeholder(320, 480, QImage::Format_RGB32);
+    placeholder.fill(QColor(58, 58, 58));
+    const QImage icon(Bundle::pathForResource(u"Icon-Small@2x.png"_s));
+    QPainter painter(&placeholder);
+    if (!icon.isNull())
+        painter.drawImage(QRect(160 - 29, 240 - 29, 58, 58), icon);
+    painter.end();
+    return placeholder;
+}
+
+} // namespace
 
 ProductPhotoController::ProductPhotoController(const QString &productId, QObject *parent)
     : PhotoViewController(nullptr, parent), m_productId(productId),
@@ -43,7 +61,7 @@ std::shared_ptr<ProductPhotoSource> ProductPhotoController::productPhotoSource()
 void ProductPhotoController::viewDidLoad()
 {
     PhotoViewController::viewDidLoad();
-    setDefaultImage(QImage(Bundle::pathForResource(u"Icon-Small@2x.png"_s)));
+    setDefaultImage(galleryPlaceholder());
     QList<std::shared_ptr<ProductPhoto>> photos;
     if (m_product) {
         for (const auto &item : m_product->productItems())
