@@ -187,7 +187,12 @@ TEST_F(StoreEndToEndTest, ThemeGalleryShowsThePreviewAndTheInstalledThemeIsAvail
     ASSERT_TRUE(store);
     auto *page = tapRow<ProductDetailController>(store, u"Aurora"_s);
     ASSERT_TRUE(page);
-    ASSERT_TRUE(waitUntil([&] { return page->thumbnailView()->hasImage(); }));
+    // The thumbnail comes from the service.
+    const QString thumbnail = page->qzProduct()->thumbnailUrl();
+    EXPECT_TRUE(thumbnail.startsWith(u"https://"_s));
+    EXPECT_EQ(page->thumbnailView()->urlPath(), thumbnail);
+    ASSERT_TRUE(waitUntil(
+        [&] { return !ImageLoader::sharedInstance().cachedImageForURL(thumbnail).isNull(); }));
     shot(u"e2e-theme-page"_s);
     auto *gallery = tapRow<ProductPhotoController>(page, u"Preview Themes"_s);
     ASSERT_TRUE(gallery);
