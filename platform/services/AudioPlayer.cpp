@@ -3,8 +3,8 @@
 #include "SoundEffectBackend.h"
 #include "SoundPlayer.h"
 
-#include "platform/foundation/MainThread.h"
 #include "platform/foundation/Localizer.h"
+#include "platform/foundation/MainThread.h"
 #include "platform/net/NetworkAccess.h"
 
 #include <QDebug>
@@ -55,18 +55,16 @@ public:
         m_finished = std::move(finished);
         if (SoundEffectBackend::hasAudioOutput()) {
             m_effect = std::make_unique<QSoundEffect>();
-            QObject::connect(m_effect.get(), &QSoundEffect::playingChanged, m_effect.get(),
-                             [this] {
-                                 if (m_effect && m_started && !m_effect->isPlaying())
-                                     end();
-                                 else if (m_effect && m_effect->isPlaying())
-                                     m_started = true;
-                             });
-            QObject::connect(m_effect.get(), &QSoundEffect::statusChanged, m_effect.get(),
-                             [this] {
-                                 if (m_effect && m_effect->status() == QSoundEffect::Error)
-                                     end();
-                             });
+            QObject::connect(m_effect.get(), &QSoundEffect::playingChanged, m_effect.get(), [this] {
+                if (m_effect && m_started && !m_effect->isPlaying())
+                    end();
+                else if (m_effect && m_effect->isPlaying())
+                    m_started = true;
+            });
+            QObject::connect(m_effect.get(), &QSoundEffect::statusChanged, m_effect.get(), [this] {
+                if (m_effect && m_effect->status() == QSoundEffect::Error)
+                    end();
+            });
             m_effect->setSource(QUrl::fromLocalFile(path));
             m_effect->setVolume(1.0f);
             m_effect->play();
@@ -139,8 +137,8 @@ std::optional<WavClip> WavClip::read(const QByteArray &data)
             clip.sampleRate = int(littleEndian32(data, body + 4));
             clip.bitsPerSample = littleEndian16(data, body + 14);
             if (format != 1 || clip.channels < 1 || clip.channels > 2 ||
-                (clip.bitsPerSample != 8 && clip.bitsPerSample != 16) ||
-                clip.sampleRate < 8000 || clip.sampleRate > 96000)
+                (clip.bitsPerSample != 8 && clip.bitsPerSample != 16) || clip.sampleRate < 8000 ||
+                clip.sampleRate > 96000)
                 return std::nullopt;
             haveFormat = true;
         } else if (id == "data") {
@@ -186,17 +184,20 @@ AudioPlayer *AudioPlayer::currentPlayer()
 
 QString AudioPlayer::refusedAddressMessage()
 {
-    return Localizer::localizedString(QStringLiteral("This preview cannot be played from its address."));
+    return Localizer::localizedString(
+        QStringLiteral("This preview cannot be played from its address."));
 }
 
 QString AudioPlayer::downloadFailedMessage()
 {
-    return Localizer::localizedString(QStringLiteral("The preview could not be loaded. Please try again."));
+    return Localizer::localizedString(
+        QStringLiteral("The preview could not be loaded. Please try again."));
 }
 
 QString AudioPlayer::notPlayableMessage()
 {
-    return Localizer::localizedString(QStringLiteral("This preview is not a sound that can be played."));
+    return Localizer::localizedString(
+        QStringLiteral("This preview is not a sound that can be played."));
 }
 
 void AudioPlayer::becomeCurrent()

@@ -11,12 +11,12 @@
 #include "platform/services/AudioPlayer.h"
 #include "platform/ui/controls/LauncherButton.h"
 #include "platform/ui/controls/LauncherView.h"
-#include "tests/app/LocalLaunchFixture.h"
-#include "tests/support/RecordingAudioBackend.h"
-#include "tests/support/Screenshots.h"
-#include "tests/support/FingerTaps.h"
 #include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/tables/PlatformTable.h"
+#include "tests/app/LocalLaunchFixture.h"
+#include "tests/support/FingerTaps.h"
+#include "tests/support/RecordingAudioBackend.h"
+#include "tests/support/Screenshots.h"
 
 #include "KolvoBuildConfig.h"
 
@@ -75,8 +75,8 @@ protected:
     // The launcher's Store button, as a finger presses it.
     StoreController *openStoreFromLauncher()
     {
-        auto *launcher =
-            qobject_cast<FeatureViewController *>(Navigator::sharedInstance().openURL(u"tt://features"_s));
+        auto *launcher = qobject_cast<FeatureViewController *>(
+            Navigator::sharedInstance().openURL(u"tt://features"_s));
         EXPECT_TRUE(launcher);
         if (!launcher)
             return nullptr;
@@ -104,7 +104,8 @@ protected:
         return {};
     }
 
-    template <typename Screen> static Screen *tapRow(TableViewController *screen, const QString &text)
+    template <typename Screen>
+    static Screen *tapRow(TableViewController *screen, const QString &text)
     {
         const IndexPath path = rowShowing(screen, text);
         EXPECT_GE(path.section, 0) << "no row " << text.toStdString();
@@ -153,7 +154,7 @@ TEST_F(StoreEndToEndTest, SoundPackPreviewsPlayAndStopAndTheInstalledSoundJoinsT
     finger::tapRow(page->tableView(), bright);
     ASSERT_TRUE(waitUntil([&] { return audio->playing; }));
     QFile shipped(QStringLiteral(KOLVO_SOURCE_DIR "/tools/localservice/packs/sound_pack_chimes/"
-                                 "chime_bright.wav"));
+                                                  "chime_bright.wav"));
     ASSERT_TRUE(shipped.open(QIODevice::ReadOnly));
     EXPECT_EQ(audio->started.last(), shipped.readAll());
     EXPECT_EQ(rowPicture(page, u"Bright Chime"_s), u"bundle://playing.png"_s);

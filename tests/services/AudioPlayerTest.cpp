@@ -1,6 +1,6 @@
 #include "platform/services/AudioPlayer.h"
-#include "platform/services/SoundPlayer.h"
 #include "platform/foundation/Bundle.h"
+#include "platform/services/SoundPlayer.h"
 #include "tests/support/RecordingAudioBackend.h"
 #include "tests/support/TempEnvironment.h"
 #include "tests/support/TrustedAuthority.h"

@@ -10,12 +10,12 @@
 #include "Classes/store/screens/StoreController.h"
 #include "Classes/store/screens/StoreDataSource.h"
 #include "platform/services/AudioPlayer.h"
-#include "tests/shell/UserDataServiceFixture.h"
-#include "tests/support/RecordingAudioBackend.h"
-#include "tests/support/Screenshots.h"
-#include "tests/support/FingerTaps.h"
 #include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/tables/PlatformTable.h"
+#include "tests/shell/UserDataServiceFixture.h"
+#include "tests/support/FingerTaps.h"
+#include "tests/support/RecordingAudioBackend.h"
+#include "tests/support/Screenshots.h"
 
 #include <QBuffer>
 #include <QLabel>

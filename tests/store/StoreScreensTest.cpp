@@ -27,7 +27,8 @@ const QByteArray kMixedCatalogue = R"(<products>
  </products>)";
 
 class StoreScreensTest : public StoreScreenFixture
-{};
+{
+};
 
 TEST_F(StoreScreensTest, WholeStoreListsSubscriptionsLongestFirstAndNeverALocalNumber)
 {
@@ -37,8 +38,8 @@ TEST_F(StoreScreensTest, WholeStoreListsSubscriptionsLongestFirstAndNeverALocalN
     ASSERT_NE(store, nullptr);
     EXPECT_EQ(store->title(), u"Store"_s);
     EXPECT_EQ(shownRows(store),
-              (QList<QStringList>{{u"No Ads, 1 Year"_s, u"No Ads, 6 Months"_s,
-                                   u"No Ads, 1 Month"_s, u"Chimes"_s, u"Ocean"_s}}));
+              (QList<QStringList>{{u"No Ads, 1 Year"_s, u"No Ads, 6 Months"_s, u"No Ads, 1 Month"_s,
+                                   u"Chimes"_s, u"Ocean"_s}}));
     // Opening the list takes the catalogue as seen.
     EXPECT_FALSE(Settings::sharedInstance().productsStale());
     QVariantMap state;
@@ -59,15 +60,23 @@ TEST_F(StoreScreensTest, CategoryStoreShowsThatCategoryFirst)
       <product id="b" category="sound"><title>Bells</title></product>
       <product id="a" category="sound"><title>Alarms</title></product></products>)";
     const QList<Case> cases = {
-        {"sounds first", kMixedCatalogue, u"tt://store/sound"_s,
+        {"sounds first",
+         kMixedCatalogue,
+         u"tt://store/sound"_s,
          {{u"Chimes"_s},
           {u"No Ads, 1 Month"_s, u"No Ads, 1 Year"_s, u"No Ads, 6 Months"_s, u"Ocean"_s}}},
-        {"themes first", kMixedCatalogue, u"tt://store/theme"_s,
+        {"themes first",
+         kMixedCatalogue,
+         u"tt://store/theme"_s,
          {{u"Ocean"_s},
           {u"Chimes"_s, u"No Ads, 1 Month"_s, u"No Ads, 1 Year"_s, u"No Ads, 6 Months"_s}}},
-        {"nothing else: one section", onlySounds, u"tt://store/sound"_s,
+        {"nothing else: one section",
+         onlySounds,
+         u"tt://store/sound"_s,
          {{u"Alarms"_s, u"Bells"_s}}},
-        {"none of the category: the others only", onlySounds, u"tt://store/theme"_s,
+        {"none of the category: the others only",
+         onlySounds,
+         u"tt://store/theme"_s,
          {{u"Alarms"_s, u"Bells"_s}}},
     };
     for (const Case &c : cases) {
@@ -327,12 +336,12 @@ protected:
               <sound name="Missing" mediaPreviewUrl="%3"/>
               <sound name="Picture" mediaPreviewUrl="%4"/>
               <sound name="Huge" mediaPreviewUrl="%6"/>
-              </sounds></product></products>)"_s.arg(
-                service.urlForPath(u"/previews/one.wav"_s),
-                service.urlForPath(u"/previews/two.wav"_s),
-                service.urlForPath(u"/previews/missing.wav"_s),
-                service.urlForPath(u"/previews/picture.wav"_s), QString::number(service.port()),
-                service.urlForPath(u"/previews/huge.wav"_s));
+              </sounds></product></products>)"_s.arg(service.urlForPath(u"/previews/one.wav"_s),
+                                                     service.urlForPath(u"/previews/two.wav"_s),
+                                                     service.urlForPath(u"/previews/missing.wav"_s),
+                                                     service.urlForPath(u"/previews/picture.wav"_s),
+                                                     QString::number(service.port()),
+                                                     service.urlForPath(u"/previews/huge.wav"_s));
         FakeService::Reply missing;
         missing.status = 404;
         service.setReply(u"/previews/missing.wav"_s, missing);

@@ -6,13 +6,13 @@
 #include "Classes/account/SoundLocker.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/network/AppXMLResponse.h"
-#include "platform/net/XMLResponse.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/store/AddProduct.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localizer.h"
+#include "platform/net/XMLResponse.h"
 #include "platform/services/AudioPlayer.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/Animation.h"
@@ -61,8 +61,9 @@ QString installButtonStyle()
     QString style = u"QPushButton { color: white; font-weight: bold; font-size: 20px; "
                     "padding: 0 12px; "_s;
     if (!picture.isEmpty())
-        style += u"border-image: url(\"%1\") 0 11 0 11 stretch stretch; border-width: 0 11px; "_s
-                     .arg(picture);
+        style +=
+            u"border-image: url(\"%1\") 0 11 0 11 stretch stretch; border-width: 0 11px; "_s.arg(
+                picture);
     else
         style += u"background: #3a9a3a; border-radius: 8px; "_s;
     return style + u"} QPushButton:disabled { color: #c0d8c0; }"_s;
@@ -78,7 +79,8 @@ ProductDetailController::ProductDetailController(const QString &productId, QObje
     setTitle(m_product ? m_product->displayTitle() : productText(u"Store"_s));
     URLMap &map = Navigator::sharedInstance().urlMap();
     std::lock_guard lock(map.lock());
-    map.fromSharedViewController(this, QString::fromLatin1(ProductPhotoController::kPhotosURLPattern),
+    map.fromSharedViewController(this,
+                                 QString::fromLatin1(ProductPhotoController::kPhotosURLPattern),
                                  u"ProductPhotoController"_s);
 }
 
@@ -126,9 +128,10 @@ bool ProductDetailController::isOwned(const QZProduct &product)
         const QDir themes(Themer::downloadedThemesPath());
         const QStringList installed = themes.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         for (const auto &item : items) {
-            const bool found = std::any_of(installed.begin(), installed.end(), [&](const QString &n) {
-                return n.compare(item->itemName(), Qt::CaseInsensitive) == 0;
-            });
+            const bool found =
+                std::any_of(installed.begin(), installed.end(), [&](const QString &n) {
+                    return n.compare(item->itemName(), Qt::CaseInsensitive) == 0;
+                });
             if (!found)
                 return false;
         }
@@ -241,8 +244,7 @@ void ProductDetailController::updateInstallState()
     const bool owned = isOwned(*m_product);
     const QString price = m_product->price();
     m_priceView->setText(owned ? productText(u"Installed"_s) : price);
-    m_installButton->setText(owned ? productText(u"Install Again"_s)
-                                   : productText(u"Install"_s));
+    m_installButton->setText(owned ? productText(u"Install Again"_s) : productText(u"Install"_s));
 }
 
 void ProductDetailController::layoutViews()
@@ -253,7 +255,8 @@ void ProductDetailController::layoutViews()
     m_titleView->setGeometry(90, 20, width - 78 - 20, 30);
     m_priceView->setGeometry(90, 50, width - 78 - 20, 22);
     m_descView->setFixedWidth(width - 20);
-    const int descHeight = m_descView->text().isEmpty() ? 0 : m_descView->heightForWidth(width - 20);
+    const int descHeight =
+        m_descView->text().isEmpty() ? 0 : m_descView->heightForWidth(width - 20);
     m_descView->setGeometry(10, 84, width - 20, qMax(0, descHeight));
     const int buttonHeight = 46;
     const int buttonY = 84 + qMax(0, descHeight) + 10;
@@ -292,7 +295,7 @@ void ProductDetailController::viewWillDisappear(bool animated)
 }
 
 void ProductDetailController::willAnimateRotationToInterfaceOrientation(Orientation orientation,
-                                                                         double duration)
+                                                                        double duration)
 {
     TableViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
     layoutViews();
@@ -394,8 +397,7 @@ void ProductDetailController::addProductComplete(ApiRequest *request)
     }
     m_progressView->setText(productText(u"Installing..."_s));
     const AddProduct::Result result = AddProduct::processResults(request);
-    if (!result.productFound ||
-        (result.category != u"adfree"_s && result.installed.isEmpty())) {
+    if (!result.productFound || (result.category != u"adfree"_s && result.installed.isEmpty())) {
         handleError(productText(u"The pack could not be installed. Please try again."_s));
         return;
     }

@@ -17,8 +17,7 @@ class ProductPhotoSource;
 class ProductPhoto : public Photo
 {
 public:
-    ProductPhoto(const QString &URL, QSize size, const QString &caption)
-        : Photo(URL, caption, size)
+    ProductPhoto(const QString &URL, QSize size, const QString &caption) : Photo(URL, caption, size)
     {}
     static std::shared_ptr<ProductPhoto> initWithURL(const QString &URL, QSize size,
                                                      const QString &caption)

@@ -22,7 +22,8 @@ bool storeTitleOrder(const QZProductMgr::ProductPtr &left, const QZProductMgr::P
 
 } // namespace
 
-StoreDataSource::StoreDataSource(const QString &category) : m_category(category) {}
+StoreDataSource::StoreDataSource(const QString &category) : m_category(category)
+{}
 
 QString StoreDataSource::iconForCategory(const QString &category)
 {

@@ -8,9 +8,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThreadPool>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
