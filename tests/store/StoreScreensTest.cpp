@@ -88,8 +88,9 @@ TEST_F(StoreScreensTest, CategoryStoreShowsThatCategoryFirst)
         auto *store = open<StoreController>(c.url);
         ASSERT_NE(store, nullptr);
         EXPECT_EQ(shownRows(store), c.rows);
+        if (c.rows.size() == 2 && c.url == u"tt://store/sound"_s)
+            shoot(u"store-category"_s);
     }
-    shoot(u"store-category"_s);
 }
 
 TEST_F(StoreScreensTest, EmptyCatalogueSaysNoProducts)
