@@ -25,6 +25,7 @@
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "Classes/store/QZProductMgr.h"
+#include "Classes/store/screens/ProductDetailController.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
@@ -228,6 +229,8 @@ void bindApplicationHooks(const ScreenClasses &classes)
     ScreenClasses bound = classes;
     if (bound.threadScreen().isEmpty())
         bound.withThreadScreen<BubbleController>();
+    if (bound.productDetailScreen().isEmpty())
+        bound.withProductDetailScreen<ProductDetailController>();
     ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(bound));
     ConversationHooks::setShared(std::make_shared<ApplicationConversationHooks>());
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());

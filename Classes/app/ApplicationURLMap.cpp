@@ -33,6 +33,9 @@
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "Classes/store/sharing/TellAFriendController.h"
+#include "Classes/store/screens/ProductDetailController.h"
+#include "Classes/store/screens/ProductPhotoController.h"
+#include "Classes/store/screens/StoreController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 
 void mapApplicationScreens(const void *owner)
@@ -116,6 +119,18 @@ void mapApplicationScreens(const void *owner)
     registerScreenClass<ConfigureChatServiceController>(
         QStringLiteral("initWithName:"), [](const QString &name, const QVariantMap &query) {
             return new ConfigureChatServiceController(name, query);
+    // The store: the whole list and one category first. The list maps its product pages, and a
+    // product page its gallery, while they live.
+    registerScreen<StoreController>(
+        owner, QString::fromLatin1(StoreController::kStoreURL),
+        [](const QString &, const QVariantMap &) { return new StoreController(); });
+    registerScreen<StoreController>(owner,
+                                    QString::fromLatin1(StoreController::kStoreCategoryPattern),
+                                    &StoreController::initWithCategory);
+    registerScreenClass<ProductDetailController>(QStringLiteral("initWithProductId:"),
+                                                 &ProductDetailController::initWithProductId);
+    registerScreenClass<ProductPhotoController>(QStringLiteral("initWithProductId:"),
+                                                &ProductPhotoController::initWithProductId);
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
     // The sign-up and terms tables and the number-country choice: the welcome screen, the

@@ -16,6 +16,9 @@ const QString kThumbnailUrlKey = QStringLiteral("thumbnailUrl");
 const QString kIsSubscriptionKey = QStringLiteral("isSubscription");
 const QString kSubscriptionPeriodKey = QStringLiteral("subscriptionPeriod");
 const QString kProductItemsKey = QStringLiteral("productItems");
+const QString kTitleKey = QStringLiteral("title");
+const QString kDescriptionKey = QStringLiteral("productDescription");
+const QString kPriceKey = QStringLiteral("price");
 
 } // namespace
 
@@ -79,6 +82,13 @@ void QZProduct::encodeWithCoder(ArchiveCoder &coder) const
     coder.encodeString(m_thumbnailUrl, kThumbnailUrlKey);
     coder.encodeBool(m_isSubscription, kIsSubscriptionKey);
     coder.encodeInt64(m_subscriptionPeriod, kSubscriptionPeriodKey);
+    // The store's texts only when there are any, so a catalogue without them is stored as before.
+    if (!m_title.isEmpty())
+        coder.encodeString(m_title, kTitleKey);
+    if (!m_productDescription.isEmpty())
+        coder.encodeString(m_productDescription, kDescriptionKey);
+    if (!m_price.isEmpty())
+        coder.encodeString(m_price, kPriceKey);
     if (m_productItems) {
         QVariantList items;
         for (const auto &item : *m_productItems)
@@ -96,6 +106,9 @@ ArchivablePtr QZProduct::fromCoder(const ArchiveCoder &coder)
         coder.decodeStringForKey(kProductIdKey), coder.decodeStringForKey(kCategoryKey),
         coder.decodeStringForKey(kThumbnailUrlKey), coder.decodeBoolForKey(kIsSubscriptionKey),
         int(std::clamp<qint64>(period, INT_MIN, INT_MAX)));
+    product->m_title = coder.decodeStringForKey(kTitleKey);
+    product->m_productDescription = coder.decodeStringForKey(kDescriptionKey);
+    product->m_price = coder.decodeStringForKey(kPriceKey);
     if (coder.containsValueForKey(kProductItemsKey)) {
         // Items that cannot be read leave an empty list; anything in it that is not an item is
         // dropped rather than trusted.

@@ -38,6 +38,18 @@ public:
     void setSubscriptionPeriod(int period) { m_subscriptionPeriod = period; }
 
     // The items; empty when the product has no item list (see hasProductItems).
+    // The texts the store shows: the title, the description (plain text) and the price as the
+    // server words it ("$0.99", "Free"). Empty when the catalogue gave none; the store then shows
+    // the product id, no description and no price.
+    QString title() const { return m_title; }
+    void setTitle(const QString &title) { m_title = title; }
+    QString productDescription() const { return m_productDescription; }
+    void setProductDescription(const QString &text) { m_productDescription = text; }
+    QString price() const { return m_price; }
+    void setPrice(const QString &price) { m_price = price; }
+    // The title, or the product id when there is none.
+    QString displayTitle() const { return m_title.isEmpty() ? m_productId : m_title; }
+
     ItemList productItems() const { return m_productItems.value_or(ItemList()); }
     // False for a product read back from an archive without an item list.
     bool hasProductItems() const { return m_productItems.has_value(); }
@@ -62,5 +74,8 @@ private:
     QString m_thumbnailUrl;
     bool m_isSubscription = false;
     int m_subscriptionPeriod = 0;
+    QString m_title;
+    QString m_productDescription;
+    QString m_price;
     std::optional<ItemList> m_productItems;
 };

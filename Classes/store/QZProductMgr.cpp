@@ -229,6 +229,10 @@ QZProductMgr::ProductMap QZProductMgr::productsFromElement(const QVariantMap &pr
             textIntValue(
                 AppXMLResponse::textForKey(element, QStringLiteral("subscriptionPeriod"))));
         product->setProductItems(itemsOfProduct(element, category));
+        product->setTitle(AppXMLResponse::textForKey(element, QStringLiteral("title")).trimmed());
+        product->setProductDescription(
+            AppXMLResponse::textForKey(element, QStringLiteral("description")).trimmed());
+        product->setPrice(AppXMLResponse::textForKey(element, QStringLiteral("price")).trimmed());
         products.insert(productId, std::move(product));
     }
     return products;

@@ -49,6 +49,9 @@ public:
     // documents folder, and that folder's full path.
     static const QString kInstalledSoundsFolder;
     static QString installedSoundsPath();
+    // The file a sound name plays: among the resources, then the installed sounds; empty when
+    // there is none.
+    static QString fileForSound(const QString &name) { return pathForSound(name); }
 
     // Replaces the backend (main thread); sounds made by the old one are disposed of and will
     // be made again by the new one. Null goes back to the default backend. Tests hear what is

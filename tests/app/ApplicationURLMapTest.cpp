@@ -102,7 +102,7 @@ TEST_F(ApplicationURLMapTest, LauncherItemsAndOnlineBuddiesWithoutTheirScreenOpe
             item.URL.startsWith(u"tt://compose/"_s) || withScreens.contains(item.URL) ||
             item.URL == SettingsController::kURL ||
             item.URL == FeatureViewController::kOnlineBuddiesItemURL ||
-            item.URL == ChatServicesSettingsController::kURL)
+            item.URL == ChatServicesSettingsController::kURL || item.URL == u"tt://store"_s)
             continue;
         SCOPED_TRACE(item.title.toStdString());
         LauncherButton *button = launcher->buttonForItem(launcher->itemWithURL(item.URL));

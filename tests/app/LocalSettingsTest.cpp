@@ -100,9 +100,9 @@ TEST_F(LocalSettingsTest, SettingsAreInitialisedFromTheLocalService)
               (QStringList{LocalService::kAdFreeProductId, LocalService::kSoundProductId,
                            LocalService::kThemeProductId}));
     EXPECT_EQ(itemNames(catalogue.getProduct(LocalService::kThemeProductId)),
-              QStringList{u"Midnight"_s});
+              QStringList{u"Aurora"_s});
     EXPECT_EQ(itemNames(catalogue.getProduct(LocalService::kSoundProductId)),
-              (QStringList{u"Chime"_s, u"Bell"_s}));
+              (QStringList{u"Bright Chime"_s, u"Soft Chime"_s, u"Triple Chime"_s}));
     const auto adFree = catalogue.getProduct(LocalService::kAdFreeProductId);
     ASSERT_NE(adFree, nullptr);
     EXPECT_TRUE(adFree->isSubscription());

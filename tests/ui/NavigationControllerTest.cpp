@@ -277,3 +277,19 @@ TEST_F(NavigationControllerTest, ALongTitleTakesTheRoomBetweenTheItems)
     EXPECT_GT(title->geometry().left(), bar->leftWidget()->geometry().right());
     EXPECT_LT(title->geometry().right(), bar->rightWidget()->geometry().left());
 }
+
+// Back pressed while the push still slides in: the screen that comes back stays on show.
+TEST_F(NavigationControllerTest, PopDuringThePushSlideLeavesTheRevealedScreenShown)
+{
+    Animation::setDurationsDisabled(false);
+    NavigationController *navigation = showStack();
+    ViewController *a = navigation->topViewController();
+    auto *b = new RecordingScreen(QStringLiteral("b"), &log);
+    navigation->pushViewController(b, true);
+    navigation->popViewControllerAnimated(true);
+    waitUntil([] { return false; }, 2 * int(Animation::defaultDuration * 1000) + 200);
+    EXPECT_EQ(navigation->topViewController(), a);
+    EXPECT_TRUE(a->view()->isVisible());
+    EXPECT_TRUE(a->isViewVisible());
+    Animation::setDurationsDisabled(true);
+}

@@ -88,9 +88,9 @@ const QMap<QString, QByteArray> &packs()
             return LocalServiceXml::document(u"<status>success</status>"_s + product);
         };
         return QMap<QString, QByteArray>{
-            {u"theme_aurora"_s, success(themeProduct())},
-            {u"sound_pack_chimes"_s, success(soundProduct())},
-            {u"adfree"_s,
+            {LocalService::kThemeProductId, success(themeProduct())},
+            {LocalService::kSoundProductId, success(soundProduct())},
+            {LocalService::kAdFreeProductId,
              success(u"<product id=\"adfree\"><category>adfree</category></product>"_s)},
         };
     }();

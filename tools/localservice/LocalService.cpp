@@ -183,6 +183,8 @@ std::optional<FakeService::Reply> LocalService::answer(const FakeService::Reques
         return answerMicroblog(request);
     if (std::optional<FakeService::Reply> page = answerPage(path))
         return page;
+    if (path.startsWith(u"/store/"_s))
+        return answerStore(path);
     FakeService::Reply reply;
     std::lock_guard lock(m_mutex);
     if (path.startsWith(u"/social/"_s) || method == u"facebookproxy"_s)

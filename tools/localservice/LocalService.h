@@ -45,9 +45,11 @@ public:
     };
 
     // The catalogue that "initialize_settings" offers, by product id.
-    static inline const QString kThemeProductId = QStringLiteral("local.theme.midnight");
-    static inline const QString kSoundProductId = QStringLiteral("local.sound.chimes");
-    static inline const QString kAdFreeProductId = QStringLiteral("local.adfree.month");
+    // They are the packs "add_product" installs (LocalProducts.cpp); the catalogue gives their
+    // titles, descriptions, prices and preview addresses (LocalStore.cpp).
+    static inline const QString kThemeProductId = QStringLiteral("theme_aurora");
+    static inline const QString kSoundProductId = QStringLiteral("sound_pack_chimes");
+    static inline const QString kAdFreeProductId = QStringLiteral("adfree");
 
     // The server ids start above 2^32, so that clients meet 64-bit ids from the first message.
     static constexpr qint64 kFirstServerMessageId = 4294967296LL + 1;
@@ -264,6 +266,10 @@ private:
                                                 const Fields &fields);
     std::optional<FakeService::Reply> answerSocial(const FakeService::Request &request,
                                                    const QString &method);
+    // The store (LocalStore.cpp): the catalogue's "products" element and the preview files
+    // under "/store/".
+    QString storeProductsElement() const;
+    std::optional<FakeService::Reply> answerStore(const QString &path);
     // The account the request speaks for, or an error element.
     std::optional<Account> authenticate(const Fields &fields, QByteArray *error) const;
 

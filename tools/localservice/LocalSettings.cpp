@@ -72,23 +72,6 @@ QString trueOrFalse(const QString &flag)
     return flag == u"1"_s ? u"true"_s : u"false"_s;
 }
 
-QString productsElement()
-{
-    return u"<products>"
-           "<product id=\"%1\" category=\"theme\" thumbnailUrl=\"\">"
-           "<isSubscription>false</isSubscription><subscriptionPeriod>0</subscriptionPeriod>"
-           "<themes><theme name=\"Midnight\" mediaPreviewUrl=\"\"/></themes></product>"
-           "<product id=\"%2\" category=\"sound\" thumbnailUrl=\"\">"
-           "<isSubscription>false</isSubscription><subscriptionPeriod>0</subscriptionPeriod>"
-           "<sounds><sound name=\"Chime\" mediaPreviewUrl=\"\"/>"
-           "<sound name=\"Bell\" mediaPreviewUrl=\"\"/></sounds></product>"
-           "<product id=\"%3\" category=\"adfree\" thumbnailUrl=\"\">"
-           "<isSubscription>true</isSubscription><subscriptionPeriod>1</subscriptionPeriod>"
-           "</product>"
-           "</products>"_s.arg(LocalService::kThemeProductId, LocalService::kSoundProductId,
-                               LocalService::kAdFreeProductId);
-}
-
 } // namespace
 
 QMap<QString, QString> LocalService::storedProfile(const QString &number) const
@@ -125,7 +108,7 @@ QByteArray LocalService::initializeSettings(const Account &account, const Fields
         }
         inner += u"</countries>"_s;
     }
-    inner += productsElement();
+    inner += storeProductsElement();
     inner += u"<data name=\"ServiceName\"><value>Kolvo local service</value></data>"
              "<data name=\"SupportAddress\"><value>support@localhost</value></data>"_s;
     inner += awayMessagesElement();

@@ -4,10 +4,13 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/net/NetworkAccess.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -62,6 +65,8 @@ void ImageLoader::resetForTesting()
         }
     }
     loader.m_replies.clear();
+    loader.m_decoding.clear();
+    ++loader.m_generation;
     loader.m_waiters.clear();
     loader.m_cache.clear();
     loader.m_maximumBytes = defaultMaximumBytes;
@@ -111,7 +116,7 @@ QImage ImageLoader::imageForURL(const QString &url, QObject *context,
         return {};
 
     m_waiters[url].append({context, std::move(done)});
-    if (m_replies.value(url))
+    if (m_replies.value(url) || m_decoding.contains(url))
         return {};
     QNetworkRequest request(parsed);
     request.setTransferTimeout(transferTimeoutMs);
@@ -136,12 +141,51 @@ void ImageLoader::finishDownload(QNetworkReply *reply)
     if (url.isEmpty())
         return;
     m_replies.remove(url);
-    QImage image;
-    if (reply->error() == QNetworkReply::NoError && !reply->property("kolvoTooLarge").toBool()) {
-        const QByteArray data = reply->readAll();
-        if (data.size() <= m_maximumBytes)
-            image.loadFromData(data);
+    QByteArray data;
+    if (reply->error() == QNetworkReply::NoError && !reply->property("kolvoTooLarge").toBool())
+        data = reply->readAll();
+    if (data.isEmpty() || data.size() > m_maximumBytes) {
+        finishDecode(url, QImage(), m_generation);
+        return;
     }
+    // A large picture takes a while to decode: off the main thread, back here when done.
+    m_decoding.insert(url);
+    const quint64 generation = m_generation;
+    QThreadPool::globalInstance()->start([this, url, data, generation] {
+        const QImage image = decodeDownloaded(data);
+        QMetaObject::invokeMethod(
+            this, [this, url, image, generation] { finishDecode(url, image, generation); },
+            Qt::QueuedConnection);
+    });
+}
+
+QImage ImageLoader::decodeDownloaded(const QByteArray &data)
+{
+    QBuffer buffer;
+    buffer.setData(data);
+    if (!buffer.open(QIODevice::ReadOnly))
+        return {};
+    QImageReader reader(&buffer);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format().toLower();
+    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
+        return {};
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty() || size.width() > maximumPixelSize ||
+        size.height() > maximumPixelSize)
+        return {};
+    QImage image;
+    if (!reader.read(&image) || image.size() != size)
+        return {};
+    return image;
+}
+
+void ImageLoader::finishDecode(const QString &url, const QImage &image, quint64 generation)
+{
+    // Reset (tests) meanwhile: the waiters are gone.
+    if (generation != m_generation)
+        return;
+    m_decoding.remove(url);
     if (!image.isNull())
         m_cache.insert(url, image);
     const QList<Waiter> waiters = m_waiters.take(url);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -12,8 +13,9 @@
 class QNetworkReply;
 
 // Images for cells by URL: "bundle://name" from the resources, "documents://name" from the
-// documents folder (both at once) and "https://..." downloaded asynchronously, capped in size and
-// kept in memory. Anything else, a missing file or undecodable data gives a null image, so the
+// documents folder (both at once) and "https://..." downloaded asynchronously, capped in size
+// (bytes, and pixels: at most maximumPixelSize a side), decoded on a worker thread and kept in
+// memory. Anything else, a missing file or undecodable data gives a null image, so the
 // caller shows its default image. Main thread only.
 class ImageLoader : public QObject
 {
@@ -21,6 +23,7 @@ class ImageLoader : public QObject
 
 public:
     static constexpr qint64 defaultMaximumBytes = 2 * 1024 * 1024;
+    static constexpr int maximumPixelSize = 4096;
 
     static ImageLoader &sharedInstance();
     // Cancels downloads, empties the cache and restores the defaults (tests).
@@ -49,10 +52,16 @@ private:
     ImageLoader();
     static QImage loadLocal(const QString &url);
     void finishDownload(QNetworkReply *reply);
+    void finishDecode(const QString &url, const QImage &image, quint64 generation);
+    // Decodes downloaded bytes of a picture: PNG, JPEG or GIF within the pixel cap.
+    static QImage decodeDownloaded(const QByteArray &data);
 
     QHash<QString, QImage> m_cache;
     QHash<QString, QList<Waiter>> m_waiters;
     QHash<QString, QPointer<QNetworkReply>> m_replies;
+    // URLs whose bytes are being decoded.
+    QSet<QString> m_decoding;
+    quint64 m_generation = 0;
     qint64 m_maximumBytes = defaultMaximumBytes;
     bool m_allowsHttp = false;
 };

@@ -254,7 +254,11 @@ void NavigationController::transition(ViewController *from, ViewController *to,
     QPointer<NavigationController> self(this);
     Animation::moveFrame(toView, frame, animated ? Animation::defaultDuration : 0.0,
                          [self, guardFrom, guardTo, guardRemoved, onScreen, animated] {
-                             if (guardFrom && guardFrom != guardTo) {
+                             // A screen that came back meanwhile (Back during the slide) stays
+                             // shown.
+                             const bool fromIsTopAgain =
+                                 self && guardFrom && self->topViewController() == guardFrom;
+                             if (guardFrom && guardFrom != guardTo && !fromIsTopAgain) {
                                  guardFrom->view()->hide();
                                  if (onScreen)
                                      guardFrom->endAppearance(false, animated);
