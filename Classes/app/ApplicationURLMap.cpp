@@ -4,7 +4,14 @@
 #include "Classes/account/away/AwaySettingsController.h"
 #include "Classes/account/developer/PushNotificationReliabilityController.h"
 #include "Classes/account/developer/ServerSettingsController.h"
+#include "Classes/account/settings/AboutController.h"
+#include "Classes/account/settings/ChangePasswordController.h"
+#include "Classes/account/settings/InternationalCoverageController.h"
+#include "Classes/account/settings/LegalSettingsController.h"
+#include "Classes/account/settings/LegalWebController.h"
 #include "Classes/account/settings/LocalDialingCodeSettingsController.h"
+#include "Classes/account/settings/SettingsController.h"
+#include "Classes/account/settings/SignatureSettingsController.h"
 #include "Classes/account/signup/ChangeNumberFromCountryController2.h"
 #include "Classes/account/signup/ReacceptTandCController.h"
 #include "Classes/account/signup/SignUpMainController2.h"
@@ -12,19 +19,12 @@
 #include "Classes/account/sounds/SoundsSettingsController.h"
 #include "Classes/account/themes/SkinSettingsController.h"
 #include "Classes/account/themes/ThemeSettingsController.h"
-#include "Classes/account/settings/AboutController.h"
-#include "Classes/account/settings/ChangePasswordController.h"
-#include "Classes/account/settings/InternationalCoverageController.h"
-#include "Classes/account/settings/LegalSettingsController.h"
-#include "Classes/account/settings/LegalWebController.h"
-#include "Classes/account/settings/SettingsController.h"
-#include "Classes/account/settings/SignatureSettingsController.h"
 #include "Classes/compose/ComposeController2.h"
-#include "Classes/compose/contacts/ContactUploaderNewController.h"
-#include "Classes/compose/vicina/VicinaSettingsController.h"
 #include "Classes/compose/chatservices/AddChatServiceSettingsController.h"
 #include "Classes/compose/chatservices/ChatServicesSettingsController.h"
 #include "Classes/compose/chatservices/ConfigureChatServiceController.h"
+#include "Classes/compose/contacts/ContactUploaderNewController.h"
+#include "Classes/compose/vicina/VicinaSettingsController.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
@@ -32,10 +32,10 @@
 #include "Classes/shell/screens/WebController.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
-#include "Classes/store/sharing/TellAFriendController.h"
 #include "Classes/store/screens/ProductDetailController.h"
 #include "Classes/store/screens/ProductPhotoController.h"
 #include "Classes/store/screens/StoreController.h"
+#include "Classes/store/sharing/TellAFriendController.h"
 #include "platform/ui/navigation/ScreenRegistration.h"
 
 void mapApplicationScreens(const void *owner)
@@ -118,42 +118,44 @@ void mapApplicationScreens(const void *owner)
             return new AddChatServiceSettingsController();
     registerScreenClass<ConfigureChatServiceController>(
         QStringLiteral("initWithName:"), [](const QString &name, const QVariantMap &query) {
-            return new ConfigureChatServiceController(name, query);
-    // The store: the whole list and one category first. The list maps its product pages, and a
-    // product page its gallery, while they live.
-    registerScreen<StoreController>(
-        owner, QString::fromLatin1(StoreController::kStoreURL),
-        [](const QString &, const QVariantMap &) { return new StoreController(); });
-    registerScreen<StoreController>(owner,
-                                    QString::fromLatin1(StoreController::kStoreCategoryPattern),
-                                    &StoreController::initWithCategory);
-    registerScreenClass<ProductDetailController>(QStringLiteral("initWithProductId:"),
-                                                 &ProductDetailController::initWithProductId);
-    registerScreenClass<ProductPhotoController>(QStringLiteral("initWithProductId:"),
-                                                &ProductPhotoController::initWithProductId);
-    // Any URL no other pattern takes is shown as a web page (http and https only).
-    registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
-    // The sign-up and terms tables and the number-country choice: the welcome screen, the
-    // settings menu and the sign-up table map their patterns by class name while they live.
-    registerScreenClass<SignUpMainController2>(
-        {}, [](const QString &, const QVariantMap &) { return new SignUpMainController2(); });
-    registerScreenClass<SignUpSettingsController>(
-        {}, [](const QString &, const QVariantMap &) { return new SignUpSettingsController(); });
-    registerScreenClass<ReacceptTandCController>(
-        {}, [](const QString &, const QVariantMap &) { return new ReacceptTandCController(); });
-    registerScreenClass<ChangeNumberFromCountryController2>(
-        {}, [](const QString &, const QVariantMap &) {
-            return new ChangeNumberFromCountryController2();
+        return new ConfigureChatServiceController(name, query);
+        // The store: the whole list and one category first. The list maps its product pages, and a
+        // product page its gallery, while they live.
+        registerScreen<StoreController>(
+            owner, QString::fromLatin1(StoreController::kStoreURL),
+            [](const QString &, const QVariantMap &) { return new StoreController(); });
+        registerScreen<StoreController>(owner,
+                                        QString::fromLatin1(StoreController::kStoreCategoryPattern),
+                                        &StoreController::initWithCategory);
+        registerScreenClass<ProductDetailController>(QStringLiteral("initWithProductId:"),
+                                                     &ProductDetailController::initWithProductId);
+        registerScreenClass<ProductPhotoController>(QStringLiteral("initWithProductId:"),
+                                                    &ProductPhotoController::initWithProductId);
+        // Any URL no other pattern takes is shown as a web page (http and https only).
+        registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
+        // The sign-up and terms tables and the number-country choice: the welcome screen, the
+        // settings menu and the sign-up table map their patterns by class name while they live.
+        registerScreenClass<SignUpMainController2>(
+            {}, [](const QString &, const QVariantMap &) { return new SignUpMainController2(); });
+        registerScreenClass<SignUpSettingsController>({}, [](const QString &, const QVariantMap &) {
+            return new SignUpSettingsController();
         });
+        registerScreenClass<ReacceptTandCController>(
+            {}, [](const QString &, const QVariantMap &) { return new ReacceptTandCController(); });
+        registerScreenClass<ChangeNumberFromCountryController2>(
+            {}, [](const QString &, const QVariantMap &) {
+                return new ChangeNumberFromCountryController2();
+            });
 
-    // The sounds, themes and skin screens: the settings menu maps their patterns by class name.
-    registerScreenClass<SoundsSettingsController>(
-        {}, [](const QString &, const QVariantMap &) { return new SoundsSettingsController(); });
-    registerScreenClass<ThemeSettingsController>(
-        {}, [](const QString &, const QVariantMap &) { return new ThemeSettingsController(); });
-    registerScreenClass<SkinSettingsController>(
-        {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
-    registerScreen<TellAFriendController>(
-        owner, QStringLiteral("tt://tellAFriend"),
-        [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
+        // The sounds, themes and skin screens: the settings menu maps their patterns by class name.
+        registerScreenClass<SoundsSettingsController>({}, [](const QString &, const QVariantMap &) {
+            return new SoundsSettingsController();
+        });
+        registerScreenClass<ThemeSettingsController>(
+            {}, [](const QString &, const QVariantMap &) { return new ThemeSettingsController(); });
+        registerScreenClass<SkinSettingsController>(
+            {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
+        registerScreen<TellAFriendController>(
+            owner, QStringLiteral("tt://tellAFriend"),
+            [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
 }

@@ -319,8 +319,7 @@ inline void SettingsMenuFixture::tapRowWithText(TableViewController *screen, con
     FAIL() << "no row " << text.toStdString() << " in " << texts.join(u" | "_s).toStdString();
 }
 
-inline void SettingsMenuFixture::toggleSwitch(TableViewController *screen,
-                                                 const QString &caption)
+inline void SettingsMenuFixture::toggleSwitch(TableViewController *screen, const QString &caption)
 {
     ASSERT_NE(screen, nullptr);
     TableView *table = screen->tableView();

@@ -1,10 +1,10 @@
 #include "tests/shell/ScreenFixture.h"
 
-#include "Classes/app/ApplicationLaunchComponents.h"
 #include "Classes/account/settings/SettingsController.h"
+#include "Classes/app/ApplicationLaunchComponents.h"
 #include "Classes/app/ApplicationURLMap.h"
-#include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/compose/chatservices/ChatServicesSettingsController.h"
+#include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/screens/AppLauncherView.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
 #include "Classes/conversations/screens/HeaderControllerExt.h"
