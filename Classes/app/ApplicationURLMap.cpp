@@ -1,5 +1,10 @@
 #include "ApplicationURLMap.h"
 
+#include "Classes/account/profile/ChangeDateOfBirthController.h"
+#include "Classes/account/profile/ChangeEmailController.h"
+#include "Classes/account/profile/ChangeGenderController.h"
+#include "Classes/account/profile/ChangeNameController.h"
+#include "Classes/account/profile/ChangeZipcodeController.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/screens/FeatureViewController.h"
@@ -39,4 +44,18 @@ void mapApplicationScreens(const void *owner)
                                        &ComposeController2::initWithName, {ScreenKind::Modal, {}});
     // Any URL no other pattern takes is shown as a web page (http and https only).
     registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
+
+    // The profile editors: the sign-up and profile tables map their patterns by class name
+    // while they live.
+    registerScreenClass<ChangeNameController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeNameController(); });
+    registerScreenClass<ChangeEmailController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeEmailController(); });
+    registerScreenClass<ChangeDateOfBirthController>({}, [](const QString &, const QVariantMap &) {
+        return new ChangeDateOfBirthController();
+    });
+    registerScreenClass<ChangeGenderController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeGenderController(); });
+    registerScreenClass<ChangeZipcodeController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeZipcodeController(); });
 }
