@@ -185,8 +185,12 @@ TEST_F(BirthDateEditorTest, YesToTheAgeQuestionStoresTheDefaultDateWhichShowsNex
     EXPECT_TRUE(events->events().isEmpty());
     EXPECT_NE(topAs<ChangeGenderController>(), nullptr);
 
+    // Opened afresh later, the editor shows the stored default.
     settings.setWizardMode(false);
-    auto *again = showEditor<ChangeDateOfBirthController>(u"tt://changeDateOfBirth"_s);
+    resetScreens();
+    registerEditors();
+    mapPatterns();
+    auto *again = open();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->newAccountBirthdatePicker()->date().date(), QDate(1900, 1, 1));
 }

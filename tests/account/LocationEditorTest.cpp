@@ -73,7 +73,8 @@ TEST_F(LocationEditorTest, TypingTheStartOfANameTurnsTheWheel)
         {"X", u"Falkland Islands"_s, u"X"_s},
         {"Q", u"Falkland Islands"_s, u"XQ"_s},
         {"Z", u"Falkland Islands"_s, QString()},
-        {"S", u"Saint "_s, QString()},
+        // The English names write "St." for "Saint".
+        {"S", u"Samoa"_s, QString()},
     };
     auto *editor = open();
     ASSERT_NE(editor, nullptr);
@@ -127,7 +128,7 @@ TEST_F(LocationEditorTest, TheCountryTurnedByWheelAndClickAndTheZipCodeAreSaved)
     ASSERT_EQ(shownCountry(editor), u"Germany"_s);
     EXPECT_EQ(wheel->geometry(), QRect(0, 0, editor->view()->width(), 216));
     ASSERT_NE(editor->saveButton(), nullptr);
-    EXPECT_EQ(editor->saveButton()->y(), 110);
+    EXPECT_EQ(editor->saveButton()->y(), 225);
     saveWindow(u"profile-location-wheel"_s);
 
     // One notch of the mouse wheel and a click on the row below the band: two countries on.
@@ -146,6 +147,7 @@ TEST_F(LocationEditorTest, TheCountryTurnedByWheelAndClickAndTheZipCodeAreSaved)
     EXPECT_EQ(settings.country(), chosen);
     EXPECT_EQ(wheel->alpha(), 0.0);
     EXPECT_FALSE(editor->zipcodeItem()->textField()->isConcealed());
+    EXPECT_EQ(editor->saveButton()->y(), 110);
     saveWindow(u"profile-location-zipcode"_s);
     pressKey(Qt::Key_Return);
     settle();

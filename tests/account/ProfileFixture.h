@@ -11,6 +11,7 @@
 #include "Classes/account/profile/ChangeZipcodeController.h"
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/network/NetworkOperation.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "platform/foundation/Device.h"
 #include "platform/services/AnalyticsClient.h"
@@ -86,6 +87,8 @@ protected:
         resetScreens();
         Device::current().setFacts(Device::phoneFacts());
         Device::current().setOrientation(Device::Orientation::Portrait);
+        // The application's style sheet, as the launch installs it.
+        GlobalStyleSheet::install();
         NetworkOperation::resetQueueForTesting();
         NetworkOperation::queue().setSuspended(true);
         events = std::make_shared<ProfileEventRecorder>();
@@ -103,6 +106,7 @@ protected:
         NetworkOperation::resetQueueForTesting();
         resetScreens();
         InAppTrackingController::resetSharedInstanceForTesting();
+        StyleSheet::resetForTesting();
         Device::current().setFacts(Device::phoneFacts());
         Device::current().setOrientation(Device::Orientation::Portrait);
         QLocale::setDefault(m_savedLocale);

@@ -173,8 +173,13 @@ void ChangeZipcodeController::placeViews()
     if (!m_pickerView)
         return;
     const bool landscape = Device::isLandscape(Device::current().orientation());
-    m_pickerView->setGeometry(0, 0, view()->width(), landscape ? 162 : 216);
-    ProfileEditorFlow::placeButton(m_saveButton, view(), 110, 130);
+    const int wheelHeight = landscape ? 162 : 216;
+    m_pickerView->setGeometry(0, 0, view()->width(), wheelHeight);
+    // Under the wheel while it shows, so that it hides no country; then beside the field.
+    if (m_showCountryWheel)
+        ProfileEditorFlow::placeButton(m_saveButton, view(), wheelHeight + 9, wheelHeight + 9);
+    else
+        ProfileEditorFlow::placeButton(m_saveButton, view(), 110, 130);
     m_pickerView->raise();
     if (m_saveButton)
         m_saveButton->raise();
