@@ -51,9 +51,8 @@ void mapApplicationScreens(const void *owner)
         {}, [](const QString &, const QVariantMap &) { return new ChangeNameController(); });
     registerScreenClass<ChangeEmailController>(
         {}, [](const QString &, const QVariantMap &) { return new ChangeEmailController(); });
-    registerScreenClass<ChangeDateOfBirthController>({}, [](const QString &, const QVariantMap &) {
-        return new ChangeDateOfBirthController();
-    });
+    registerScreenClass<ChangeDateOfBirthController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeDateOfBirthController(); });
     registerScreenClass<ChangeGenderController>(
         {}, [](const QString &, const QVariantMap &) { return new ChangeGenderController(); });
     registerScreenClass<ChangeZipcodeController>(

@@ -62,9 +62,12 @@ TEST_F(BirthDateEditorTest, YearsAgoRollsA29thOfFebruaryOverToMarch)
 TEST_F(BirthDateEditorTest, StoredDatesAreReadWithOneOrTwoDigitMonthsAndDays)
 {
     const ReadCase cases[] = {
-        {"01/05/2001", QDate(2001, 1, 5)}, {"1/5/2001", QDate(2001, 1, 5)},
-        {"1/1/1900", QDate(1900, 1, 1)},   {" 12/31/1999 ", QDate(1999, 12, 31)},
-        {"garbage", QDate()},              {"13/01/2001", QDate()},
+        {"01/05/2001", QDate(2001, 1, 5)},
+        {"1/5/2001", QDate(2001, 1, 5)},
+        {"1/1/1900", QDate(1900, 1, 1)},
+        {" 12/31/1999 ", QDate(1999, 12, 31)},
+        {"garbage", QDate()},
+        {"13/01/2001", QDate()},
         {"2001-01-05", QDate()},
     };
     for (const ReadCase &c : cases) {

@@ -87,7 +87,8 @@ TEST_F(LocationEditorTest, TypingTheStartOfANameTurnsTheWheel)
         SCOPED_TRACE(step.typed);
         typeKeys(QString::fromLatin1(step.typed).toLower());
         settle(300);
-        EXPECT_TRUE(shownCountry(editor).startsWith(step.country)) << shownCountry(editor).toStdString();
+        EXPECT_TRUE(shownCountry(editor).startsWith(step.country))
+            << shownCountry(editor).toStdString();
         EXPECT_EQ(editor->zipcodeItem()->text(), step.field);
         expectRowInBand(editor->pickerView());
     }
@@ -161,8 +162,7 @@ TEST_F(LocationEditorTest, TheCountryTurnedByWheelAndClickAndTheZipCodeAreSaved)
 TEST_F(LocationEditorTest, ABadZipCodeShowsItsAlertAndNothingIsStored)
 {
     const BadZipcode cases[] = {
-        {"two characters", u"US"_s, u"12"_s,
-         u"Zip/Postal code must be at least 3 characters."_s},
+        {"two characters", u"US"_s, u"12"_s, u"Zip/Postal code must be at least 3 characters."_s},
         {"fifteen characters", u"GB"_s, u"ABCDE FGHIJ KLM"_s,
          u"Zip/Postal code must be fewer than 15 characters."_s},
         {"letters where the country wants digits", u"US"_s, u"9021O"_s,
@@ -269,7 +269,10 @@ TEST_F(LocationEditorTest, TheDialingCodeFollowsTheCountryWithAnAccount)
 TEST_F(LocationEditorTest, TheWizardGoesToTheNumberCountryOnlyWithAChoiceOfTwo)
 {
     const std::pair<QString, bool> cases[] = {
-        {QString(), false}, {u"US"_s, false}, {u"US,"_s, false}, {u"US, GB"_s, true},
+        {QString(), false},
+        {u"US"_s, false},
+        {u"US,"_s, false},
+        {u"US, GB"_s, true},
     };
     Settings &settings = Settings::sharedInstance();
     for (const auto &[offered, choice] : cases) {
@@ -286,10 +289,14 @@ TEST_F(LocationEditorTest, TheWizardGoesToTheNumberCountryOnlyWithAChoiceOfTwo)
         EXPECT_EQ(settings.zipcode(), u"90210"_s);
         if (choice) {
             EXPECT_TRUE(settings.wizardMode());
-            EXPECT_EQ(Navigator::sharedInstance().visibleNavigationController()->viewControllers().size(), 3);
+            EXPECT_EQ(
+                Navigator::sharedInstance().visibleNavigationController()->viewControllers().size(),
+                3);
         } else {
             EXPECT_FALSE(settings.wizardMode());
-            EXPECT_EQ(Navigator::sharedInstance().visibleNavigationController()->viewControllers().size(), 1);
+            EXPECT_EQ(
+                Navigator::sharedInstance().visibleNavigationController()->viewControllers().size(),
+                1);
         }
         EXPECT_NE(topAs<ProfileTableStandIn>(), nullptr);
         resetScreens();

@@ -120,9 +120,8 @@ protected:
         registerScreenClass<ChangeEmailController>(
             {}, [](const QString &, const QVariantMap &) { return new ChangeEmailController(); });
         registerScreenClass<ChangeDateOfBirthController>(
-            {}, [](const QString &, const QVariantMap &) {
-                return new ChangeDateOfBirthController();
-            });
+            {},
+            [](const QString &, const QVariantMap &) { return new ChangeDateOfBirthController(); });
         registerScreenClass<ChangeGenderController>(
             {}, [](const QString &, const QVariantMap &) { return new ChangeGenderController(); });
         registerScreenClass<ChangeZipcodeController>(

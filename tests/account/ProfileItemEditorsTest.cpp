@@ -130,8 +130,8 @@ TEST_F(ProfileItemEditorsTest, ABadEmailShowsItsAlertAndTheKeyboardGoesToTheFiel
          u"Both email fields are required."_s, true},
         {"letter case differs", u"ann@example.com"_s, u"Ann@example.com"_s,
          u"Email addresses must match."_s, true},
-        {"not an address", u"ann.example.com"_s, u"ann.example.com"_s,
-         u"Invalid email address."_s, false},
+        {"not an address", u"ann.example.com"_s, u"ann.example.com"_s, u"Invalid email address."_s,
+         false},
     };
     Settings &settings = Settings::sharedInstance();
     settings.setEmail(u"old@example.com"_s);

@@ -75,8 +75,8 @@ protected:
             return qobject_cast<HeaderControllerExt *>(
                        Navigator::sharedInstance().topViewController()) != nullptr;
         }));
-        ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; },
-                              20000));
+        ASSERT_TRUE(
+            waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }, 20000));
     }
 
     QString stored(const QString &name) const { return service.storedProfile(kMe).value(name); }
@@ -108,13 +108,12 @@ TEST_F(ProfileEditorsEndToEndTest, EachEditorsChangeReachesTheService)
     settings.setBirthdate(u"05/17/1990"_s);
     auto *birth = open<ChangeDateOfBirthController>(u"tt://changeDateOfBirth"_s);
     ASSERT_NE(birth, nullptr);
-    PickerWheel *years =
-        birth->newAccountBirthdatePicker()->pickerView()->wheelForComponent(DatePicker::YearComponent);
+    PickerWheel *years = birth->newAccountBirthdatePicker()->pickerView()->wheelForComponent(
+        DatePicker::YearComponent);
     years->setFocus();
     input::key(years, Qt::Key_Down);
-    ASSERT_TRUE(waitUntil([&] {
-        return birth->newAccountBirthdatePicker()->date().date() == QDate(1991, 5, 17);
-    }));
+    ASSERT_TRUE(waitUntil(
+        [&] { return birth->newAccountBirthdatePicker()->date().date() == QDate(1991, 5, 17); }));
     tap(birth->saveButton());
     ASSERT_NO_FATAL_FAILURE(expectBackAndUploaded());
     EXPECT_EQ(stored(u"birth_date"_s), u"05/17/1991"_s);
@@ -138,12 +137,15 @@ TEST_F(ProfileEditorsEndToEndTest, EachEditorsChangeReachesTheService)
     EXPECT_EQ(stored(u"zip_code"_s), u"10001"_s);
 
     // The profile fetch answers what was uploaded.
-    for (const auto setter : {&Settings::setFirstName, &Settings::setLastName,
-                              &Settings::setGender, &Settings::setCountry, &Settings::setZipcode,
-                              &Settings::setBirthdate})
+    for (const auto setter :
+         {&Settings::setFirstName, &Settings::setLastName, &Settings::setGender,
+          &Settings::setCountry, &Settings::setZipcode, &Settings::setBirthdate})
         (settings.*setter)(QString());
     UserDataInitializer::userDataInitializer()->addToQueue();
-    ASSERT_TRUE(waitUntil([&] { return !settings.firstName().isEmpty(); }, 20000));
+    // The fetch writes its answers one by one on the network thread: wait until it is over.
+    ASSERT_TRUE(waitUntil([&] { return !settings.birthdate().isEmpty(); }, 20000));
+    ASSERT_TRUE(
+        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }, 20000));
     EXPECT_EQ(settings.firstName(), u"Ann"_s);
     EXPECT_EQ(settings.lastName(), u"Lee"_s);
     EXPECT_EQ(settings.gender(), u"F"_s);

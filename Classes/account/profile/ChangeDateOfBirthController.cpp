@@ -8,8 +8,8 @@
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/tables/SectionedDataSource.h"
 #include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/tables/SectionedDataSource.h"
 
 using namespace Qt::StringLiterals;
 
@@ -93,8 +93,8 @@ void ChangeDateOfBirthController::layoutTable()
     layoutViews();
 }
 
-void ChangeDateOfBirthController::willAnimateRotationToInterfaceOrientation(
-    Orientation orientation, double duration)
+void ChangeDateOfBirthController::willAnimateRotationToInterfaceOrientation(Orientation orientation,
+                                                                            double duration)
 {
     TableViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
     layoutViews();
@@ -120,8 +120,8 @@ void ChangeDateOfBirthController::saveDate()
         return;
     m_ageQuestion = new AlertView(
         Localizer::localizedString(u"Age Verification"_s),
-        Localizer::localizedString(u"Zarnik requires users to be 13 years of age or older"_s),
-        this, Localizer::localizedString(u"No"_s), {Localizer::localizedString(u"Yes"_s)});
+        Localizer::localizedString(u"Zarnik requires users to be 13 years of age or older"_s), this,
+        Localizer::localizedString(u"No"_s), {Localizer::localizedString(u"Yes"_s)});
     m_ageQuestion->show();
 }
 
@@ -134,11 +134,11 @@ void ChangeDateOfBirthController::alertViewDidDismissWithButtonIndex(AlertView *
         storeAndContinue(kDefaultBirthDate, false);
         return;
     }
-    auto *notInRange = new AlertView(
-        Localizer::localizedString(u"Birthdate not in Range"_s),
-        Localizer::localizedFormat(u"You must be 13 years of age"_s,
-                                   {Settings::sharedInstance().clientName()}),
-        nullptr, u"Ok"_s);
+    auto *notInRange =
+        new AlertView(Localizer::localizedString(u"Birthdate not in Range"_s),
+                      Localizer::localizedFormat(u"You must be 13 years of age"_s,
+                                                 {Settings::sharedInstance().clientName()}),
+                      nullptr, u"Ok"_s);
     notInRange->show();
 }
 

@@ -1,18 +1,16 @@
 #pragma once
 
-// The search display and its bar are used inline by the table screen base.
-#include "platform/ui/tables/SearchBar.h"
-#include "platform/ui/tables/SearchDisplayController.h"
+// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
 #include "platform/ui/app/AlertView.h"
+#include "platform/ui/app/AlertViewDelegate.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/styles/StyledButton.h"
-
-#include "platform/ui/app/AlertViewDelegate.h"
+#include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableViewController.h"
 
 #include <QDate>
 #include <QPointer>
-
 
 // The birth-date editor ("tt://changeDateOfBirth"): date wheels over an empty grouped table and
 // a save button. A person must be at least 13: a later date asks whether the person is 13 or

@@ -22,8 +22,7 @@ void configureEmailField(const std::shared_ptr<TableTextFieldItem> &item)
 
 } // namespace
 
-ChangeEmailController::ChangeEmailController(QObject *parent)
-    : ChangeProfileItemController(parent)
+ChangeEmailController::ChangeEmailController(QObject *parent) : ChangeProfileItemController(parent)
 {
     setTitle(Localizer::localizedString(u"Email"_s));
 }
@@ -47,9 +46,9 @@ void ChangeEmailController::loadView()
     setDataSource(SectionedDataSource::dataSourceWithItems({{m_email, m_confirmation}}, {}));
     if (!wizard)
         makeSaveButton(Localizer::localizedString(u"Save Email"_s), [this] { saveEmail(); });
-    m_activityLabel = new ActivityLabel(ActivityLabel::Style::WhiteBox,
-                                        Localizer::localizedString(u"Please Wait..."_s),
-                                        tableView());
+    m_activityLabel =
+        new ActivityLabel(ActivityLabel::Style::WhiteBox,
+                          Localizer::localizedString(u"Please Wait..."_s), tableView());
     m_activityLabel->hide();
     layoutViews();
 }
@@ -133,5 +132,6 @@ void ChangeEmailController::textFieldDidBeginEditing(TextField *field)
 {
     // The rows below the field come into sight above the keyboard.
     const int row = field == m_confirmation->textField() ? 1 : 0;
-    tableView()->scrollToRowAtIndexPath(IndexPath::indexPathForRow(row, 0), TableView::ScrollPosition::Top, true);
+    tableView()->scrollToRowAtIndexPath(IndexPath::indexPathForRow(row, 0),
+                                        TableView::ScrollPosition::Top, true);
 }

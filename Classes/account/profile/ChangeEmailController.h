@@ -1,15 +1,12 @@
 #pragma once
 
-// The search display and its bar are used inline by the table screen base.
+// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
+#include "ChangeProfileItemController.h"
+#include "platform/ui/controls/ActivityLabel.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/controls/ActivityLabel.h"
-
-#include "ChangeProfileItemController.h"
-
 #include "platform/ui/tables/TableTextFieldItem.h"
 #include "platform/ui/text/TextFieldDelegate.h"
-
 
 // The e-mail editor ("tt://changeEmail"): the address and its confirmation. With an account the
 // address waits as the pending e-mail until the service confirms it; without one it is the

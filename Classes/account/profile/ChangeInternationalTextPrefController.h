@@ -1,10 +1,9 @@
 #pragma once
 
-// The search display and its bar are used inline by the table screen base.
+// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
+#include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/styles/StyledButton.h"
-
 #include "platform/ui/tables/TableViewController.h"
 
 #include <QPointer>

@@ -50,8 +50,8 @@ void ChangeNameController::loadView()
     setDataSource(SectionedDataSource::dataSourceWithItems({{m_firstName, m_lastName}}, {}));
 
     if (wizard) {
-        m_footer = new QLabel(Localizer::localizedFormat(u"safe_with_us_msg"_s,
-                                                         {settings.clientName()}));
+        m_footer =
+            new QLabel(Localizer::localizedFormat(u"safe_with_us_msg"_s, {settings.clientName()}));
         m_footer->setObjectName(u"nameFooter"_s);
         m_footer->setWordWrap(true);
         m_footer->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -66,9 +66,9 @@ void ChangeNameController::loadView()
         makeSaveButton(Localizer::localizedString(u"Save Name"_s), [this] { saveName(); });
     }
     // The name is stored here, so nothing waits on the service; the label stays hidden.
-    m_activityLabel = new ActivityLabel(ActivityLabel::Style::WhiteBox,
-                                        Localizer::localizedString(u"Please Wait..."_s),
-                                        tableView());
+    m_activityLabel =
+        new ActivityLabel(ActivityLabel::Style::WhiteBox,
+                          Localizer::localizedString(u"Please Wait..."_s), tableView());
     m_activityLabel->hide();
     layoutViews();
 }

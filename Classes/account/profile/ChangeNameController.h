@@ -1,17 +1,14 @@
 #pragma once
 
-// The search display and its bar are used inline by the table screen base.
+// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
+#include "ChangeProfileItemController.h"
+#include "platform/ui/controls/ActivityLabel.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/controls/ActivityLabel.h"
-
-#include <QLabel>
-
-#include "ChangeProfileItemController.h"
-
 #include "platform/ui/tables/TableTextFieldItem.h"
 #include "platform/ui/text/TextFieldDelegate.h"
 
+#include <QLabel>
 
 // The name editor ("tt://changeName"): first and last name in two fields. Return in the first
 // moves to the second; return in the second saves, as does the "Save Name" button outside the

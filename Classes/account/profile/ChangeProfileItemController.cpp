@@ -23,8 +23,8 @@ bool ChangeProfileItemController::persistView(QVariantMap &state)
     return false;
 }
 
-void ChangeProfileItemController::willAnimateRotationToInterfaceOrientation(
-    Orientation orientation, double duration)
+void ChangeProfileItemController::willAnimateRotationToInterfaceOrientation(Orientation orientation,
+                                                                            double duration)
 {
     TableViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
     layoutViews();
@@ -45,8 +45,7 @@ void ChangeProfileItemController::layoutTable()
 void ChangeProfileItemController::layoutViews()
 {
     if (m_saveButton)
-        ProfileEditorFlow::placeButton(m_saveButton, tableView(), buttonPhoneY(),
-                                       buttonTabletY());
+        ProfileEditorFlow::placeButton(m_saveButton, tableView(), buttonPhoneY(), buttonTabletY());
 }
 
 StyledButton *ChangeProfileItemController::makeSaveButton(const QString &title,

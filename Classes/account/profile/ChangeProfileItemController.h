@@ -1,16 +1,13 @@
 #pragma once
 
-// The search display and its bar are used inline by the table screen base.
+// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
+#include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/styles/StyledButton.h"
-
 #include "platform/ui/tables/TableViewController.h"
 
 #include <QPointer>
-
 #include <functional>
-
 
 // The base of the name, e-mail and gender editors: a grouped table screen with the editors' back
 // button (see ProfileEditorFlow), a save button placed by layoutViews, and no saved state. Main

@@ -11,8 +11,8 @@
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/navigation/Navigator.h"
-#include "platform/ui/tables/SectionedDataSource.h"
 #include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/tables/SectionedDataSource.h"
 
 using namespace Qt::StringLiterals;
 
@@ -20,9 +20,9 @@ namespace {
 
 // Countries whose postal codes are numbers only (a hyphen or blank may split them).
 const char *const kDigitCountries[] = {
-    "AT", "AU", "BE", "BG", "BR", "CH", "CN", "CZ", "DE", "DK", "ES", "FI", "FR", "GR", "HR",
-    "HU", "ID", "IL", "IN", "IT", "JP", "KR", "LU", "MX", "NO", "NZ", "PH", "PL", "PT", "RO",
-    "RU", "SE", "SI", "SK", "TH", "TR", "TW", "UA", "US", "VN", "ZA",
+    "AT", "AU", "BE", "BG", "BR", "CH", "CN", "CZ", "DE", "DK", "ES", "FI", "FR", "GR",
+    "HR", "HU", "ID", "IL", "IN", "IT", "JP", "KR", "LU", "MX", "NO", "NZ", "PH", "PL",
+    "PT", "RO", "RU", "SE", "SI", "SK", "TH", "TR", "TW", "UA", "US", "VN", "ZA",
 };
 
 constexpr int kMinimumZipcodeLength = 3;
@@ -206,7 +206,8 @@ void ChangeZipcodeController::layoutViews()
             field->setUnusedKeysReceiver(m_pickerView->wheelForComponent(0));
         }
         m_zipcode->setKeyboardType(TextInputTraits::KeyboardType::Default);
-        m_zipcode->setAutocapitalizationType(TextInputTraits::AutocapitalizationType::AllCharacters);
+        m_zipcode->setAutocapitalizationType(
+            TextInputTraits::AutocapitalizationType::AllCharacters);
         m_zipcode->setReturnKeyType(TextInputTraits::ReturnKeyType::Next);
         if (field) {
             QObject::disconnect(field, &TextField::editingChanged, this, nullptr);

@@ -1,20 +1,18 @@
 #pragma once
 
-// The search display and its bar are used inline by the table screen base.
-#include "platform/ui/tables/SearchBar.h"
-#include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/controls/PickerView.h"
-#include "platform/ui/styles/StyledButton.h"
-
+// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
 #include "Classes/shell/text/Countries.h"
+#include "platform/ui/controls/PickerView.h"
 #include "platform/ui/controls/PickerViewDataSource.h"
 #include "platform/ui/controls/PickerViewDelegate.h"
+#include "platform/ui/styles/StyledButton.h"
+#include "platform/ui/tables/SearchBar.h"
+#include "platform/ui/tables/SearchDisplayController.h"
 #include "platform/ui/tables/TableTextFieldItem.h"
 #include "platform/ui/tables/TableViewController.h"
 #include "platform/ui/text/TextFieldDelegate.h"
 
 #include <QPointer>
-
 
 // The location editor ("tt://changeZipcode"), in two phases on one screen. First a wheel of
 // every country, named in the current language and sorted for it; a hidden field holds the
