@@ -277,3 +277,26 @@ TEST_F(ProfileItemEditorsTest, TheBackButtonEndsTheWizardWithoutAnAccountAndGoes
     settle();
     EXPECT_NE(topAs<ChangeNameController>(), nullptr);
 }
+
+TEST_F(ProfileItemEditorsTest, TurningTheDeviceKeepsWhatWasTypedAndLaysTheScreenOutAgain)
+{
+    Settings::sharedInstance().setFirstName(u"Stored"_s);
+    auto *name = openEditor<ChangeNameController>(u"tt://changeName"_s);
+    ASSERT_NE(name, nullptr);
+    retype(name->firstNameItem(), u"Typed"_s);
+    Device::current().setOrientation(Device::Orientation::LandscapeLeft);
+    name->willAnimateRotationToInterfaceOrientation(Device::Orientation::LandscapeLeft, 0);
+    settle();
+    EXPECT_EQ(name->firstNameItem()->text(), u"Typed"_s);
+    EXPECT_EQ(name->saveButton()->geometry().right() + 1, name->tableView()->width() - 10);
+
+    auto *location = showEditor<ChangeZipcodeController>(u"tt://changeZipcode"_s);
+    ASSERT_NE(location, nullptr);
+    location->willAnimateRotationToInterfaceOrientation(Device::Orientation::LandscapeLeft, 0);
+    settle();
+    EXPECT_EQ(location->pickerView()->height(), 162);
+    Device::current().setOrientation(Device::Orientation::Portrait);
+    location->willAnimateRotationToInterfaceOrientation(Device::Orientation::Portrait, 0);
+    settle();
+    EXPECT_EQ(location->pickerView()->height(), 216);
+}
