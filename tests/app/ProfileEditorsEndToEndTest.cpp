@@ -144,8 +144,7 @@ TEST_F(ProfileEditorsEndToEndTest, EachEditorsChangeReachesTheService)
     UserDataInitializer::userDataInitializer()->addToQueue();
     // The fetch writes its answers one by one on the network thread: wait until it is over.
     ASSERT_TRUE(waitUntil([&] { return !settings.birthdate().isEmpty(); }, 20000));
-    ASSERT_TRUE(
-        waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }, 20000));
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }, 20000));
     EXPECT_EQ(settings.firstName(), u"Ann"_s);
     EXPECT_EQ(settings.lastName(), u"Lee"_s);
     EXPECT_EQ(settings.gender(), u"F"_s);
