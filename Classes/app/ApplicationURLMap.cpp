@@ -4,6 +4,11 @@
 #include "Classes/account/away/AwaySettingsController.h"
 #include "Classes/account/developer/PushNotificationReliabilityController.h"
 #include "Classes/account/developer/ServerSettingsController.h"
+#include "Classes/account/profile/ChangeDateOfBirthController.h"
+#include "Classes/account/profile/ChangeEmailController.h"
+#include "Classes/account/profile/ChangeGenderController.h"
+#include "Classes/account/profile/ChangeNameController.h"
+#include "Classes/account/profile/ChangeZipcodeController.h"
 #include "Classes/account/settings/AboutController.h"
 #include "Classes/account/settings/ChangePasswordController.h"
 #include "Classes/account/settings/InternationalCoverageController.h"
@@ -115,47 +120,59 @@ void mapApplicationScreens(const void *owner)
         owner, ChatServicesSettingsController::kURL,
         [](const QString &, const QVariantMap &) { return new ChatServicesSettingsController(); });
     registerScreenClass<AddChatServiceSettingsController>(
+        {}, [](const QString &, const QVariantMap &) {
             return new AddChatServiceSettingsController();
+        });
     registerScreenClass<ConfigureChatServiceController>(
         QStringLiteral("initWithName:"), [](const QString &name, const QVariantMap &query) {
-        return new ConfigureChatServiceController(name, query);
-        // The store: the whole list and one category first. The list maps its product pages, and a
-        // product page its gallery, while they live.
-        registerScreen<StoreController>(
-            owner, QString::fromLatin1(StoreController::kStoreURL),
-            [](const QString &, const QVariantMap &) { return new StoreController(); });
-        registerScreen<StoreController>(owner,
-                                        QString::fromLatin1(StoreController::kStoreCategoryPattern),
-                                        &StoreController::initWithCategory);
-        registerScreenClass<ProductDetailController>(QStringLiteral("initWithProductId:"),
-                                                     &ProductDetailController::initWithProductId);
-        registerScreenClass<ProductPhotoController>(QStringLiteral("initWithProductId:"),
-                                                    &ProductPhotoController::initWithProductId);
-        // Any URL no other pattern takes is shown as a web page (http and https only).
-        registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
-        // The sign-up and terms tables and the number-country choice: the welcome screen, the
-        // settings menu and the sign-up table map their patterns by class name while they live.
-        registerScreenClass<SignUpMainController2>(
-            {}, [](const QString &, const QVariantMap &) { return new SignUpMainController2(); });
-        registerScreenClass<SignUpSettingsController>({}, [](const QString &, const QVariantMap &) {
-            return new SignUpSettingsController();
+            return new ConfigureChatServiceController(name, query);
         });
-        registerScreenClass<ReacceptTandCController>(
-            {}, [](const QString &, const QVariantMap &) { return new ReacceptTandCController(); });
-        registerScreenClass<ChangeNumberFromCountryController2>(
-            {}, [](const QString &, const QVariantMap &) {
-                return new ChangeNumberFromCountryController2();
-            });
-
-        // The sounds, themes and skin screens: the settings menu maps their patterns by class name.
-        registerScreenClass<SoundsSettingsController>({}, [](const QString &, const QVariantMap &) {
-            return new SoundsSettingsController();
+    // The store: the whole list and one category first. The list maps its product pages, and a
+    // product page its gallery, while they live.
+    registerScreen<StoreController>(
+        owner, QString::fromLatin1(StoreController::kStoreURL),
+        [](const QString &, const QVariantMap &) { return new StoreController(); });
+    registerScreen<StoreController>(owner,
+                                    QString::fromLatin1(StoreController::kStoreCategoryPattern),
+                                    &StoreController::initWithCategory);
+    registerScreenClass<ProductDetailController>(QStringLiteral("initWithProductId:"),
+                                                 &ProductDetailController::initWithProductId);
+    registerScreenClass<ProductPhotoController>(QStringLiteral("initWithProductId:"),
+                                                &ProductPhotoController::initWithProductId);
+    // The sign-up and terms tables and the number-country choice: the welcome screen, the
+    // settings menu and the sign-up table map their patterns by class name while they live.
+    registerScreenClass<SignUpMainController2>(
+        {}, [](const QString &, const QVariantMap &) { return new SignUpMainController2(); });
+    registerScreenClass<SignUpSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SignUpSettingsController(); });
+    registerScreenClass<ReacceptTandCController>(
+        {}, [](const QString &, const QVariantMap &) { return new ReacceptTandCController(); });
+    registerScreenClass<ChangeNumberFromCountryController2>(
+        {}, [](const QString &, const QVariantMap &) {
+            return new ChangeNumberFromCountryController2();
         });
-        registerScreenClass<ThemeSettingsController>(
-            {}, [](const QString &, const QVariantMap &) { return new ThemeSettingsController(); });
-        registerScreenClass<SkinSettingsController>(
-            {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
-        registerScreen<TellAFriendController>(
-            owner, QStringLiteral("tt://tellAFriend"),
-            [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
+    // The profile editors: the sign-up and profile tables map their patterns by class name
+    // while they live.
+    registerScreenClass<ChangeNameController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeNameController(); });
+    registerScreenClass<ChangeEmailController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeEmailController(); });
+    registerScreenClass<ChangeDateOfBirthController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeDateOfBirthController(); });
+    registerScreenClass<ChangeGenderController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeGenderController(); });
+    registerScreenClass<ChangeZipcodeController>(
+        {}, [](const QString &, const QVariantMap &) { return new ChangeZipcodeController(); });
+    // The sounds, themes and skin screens: the settings menu maps their patterns by class name.
+    registerScreenClass<SoundsSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SoundsSettingsController(); });
+    registerScreenClass<ThemeSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new ThemeSettingsController(); });
+    registerScreenClass<SkinSettingsController>(
+        {}, [](const QString &, const QVariantMap &) { return new SkinSettingsController(); });
+    registerScreen<TellAFriendController>(
+        owner, QStringLiteral("tt://tellAFriend"),
+        [](const QString &, const QVariantMap &) { return new TellAFriendController(); });
+    // Any URL no other pattern takes is shown as a web page (http and https only).
+    registerScreen<WebController>(owner, QStringLiteral("*"), &WebController::withURL);
 }

@@ -32,8 +32,9 @@ QString element(const QString &name, const QString &text)
     return u"<%1>%2</%1>"_s.arg(name, LocalServiceXml::escaped(text));
 }
 
-// The single-quoted pairs of a profile text ("{'FirstName':'Ann', ...}"), with "\'" read as a
-// quote. A text that is not of that form gives what could be read before the fault.
+// The single-quoted pairs of a profile text ("{'FirstName':'Ann', ...}"): a backslash takes the
+// next character as it is, so "\'" is a quote and "\\" a backslash. A text that is not of that
+// form gives what could be read before the fault.
 QMap<QString, QString> parseUserData(const QString &text)
 {
     QStringList quoted;
@@ -46,8 +47,8 @@ QMap<QString, QString> parseUserData(const QString &text)
         QString value;
         bool closed = false;
         for (++i; i < text.size(); ++i) {
-            if (text.at(i) == u'\\' && i + 1 < text.size() && text.at(i + 1) == u'\'') {
-                value += u'\'';
+            if (text.at(i) == u'\\' && i + 1 < text.size()) {
+                value += text.at(i + 1);
                 ++i;
             } else if (text.at(i) == u'\'') {
                 closed = true;
