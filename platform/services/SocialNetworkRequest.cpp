@@ -141,3 +141,10 @@ void SocialNetworkRequest::finish()
 {
     deleteLater();
 }
+
+QString SocialNetworkRequest::friendsWithPresenceQuery(const QString &uid)
+{
+    return QStringLiteral("SELECT uid, name, online_presence FROM user WHERE uid IN "
+                          "(SELECT uid2 FROM friend WHERE uid1 = %1)")
+        .arg(uid);
+}

@@ -45,6 +45,9 @@ public:
 
     // The result of a reply body: a number, a list of records, or an invalid value with `error`.
     static QVariant resultOfReply(const QByteArray &body, QString *error);
+    // The network's query (run by its servers, in its own query language) for the user's friends
+    // with their names and presence.
+    static QString friendsWithPresenceQuery(const QString &uid);
 
 private:
     SocialNetworkRequest(SocialNetworkSession *session, SocialNetworkRequestDelegate *delegate);

@@ -200,6 +200,9 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
     const Lexed lexed = lex(text);
     const bool store = isStoreFile(relativePath, text);
     const bool network = relativePath.startsWith(QLatin1String("platform/net/"));
+    // The social network's SDK writes queries in the network's own language, run by its servers.
+    const bool remoteQueries =
+        relativePath.startsWith(QLatin1String("platform/services/SocialNetwork"));
     // Matched over the whole text, since a call may break its line before the parenthesis.
     const QString code = lexed.codeLines.join(u'\n');
     const auto lineAt = [&code](qsizetype offset) {
@@ -223,7 +226,7 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
                 {relativePath, line, QStringLiteral("network-manager"), lineText(line)});
         }
     }
-    if (!store) {
+    if (!store && !remoteQueries) {
         for (const Literal &literal : lexed.literals) {
             if (sqlText().match(literal.text).hasMatch())
                 violations.append(

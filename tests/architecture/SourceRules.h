@@ -5,7 +5,8 @@
 
 // The layering rules that a reader can check in the source text alone:
 // - SQLite is called ("sqlite3_…(") only by the store classes;
-// - SQL text appears only in the store classes;
+// - SQL text appears only in the store classes (and the social network's SDK, whose queries its
+//   servers run);
 // - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread.
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with

@@ -38,6 +38,15 @@ const struct
 } kRuntimeKeySites[] = {
     {"Classes/shell/errors/ErrorHandler.cpp", "QString::fromLatin1(key)"},
     {"platform/net/NetworkError.cpp", "QString::fromLatin1(text)"},
+    // An address book's phone label, which falls back to itself when it has no text.
+    {"Classes/compose/contacts/ContactsDocument.cpp", "label"},
+    // The rows of a fixed table in the same file; the skin screen's test reads them.
+    {"Classes/account/themes/SkinSettingsController.cpp", "choice.text"},
+    // One default template per channel; the messages' test reads each.
+    {"Classes/store/sharing/TellAFriendMessages.cpp", "defaultKey(channel)"},
+    // The notices' keys, written at the calls in the same file.
+    {"Classes/store/sharing/TellAFriendController.cpp", "titleKey"},
+    {"Classes/store/sharing/TellAFriendController.cpp", "messageKey"},
 };
 
 struct Lookup

@@ -68,9 +68,8 @@ void SoundsSettingsController::loadSounds()
     }
 
     m_sections = SectionedDataSource::dataSourceWithItems(
-        {switches, store, sounds},
-        {Localizer::localizedString(u"When messages arrive"_s), Localizer::localizedString({}),
-         Localizer::localizedString(u"Sounds"_s)});
+        {switches, store, sounds}, {Localizer::localizedString(u"When messages arrive"_s),
+                                    QString(), Localizer::localizedString(u"Sounds"_s)});
     setDataSource(m_sections);
 }
 

@@ -78,7 +78,7 @@ void ThemeSettingsController::loadThemes()
         row->setUserInfo(it.key());
         themes << row;
     }
-    const QString untitled = Localizer::localizedString({});
+    const QString untitled;
     m_sections = SectionedDataSource::dataSourceWithItems({store, themes}, {untitled, untitled});
     setDataSource(m_sections);
 }

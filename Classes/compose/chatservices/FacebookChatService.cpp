@@ -235,10 +235,8 @@ void FacebookChatService::getFriends()
     if (!m_session || !m_session->isConnected())
         return;
     startRequest(kGetFriendsTag, QStringLiteral("facebook.fql.query"),
-                 {{QStringLiteral("query"),
-                   QStringLiteral("SELECT uid, name, online_presence FROM user WHERE uid IN "
-                                  "(SELECT uid2 FROM friend WHERE uid1 = %1)")
-                       .arg(m_session->uid())}});
+                 {{QStringLiteral("query"), SocialNetworkRequest::friendsWithPresenceQuery(
+                                                QString::number(m_session->uid()))}});
 }
 
 // The service's server
@@ -377,19 +375,21 @@ QList<std::shared_ptr<TableItem>> FacebookChatService::settingsItems() const
     const int id = serviceId();
     const auto button = [id](const QString &text, const QString &action) {
         return std::static_pointer_cast<TableItem>(
-            TableButtonItem::itemWithText(Localizer::localizedString(text), actionUrl(id, action)));
+            TableButtonItem::itemWithText(text, actionUrl(id, action)));
     };
     QList<std::shared_ptr<TableItem>> rows;
     if (isReady()) {
-        rows.append(button(QStringLiteral("Disconnect"), kDisconnectAction));
-        rows.append(button(QStringLiteral("Remove"), kRemoveAction));
+        rows.append(
+            button(Localizer::localizedString(QStringLiteral("Disconnect")), kDisconnectAction));
+        rows.append(button(Localizer::localizedString(QStringLiteral("Remove")), kRemoveAction));
     } else if (isConnecting()) {
         rows.append(TableActivityItem::itemWithText(
             Localizer::localizedString(QStringLiteral("Connecting..."))));
     } else {
         if (Reachability::networkStatus() != Reachability::NotReachable)
-            rows.append(button(QStringLiteral("Connect"), kConnectAction));
-        rows.append(button(QStringLiteral("Remove"), kRemoveAction));
+            rows.append(
+                button(Localizer::localizedString(QStringLiteral("Connect")), kConnectAction));
+        rows.append(button(Localizer::localizedString(QStringLiteral("Remove")), kRemoveAction));
     }
     return rows;
 }

@@ -42,18 +42,6 @@ const QString kPlayIcon = u"bundle://play-btn.png"_s;
 const QString kPlayingIcon = u"bundle://playing.png"_s;
 constexpr double kFadeSeconds = 0.25;
 
-QColor productBackgroundColor()
-{
-    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return sheet->darkBackgroundColor();
-    return GlobalStyleSheet().darkBackgroundColor();
-}
-
-QString productText(const QString &key)
-{
-    return Localizer::localizedString(key);
-}
-
 // The install button's picture, stretched between its 11-point ends.
 QString installButtonStyle()
 {
@@ -76,7 +64,7 @@ ProductDetailController::ProductDetailController(const QString &productId, QObje
       m_product(QZProductMgr::sharedInstance().getProduct(productId))
 {
     setVariableHeightRows(true);
-    setTitle(m_product ? m_product->displayTitle() : productText(u"Store"_s));
+    setTitle(m_product ? m_product->displayTitle() : Localizer::localizedString(u"Store"_s));
     URLMap &map = Navigator::sharedInstance().urlMap();
     std::lock_guard lock(map.lock());
     map.fromSharedViewController(this,
@@ -164,7 +152,7 @@ void ProductDetailController::createModel()
             rows.append(row);
         }
     } else if (m_product && m_product->category() == u"theme"_s) {
-        rows.append(TableTextItem::itemWithText(productText(u"Preview Themes"_s),
+        rows.append(TableTextItem::itemWithText(Localizer::localizedString(u"Preview Themes"_s),
                                                 StoreDataSource::photosURL(m_productId)));
     }
     setDataSource(SectionedDataSource::dataSourceWithItems(
@@ -175,15 +163,16 @@ void ProductDetailController::createModel()
 void ProductDetailController::loadView()
 {
     TableViewController::loadView();
-    tableView()->setBackgroundColor(productBackgroundColor());
+    tableView()->setBackgroundColor(GlobalStyleSheet::current()->darkBackgroundColor());
     if (!m_product)
         return;
     buildHeader();
-    m_activityLabel = new ActivityLabel(ActivityLabel::Style::BlackBox,
-                                        productText(u"Please Wait..."_s), tableView());
+    m_activityLabel =
+        new ActivityLabel(ActivityLabel::Style::BlackBox,
+                          Localizer::localizedString(u"Please Wait..."_s), tableView());
     m_activityLabel->hide();
     m_progressView = new ActivityLabel(ActivityLabel::Style::BlackBox,
-                                       productText(u"Requesting..."_s), tableView());
+                                       Localizer::localizedString(u"Requesting..."_s), tableView());
     m_progressView->setObjectName(u"storeProgress"_s);
     Animation::setAlpha(m_progressView, 0);
     m_progressView->hide();
@@ -243,8 +232,9 @@ void ProductDetailController::updateInstallState()
         return;
     const bool owned = isOwned(*m_product);
     const QString price = m_product->price();
-    m_priceView->setText(owned ? productText(u"Installed"_s) : price);
-    m_installButton->setText(owned ? productText(u"Install Again"_s) : productText(u"Install"_s));
+    m_priceView->setText(owned ? Localizer::localizedString(u"Installed"_s) : price);
+    m_installButton->setText(owned ? Localizer::localizedString(u"Install Again"_s)
+                                   : Localizer::localizedString(u"Install"_s));
 }
 
 void ProductDetailController::layoutViews()
@@ -330,7 +320,7 @@ void ProductDetailController::fadeProgressViewIn()
     m_installButton->hide();
     m_activityLabel->hide();
     setIgnoringTouches(true);
-    m_progressView->setText(productText(u"Requesting..."_s));
+    m_progressView->setText(Localizer::localizedString(u"Requesting..."_s));
     m_progressView->show();
     layoutViews();
     QPointer<ProductDetailController> self(this);
@@ -354,13 +344,13 @@ void ProductDetailController::addProductFromServer()
 void ProductDetailController::requestDidUploadData(URLRequest *, qint64, qint64)
 {
     if (m_progressView)
-        m_progressView->setText(productText(u"Loading..."_s));
+        m_progressView->setText(Localizer::localizedString(u"Loading..."_s));
 }
 
 bool ProductDetailController::handledApiRequestError(ApiRequest *, const ApiRequestError &)
 {
     m_errorHandled = true;
-    handleError(productText(u"Error retrieving product. Please try again."_s));
+    handleError(Localizer::localizedString(u"Error retrieving product. Please try again."_s));
     return true;
 }
 
@@ -377,13 +367,13 @@ void ProductDetailController::requestDidFinishLoad(URLRequest *request)
 void ProductDetailController::didFailLoadWithError(URLRequest *, const NetworkError &)
 {
     if (!m_errorHandled)
-        handleError(productText(u"Error retrieving product. Please try again."_s));
+        handleError(Localizer::localizedString(u"Error retrieving product. Please try again."_s));
 }
 
 void ProductDetailController::requestDidCancelLoad(URLRequest *)
 {
     if (!m_errorHandled)
-        handleError(productText(u"Error retrieving product. Please try again."_s));
+        handleError(Localizer::localizedString(u"Error retrieving product. Please try again."_s));
 }
 
 void ProductDetailController::addProductComplete(ApiRequest *request)
@@ -392,13 +382,14 @@ void ProductDetailController::addProductComplete(ApiRequest *request)
     const QVariantMap root = response ? response->rootObject() : QVariantMap();
     const QString status = AppXMLResponse::textForKey(root, u"status"_s);
     if (status.isEmpty() || status.toLower() != u"success"_s) {
-        handleError(productText(u"Server returned an error. Please try again."_s));
+        handleError(Localizer::localizedString(u"Server returned an error. Please try again."_s));
         return;
     }
-    m_progressView->setText(productText(u"Installing..."_s));
+    m_progressView->setText(Localizer::localizedString(u"Installing..."_s));
     const AddProduct::Result result = AddProduct::processResults(request);
     if (!result.productFound || (result.category != u"adfree"_s && result.installed.isEmpty())) {
-        handleError(productText(u"The pack could not be installed. Please try again."_s));
+        handleError(
+            Localizer::localizedString(u"The pack could not be installed. Please try again."_s));
         return;
     }
     QZProductMgr::persistProducts();
@@ -407,7 +398,8 @@ void ProductDetailController::addProductComplete(ApiRequest *request)
         qWarning().noquote() << "ProductDetailController: install of" << m_productId
                              << "incomplete:" << result.problems.join(u"; "_s);
         updateInstallState();
-        handleError(productText(u"Part of the pack could not be installed. Please try again."_s));
+        handleError(Localizer::localizedString(
+            u"Part of the pack could not be installed. Please try again."_s));
         return;
     }
     fadeProgressViewOut();
@@ -456,7 +448,8 @@ void ProductDetailController::handleError(const QString &message)
 
 void ProductDetailController::showAlert(const QString &message)
 {
-    auto *alert = new AlertView(productText(u"oops"_s), message, nullptr, productText(u"OK"_s));
+    auto *alert = new AlertView(Localizer::localizedString(u"oops"_s), message, nullptr,
+                                Localizer::localizedString(u"OK"_s));
     alert->show();
 }
 
