@@ -6,6 +6,7 @@
 #   export KOLVO_PRODUCTION_SERVER=127.0.0.1:PORT
 #   export KOLVO_PUSH_SERVER=127.0.0.1:PUSH_PORT
 #   export KOLVO_SOCIAL_NETWORK_URL=https://127.0.0.1:PORT/social
+#   export KOLVO_FACEBOOK_API_KEY=KEY
 #   export KOLVO_CA_CERTIFICATES=DATA_DIR/authority.pem
 #   export KOLVO_LOCAL_SERVICE_PID=PID
 #
@@ -78,5 +79,7 @@ for site in KOLVO_WEB_SITE KOLVO_SUPPORT_SITE KOLVO_COVERAGE_SITE; do
     printf 'export %s=https://127.0.0.1:%s\n' "$site" "$(<"$ports/port")"
 done
 printf 'export KOLVO_SOCIAL_NETWORK_URL=https://127.0.0.1:%s/social\n' "$(<"$ports/port")"
+# The application's key with the local social network (the one its chat-service list gives).
+printf 'export KOLVO_FACEBOOK_API_KEY=5b7e0c2a9d41f3866c1e2a7b90d4f5e3\n'
 printf 'export KOLVO_CA_CERTIFICATES=%q\n' "$data_dir/authority.pem"
 printf 'export KOLVO_LOCAL_SERVICE_PID=%s\n' "$pid"

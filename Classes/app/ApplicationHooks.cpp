@@ -2,6 +2,7 @@
 
 #include "AppDelegate.h"
 #include "CustomUrlMap.h"
+#include "SocialNetworkInvitationPoster.h"
 
 #include "Classes/compose/chatservices/FacebookChatService.h"
 #include "Classes/conversations/BubbleController.h"
@@ -235,6 +236,7 @@ void bindApplicationHooks(const ScreenClasses &classes)
     ConversationHooks::setShared(std::make_shared<ApplicationConversationHooks>());
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
     SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
+    SocialPoster::setShared(std::make_shared<SocialNetworkInvitationPoster>());
     // The welcome screen sends the number as the built-in texting service writes it.
     WelcomeViewController::setNumberNormalizer([](const QString &number) {
         const auto texting = ChatServiceManager::sharedInstance().chatServiceByServiceId(0);

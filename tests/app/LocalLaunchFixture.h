@@ -12,6 +12,7 @@
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/screens/KolvoController.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "Classes/store/sharing/SocialPoster.h"
 #include "platform/services/WebSocketPushService.h"
 #include "platform/ui/PlatformUi.h"
 #include "tests/app/OtherDevice.h"
@@ -94,6 +95,7 @@ protected:
         RetrieverHooks::setShared(nullptr);
         ScreenHooks::setShared(nullptr);
         SettingsInitializerHooks::setShared(nullptr);
+        SocialPoster::setShared(nullptr);
         Settings::setOperationHooks(nullptr);
         Retriever::setInitialServerMessageId(0);
         ErrorHandler::resetSharedInstanceForTesting();

@@ -12,12 +12,16 @@
 #include "Classes/store/sharing/ShareButton.h"
 #include "Classes/store/sharing/TellAFriendController.h"
 #include "platform/services/MicroblogSharer.h"
+#include "platform/services/SocialNetworkLoginDialog.h"
+#include "platform/services/SocialNetworkPostDialog.h"
+#include "platform/services/SocialNetworkSession.h"
 #include "platform/services/SoundPlayer.h"
 #include "platform/ui/tables/PlatformTable.h"
 #include "platform/ui/text/TextEditor.h"
 #include "tests/app/LocalLaunchFixture.h"
 #include "tests/support/RecordingSoundBackend.h"
 #include "tests/support/Screenshots.h"
+#include "tests/ui/InputTestSupport.h"
 #include "tests/ui/TableTestSupport.h"
 
 namespace {
@@ -207,6 +211,75 @@ TEST_F(LooksEndToEndTest, TellAFriendByTextOpensComposeWithTheServersTemplateFil
     ASSERT_TRUE(compose->sendBar());
     EXPECT_EQ(compose->sendBar()->textEditor()->text(), expected);
     shot(u"e2e-tell-a-friend-compose"_s);
+}
+
+// The social network's channel signs in through the network's login dialog, then posts the
+// invitation through its post dialog; a second invitation goes out on the kept sign-in.
+TEST_F(LooksEndToEndTest, TellAFriendPostsToTheSocialNetworkAfterItsLogin)
+{
+    service.setShareTemplate(u"ShareViaFacebookMsg"_s, u"Text me <b>free</b> at @zarnikNumber"_s);
+    ASSERT_NO_FATAL_FAILURE(launchUntilPaired(kMe));
+    Settings &settings = Settings::sharedInstance();
+    settings.setSocialNetworkUrl(service.socialUrl());
+    settings.setFacebookProxyUrl(service.baseUrl() + u"/RestWeb/facebookproxy.aspx"_s);
+    // The application's key with the network, as the service's list of chat services gives it.
+    settings.setFacebookApiKey(LocalService::kSocialApiKey);
+    delegate->applicationDidBecomeActive();
+    ASSERT_TRUE(waitUntil([] {
+        return !Settings::sharedInstance()
+                    .getInitializedSettingForKey(u"ShareViaFacebookMsg"_s)
+                    .isEmpty();
+    }));
+
+    const auto openDialog = [] {
+        const QList<SocialNetworkDialog *> open = SocialNetworkDialog::openDialogs();
+        return open.isEmpty() ? nullptr : open.constLast();
+    };
+    const auto pressFacebook = [&] {
+        EXPECT_TRUE(delegate->handleOpenURL(QUrl(u"kolvo://tellafriend"_s)));
+        TellAFriendController *screen = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            screen = qobject_cast<TellAFriendController *>(topScreen());
+            return screen && screen->isViewVisible();
+        }));
+        for (ShareButton *button : screen->shareButtons()) {
+            if (button->objectName() == u"facebookButton"_s)
+                tap(button);
+        }
+    };
+    const QString expected =
+        u"Text me <b>free</b> at "_s + KolvoAdditions::stringAsPhoneNumber(kMe);
+
+    pressFacebook();
+    SocialNetworkLoginDialog *login = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (login = qobject_cast<SocialNetworkLoginDialog *>(openDialog())) &&
+               login->isVisible();
+    }));
+    login->emailField()->setFocus();
+    input::type(login->emailField(), LocalService::kSocialEmail);
+    input::type(login->passwordField(), LocalService::kSocialPassword);
+    tap(login->actionButton());
+
+    SocialNetworkPostDialog *post = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (post = qobject_cast<SocialNetworkPostDialog *>(openDialog())) && post->isVisible();
+    }));
+    EXPECT_EQ(post->userMessage(), expected);
+    shot(u"e2e-tell-a-friend-social-post"_s);
+    tap(post->actionButton());
+    ASSERT_TRUE(waitUntil([&] { return service.socialPosts().size() == 1; }));
+    EXPECT_EQ(service.socialPosts().constFirst().message, expected);
+    ASSERT_TRUE(waitUntil([&] { return SocialNetworkDialog::openDialogs().isEmpty(); }));
+
+    // Again: the sign-in is kept, so the post dialog comes at once.
+    pressFacebook();
+    ASSERT_TRUE(waitUntil([&] {
+        return (post = qobject_cast<SocialNetworkPostDialog *>(openDialog())) && post->isVisible();
+    }));
+    tap(post->cancelButton());
+    ASSERT_TRUE(waitUntil([&] { return SocialNetworkDialog::openDialogs().isEmpty(); }));
+    EXPECT_EQ(service.socialPosts().size(), 1);
 }
 
 } // namespace
