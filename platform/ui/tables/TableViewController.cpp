@@ -501,3 +501,8 @@ void TableViewController::keyboardWillDisappear(bool animated, const QRect &with
     m_keyboardOverlap = 0;
     layoutTable();
 }
+
+SearchDisplayController *TableViewController::searchDisplayController() const
+{
+    return m_searchController;
+}

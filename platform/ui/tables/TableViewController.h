@@ -71,7 +71,7 @@ public:
     // the search.
     TableViewController *searchViewController() const;
     virtual void setSearchViewController(TableViewController *searchViewController);
-    SearchDisplayController *searchDisplayController() const { return m_searchController; }
+    SearchDisplayController *searchDisplayController() const;
     // The screen this one works for (a results screen's contents screen), or nullptr.
     ViewController *superController() const { return m_superController; }
     void setSuperController(ViewController *controller) { m_superController = controller; }
