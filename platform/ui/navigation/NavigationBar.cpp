@@ -164,3 +164,8 @@ void NavigationBar::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     layoutWidgets();
 }
+
+NavigationItem *NavigationBar::item() const
+{
+    return m_item;
+}

@@ -24,7 +24,7 @@ public:
 
     // Shows the item; a null backTitle means no back button.
     void setItem(NavigationItem *item, const QString &backTitle);
-    NavigationItem *item() const { return m_item; }
+    NavigationItem *item() const;
 
     // What the bar shows (tests and screens look at them).
     QString titleText() const;
