@@ -86,7 +86,7 @@ void TellAFriendController::loadView()
 
 void TellAFriendController::addShareButtons()
 {
-    struct Spec
+    struct ChannelButton
     {
         const char *background;
         const char *foreground;
@@ -94,7 +94,7 @@ void TellAFriendController::addShareButtons()
         void (TellAFriendController::*action)();
         const char *name;
     };
-    QList<Spec> specs = {
+    QList<ChannelButton> channels = {
         {"facebook-btn.png",
          "facebook-btn-logo.png",
          {},
@@ -113,20 +113,20 @@ void TellAFriendController::addShareButtons()
     };
     // The desktop's mail program writes the e-mail; without one there is nothing to offer.
     if (DesktopServices::hasHandlerForScheme(u"mailto"_s))
-        specs.append({"green-btn.png", nullptr, Localizer::localizedString(u"Email"_s),
-                      &TellAFriendController::shareViaEmail, "emailButton"});
+        channels.append({"green-btn.png", nullptr, Localizer::localizedString(u"Email"_s),
+                         &TellAFriendController::shareViaEmail, "emailButton"});
 
-    for (const Spec &spec : specs) {
-        const QImage background = HiResImage::imageNamed(QString::fromLatin1(spec.background));
+    for (const ChannelButton &channel : channels) {
+        const QImage background = HiResImage::imageNamed(QString::fromLatin1(channel.background));
         auto *button =
             new ShareButton(StretchableImage(background, 11, 0), m_scrollView->contentView());
-        button->setObjectName(QString::fromLatin1(spec.name));
-        if (spec.foreground)
+        button->setObjectName(QString::fromLatin1(channel.name));
+        if (channel.foreground)
             button->setForegroundImage(
-                HiResImage::imageNamed(QString::fromLatin1(spec.foreground)));
+                HiResImage::imageNamed(QString::fromLatin1(channel.foreground)));
         else
-            button->setText(spec.title);
-        connect(button, &QAbstractButton::clicked, this, spec.action);
+            button->setText(channel.title);
+        connect(button, &QAbstractButton::clicked, this, channel.action);
         m_buttons.append(button);
     }
 }
