@@ -3,8 +3,8 @@
 #include "BenchFigures.h"
 #include "BenchScreens.h"
 
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteStatement.h"

@@ -1,9 +1,9 @@
 #include "MarkupBenchmark.h"
 
-#include "Classes/conversations/BubbleLayout.h"
-#include "Classes/conversations/BubbleMarkup.h"
 #include "Classes/conversations/Emotifier.h"
 #include "Classes/conversations/MessageLinkParser.h"
+#include "Classes/conversations/thread/BubbleLayout.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "platform/ui/styles/SystemFont.h"
 #include "platform/ui/text/StyledText.h"
 

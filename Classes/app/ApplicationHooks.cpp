@@ -5,9 +5,9 @@
 #include "SocialNetworkInvitationPoster.h"
 
 #include "Classes/compose/chatservices/FacebookChatService.h"
-#include "Classes/conversations/BubbleController.h"
 #include "Classes/conversations/MessageLinkOpener.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/conversations/thread/BubbleController.h"
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceClasses.h"
 #include "Classes/engine/ChatServiceManager.h"

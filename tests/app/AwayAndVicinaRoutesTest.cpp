@@ -10,8 +10,8 @@
 #include "Classes/app/CustomUrlMap.h"
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/vicina/VicinaSettingsController.h"
-#include "Classes/conversations/screens/AppLauncherView.h"
-#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/launcher/AppLauncherView.h"
+#include "Classes/conversations/launcher/FeatureViewController.h"
 #include "platform/ui/controls/LauncherButton.h"
 
 // How the away, Vicina, local number and developer screens are reached in the program: the

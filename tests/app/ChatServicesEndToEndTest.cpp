@@ -3,7 +3,7 @@
 #include "Classes/compose/pickers/ChatServiceContactPicker.h"
 #include "Classes/compose/pickers/ChatServiceContactsDataSource.h"
 #include "Classes/compose/pickers/MultiServiceContactPicker.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "tests/app/ChatServicesFixture.h"
 
 #include <QFile>

@@ -6,7 +6,7 @@
 #include "Classes/compose/chatservices/ConfigureChatServiceController.h"
 #include "Classes/compose/chatservices/FacebookChatService.h"
 #include "Classes/compose/chatservices/GetSupportedServicesModel.h"
-#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/launcher/FeatureViewController.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "platform/services/SocialNetworkDialog.h"
 #include "platform/services/SocialNetworkLoginDialog.h"

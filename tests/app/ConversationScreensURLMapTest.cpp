@@ -1,9 +1,9 @@
 #include "tests/shell/ScreenFixture.h"
 
 #include "Classes/app/ApplicationURLMap.h"
-#include "Classes/conversations/screens/FeatureViewController.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
-#include "Classes/conversations/screens/MessageViewController.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
+#include "Classes/conversations/launcher/FeatureViewController.h"
+#include "Classes/conversations/thread/MessageViewController.h"
 
 // The conversation screens that the navigation map names open as their own classes.
 class ConversationScreensURLMapTest : public ScreenFixture

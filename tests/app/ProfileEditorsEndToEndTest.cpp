@@ -3,7 +3,7 @@
 #include "Classes/account/profile/ChangeGenderController.h"
 #include "Classes/account/profile/ChangeNameController.h"
 #include "Classes/account/profile/ChangeZipcodeController.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/shell/sync/UserDataInitializer.h"
 #include "platform/ui/controls/DatePicker.h"
 #include "platform/ui/controls/PickerView.h"

@@ -1,6 +1,6 @@
 #include "Classes/conversations/inbox/HeaderCell.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/conversations/inbox/HeaderItem.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "KolvoBuildConfig.h"
 #include "platform/ui/app/Application.h"

@@ -1,7 +1,7 @@
 #include "Classes/account/signup/ChangeNumberFromCountryController2.h"
 #include "Classes/account/signup/ReacceptTandCController.h"
 #include "Classes/account/signup/SignUpMainController2.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"

@@ -1,5 +1,5 @@
 #include "Classes/account/SoundLocker.h"
-#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/launcher/FeatureViewController.h"
 #include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/Themer.h"

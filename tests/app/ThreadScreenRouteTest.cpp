@@ -2,7 +2,7 @@
 
 #include "Classes/app/ApplicationHooks.h"
 #include "Classes/app/ApplicationURLMap.h"
-#include "Classes/conversations/BubbleController.h"
+#include "Classes/conversations/thread/BubbleController.h"
 #include "Classes/engine/ScreenHooks.h"
 
 class ThreadScreenRouteTest : public ScreenFixture

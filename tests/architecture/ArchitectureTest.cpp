@@ -58,7 +58,7 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
         {"a statement split over literals", u"Classes/compose/Recipients.cpp"_s,
          u"const char *sql =\n    \"INSERT \"\n    \"INTO recipients VALUES (?)\";"_s,
          u"sql-text"_s, 2},
-        {"an update", u"Classes/conversations/OutboundStatusView.cpp"_s,
+        {"an update", u"Classes/conversations/thread/OutboundStatusView.cpp"_s,
          u"run(\"UPDATE messages SET status=? WHERE client_message_id=?\");"_s, u"sql-text"_s},
         {"a transaction by hand", u"Classes/conversations/inbox/HeaderDataSource.cpp"_s,
          u"exec(\"BEGIN IMMEDIATE TRANSACTION\"); exec(\"COMMIT\");"_s, u"sql-text"_s, 1, 2},
@@ -92,7 +92,7 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
          u"return QStringLiteral(\"SELECT uid FROM user WHERE uid = %1\");"_s, u"sql-text"_s},
         {"the network layer", u"platform/net/NetworkAccess.cpp"_s,
          u"managers().setLocalData(new QNetworkAccessManager);"_s, QString()},
-        {"comments name what they like", u"Classes/conversations/BubbleDataSource.cpp"_s,
+        {"comments name what they like", u"Classes/conversations/thread/BubbleDataSource.cpp"_s,
          u"// sqlite3_exec(\"SELECT * FROM t\") and a QNetworkAccessManager\n"
          "/* sqlite3_step(s); DELETE FROM x */ int x = 1;"_s,
          QString()},

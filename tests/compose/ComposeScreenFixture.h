@@ -4,7 +4,7 @@
 
 #include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/pickers/ContactPickerSupport.h"
-#include "Classes/conversations/BubbleController.h"
+#include "Classes/conversations/thread/BubbleController.h"
 #include "Classes/engine/Sender.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/sync/SettingsUpdater.h"

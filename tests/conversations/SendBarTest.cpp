@@ -1,4 +1,4 @@
-#include "BubbleFixture.h"
+#include "tests/conversations/thread/BubbleFixture.h"
 
 #include "Classes/conversations/SendBar.h"
 #include "Classes/shell/network/NetworkOperation.h"

@@ -3,7 +3,7 @@
 #include "HeaderItem.h"
 #include "HeaderMarkup.h"
 
-#include "Classes/conversations/BubbleCell.h"
+#include "Classes/conversations/thread/BubbleCell.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "platform/foundation/Bundle.h"

@@ -3,7 +3,7 @@
 #include "HeaderDataSourceSupport.h"
 #include "HeaderStore.h"
 
-#include "Classes/conversations/BubbleDataSource.h"
+#include "Classes/conversations/thread/BubbleDataSource.h"
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"

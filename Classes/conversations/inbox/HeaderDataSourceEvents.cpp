@@ -4,7 +4,7 @@
 #include "HeaderDataSourceSupport.h"
 #include "HeaderStore.h"
 
-#include "Classes/conversations/BubbleMarkup.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/shell/settings/Settings.h"

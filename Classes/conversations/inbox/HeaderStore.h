@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/conversations/ThreadMessageStore.h"
+#include "Classes/conversations/thread/ThreadMessageStore.h"
 #include "Classes/engine/MessageStore.h"
 #include "Classes/engine/StoreStatement.h"
 

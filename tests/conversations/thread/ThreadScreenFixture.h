@@ -2,12 +2,12 @@
 
 #include "ThreadFixture.h"
 
-#include "Classes/conversations/BubbleController.h"
-#include "Classes/conversations/BubbleLayout.h"
 #include "Classes/conversations/Emotifier.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/SendBar.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/conversations/thread/BubbleController.h"
+#include "Classes/conversations/thread/BubbleLayout.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/Themer.h"
@@ -16,7 +16,7 @@
 #include "platform/ui/styles/StyleSheet.h"
 #include "tests/support/ScreenReset.h"
 
-#include "UserInput.h"
+#include "tests/conversations/UserInput.h"
 
 // A texting service that reaches every number, as the built-in one does.
 class ReachableTextingService : public TestChatService

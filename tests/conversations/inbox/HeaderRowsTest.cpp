@@ -3,10 +3,10 @@
 
 #include "InboxFixture.h"
 
-#include "Classes/conversations/BubbleCell.h"
 #include "Classes/conversations/Emotifier.h"
 #include "Classes/conversations/inbox/HeaderCell.h"
 #include "Classes/conversations/inbox/HeaderMarkup.h"
+#include "Classes/conversations/thread/BubbleCell.h"
 #include "Classes/shell/screens/AppTableViewController.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"

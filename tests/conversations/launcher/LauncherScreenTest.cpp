@@ -1,7 +1,7 @@
-#include "ConversationScreenFixture.h"
+#include "tests/conversations/ConversationScreenFixture.h"
 
-#include "Classes/conversations/screens/AppLauncherView.h"
-#include "Classes/conversations/screens/FeatureViewController.h"
+#include "Classes/conversations/launcher/AppLauncherView.h"
+#include "Classes/conversations/launcher/FeatureViewController.h"
 #include "Classes/shell/screens/UIToolbarExt.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/ui/controls/LauncherButton.h"
@@ -42,7 +42,7 @@ struct SelectionCase
 
 } // namespace
 
-class FeatureViewControllerTest : public ConversationScreenFixture
+class LauncherScreenTest : public ConversationScreenFixture
 {
 protected:
     void SetUp() override
@@ -73,7 +73,7 @@ protected:
     }
 };
 
-TEST_F(FeatureViewControllerTest, ShowsTheNineItemsInOrderThreeARowWithTheirPictures)
+TEST_F(LauncherScreenTest, ShowsTheNineItemsInOrderThreeARowWithTheirPictures)
 {
     FeatureViewController *screen = showLauncher();
     ASSERT_NE(screen, nullptr);
@@ -108,7 +108,7 @@ TEST_F(FeatureViewControllerTest, ShowsTheNineItemsInOrderThreeARowWithTheirPict
     saveScreenshot(Application::sharedInstance().window().grab().toImage(), u"features-launcher"_s);
 }
 
-TEST_F(FeatureViewControllerTest, ATabletUsesTheIpadPicturesAndTheyExist)
+TEST_F(LauncherScreenTest, ATabletUsesTheIpadPicturesAndTheyExist)
 {
     Device::current().setFacts(Device::padFacts());
     EXPECT_EQ(FeatureViewController::featureImage(u"bundle://vicina-feature"_s),
@@ -124,7 +124,7 @@ TEST_F(FeatureViewControllerTest, ATabletUsesTheIpadPicturesAndTheyExist)
     }
 }
 
-TEST_F(FeatureViewControllerTest, ChoosingAnItemFollowsItsRule)
+TEST_F(LauncherScreenTest, ChoosingAnItemFollowsItsRule)
 {
     const QString composeVicina = u"tt://compose/vicina"_s;
     const QString chatServices = u"tt://settings/chat_services"_s;
@@ -264,7 +264,7 @@ TEST_F(FeatureViewControllerTest, ChoosingAnItemFollowsItsRule)
     }
 }
 
-TEST_F(FeatureViewControllerTest, TheVicinaPromptOpensTheSettingsOnYesOnly)
+TEST_F(LauncherScreenTest, TheVicinaPromptOpensTheSettingsOnYesOnly)
 {
     Settings::sharedInstance().setShareMyLocation(false);
     for (const auto &[button, expected] :
@@ -285,7 +285,7 @@ TEST_F(FeatureViewControllerTest, TheVicinaPromptOpensTheSettingsOnYesOnly)
     }
 }
 
-TEST_F(FeatureViewControllerTest, TheRefusedLocationAlertNamesTheClientAndTheDevice)
+TEST_F(LauncherScreenTest, TheRefusedLocationAlertNamesTheClientAndTheDevice)
 {
     Settings::sharedInstance().setShareMyLocation(true);
     locationManager().refuse();
@@ -302,7 +302,7 @@ TEST_F(FeatureViewControllerTest, TheRefusedLocationAlertNamesTheClientAndTheDev
     EXPECT_EQ(alert->numberOfButtons(), 1);
 }
 
-TEST_F(FeatureViewControllerTest, ALaterFixTakesTheRefusalBack)
+TEST_F(LauncherScreenTest, ALaterFixTakesTheRefusalBack)
 {
     // The permission follows the platform's latest word, in both directions.
     locationManager().refuse();
@@ -315,7 +315,7 @@ TEST_F(FeatureViewControllerTest, ALaterFixTakesTheRefusalBack)
               PositionSource::Authorization::Denied);
 }
 
-TEST_F(FeatureViewControllerTest, HoldingAnIconNeverStartsEditing)
+TEST_F(LauncherScreenTest, HoldingAnIconNeverStartsEditing)
 {
     FeatureViewController *screen = showLauncher();
     ASSERT_NE(screen, nullptr);
@@ -331,7 +331,7 @@ TEST_F(FeatureViewControllerTest, HoldingAnIconNeverStartsEditing)
     EXPECT_EQ(opened, QStringList{u"tt://settings/chat_services"_s});
 }
 
-TEST_F(FeatureViewControllerTest, TheBarCarriesComposeAndTheBackgroundFollowsTheTheme)
+TEST_F(LauncherScreenTest, TheBarCarriesComposeAndTheBackgroundFollowsTheTheme)
 {
     FeatureViewController *screen = showLauncher();
     ASSERT_NE(screen, nullptr);

@@ -3,7 +3,7 @@
 
 #include "BubbleFixture.h"
 
-#include "Classes/conversations/OutboundStatusView.h"
+#include "Classes/conversations/thread/OutboundStatusView.h"
 #include "Classes/shell/screens/AppTableViewController.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/ui/tables/ListDataSource.h"

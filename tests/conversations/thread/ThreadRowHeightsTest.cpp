@@ -1,7 +1,7 @@
 #include "ThreadScreenFixture.h"
 
-#include "Classes/conversations/BubbleCell.h"
-#include "Classes/conversations/BubbleMarkup.h"
+#include "Classes/conversations/thread/BubbleCell.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "tests/support/Screenshots.h"
 
 #include <QHash>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "Classes/conversations/BubbleCell.h"
-#include "Classes/conversations/BubbleMarkup.h"
 #include "Classes/conversations/Emotifier.h"
 #include "Classes/conversations/MessageLinkParser.h"
+#include "Classes/conversations/thread/BubbleCell.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "platform/foundation/Bundle.h"
 #include "tests/shell/ScreenFixture.h"

@@ -1,7 +1,7 @@
 #include "BubbleFixture.h"
 
-#include "Classes/conversations/BubbleDataSource.h"
-#include "Classes/conversations/OutboundStatusView.h"
+#include "Classes/conversations/thread/BubbleDataSource.h"
+#include "Classes/conversations/thread/OutboundStatusView.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"

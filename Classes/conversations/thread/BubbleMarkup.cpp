@@ -1,6 +1,6 @@
 #include "BubbleMarkup.h"
 
-#include "Emotifier.h"
+#include "Classes/conversations/Emotifier.h"
 
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/text/KolvoAdditions.h"

@@ -5,9 +5,9 @@
 
 #include "BubbleDataSource.h"
 #include "BubbleLayout.h"
-#include "MessageLinkOpener.h"
+#include "Classes/conversations/MessageLinkOpener.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "PersonViewControllerExt.h"
-#include "inbox/HeaderDataSource.h"
 
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/ReversePhoneLookup.h"

@@ -4,8 +4,8 @@
 #include "platform/foundation/NotificationCenter.h"
 
 #include "AppLauncherView.h"
+#include "Classes/conversations/OnlineBuddies.h"
 #include "Classes/shell/screens/BarToolbar.h"
-#include "OnlineBuddies.h"
 
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/location/GeoLocationController.h"

@@ -1,4 +1,4 @@
-#include "Classes/conversations/BubbleMarkup.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "Classes/conversations/Emotifier.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/shell/styles/Themer.h"

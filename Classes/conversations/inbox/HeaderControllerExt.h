@@ -2,8 +2,8 @@
 
 #include "HeaderController.h"
 
-#include "BannerSlot.h"
-#include "InterstitialView.h"
+#include "Classes/conversations/BannerSlot.h"
+#include "Classes/conversations/InterstitialView.h"
 
 #include "Classes/shell/ads/AdHostScreen.h"
 

@@ -2,10 +2,10 @@
 
 #include "BubbleCell.h"
 #include "BubbleItems.h"
+#include "Classes/conversations/SendBar.h"
 #include "NotAvailableBars.h"
-#include "SendBar.h"
 
-#include "screens/BannerSlot.h"
+#include "Classes/conversations/BannerSlot.h"
 
 #include "Classes/shell/ads/AdHostScreen.h"
 #include "Classes/shell/screens/AppTableViewController.h"

@@ -1,7 +1,7 @@
 #include "InboxFixture.h"
 
-#include "Classes/conversations/BubbleDataSource.h"
 #include "Classes/conversations/inbox/HeaderStore.h"
+#include "Classes/conversations/thread/BubbleDataSource.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"

@@ -9,8 +9,8 @@
 #include "platform/ui/navigation/BarButtonItem.h"
 #include "platform/ui/navigation/ViewController.h"
 
-#include "BannerSlot.h"
-#include "InterstitialView.h"
+#include "Classes/conversations/BannerSlot.h"
+#include "Classes/conversations/InterstitialView.h"
 #include <QList>
 
 #include "Classes/shell/ads/AdHostScreen.h"

@@ -3,9 +3,9 @@
 #include "Classes/shell/ads/QzAdManager.h"
 
 #include "BubbleDataSource.h"
+#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "NotAvailableBars.h"
 #include "ThreadMessageStore.h"
-#include "inbox/HeaderDataSource.h"
 
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/KolvoMessage.h"

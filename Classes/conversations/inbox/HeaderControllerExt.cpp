@@ -2,14 +2,14 @@
 
 #include "AppSearchDisplayController.h"
 
-#include "Classes/conversations/BubbleMarkup.h"
-#include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
+#include "HeaderDataSource.h"
 
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Classes/conversations/BubbleDataSource.h"
+#include "Classes/conversations/thread/BubbleDataSource.h"
 #include "tests/engine/EngineFixture.h"
 
 #include "platform/ui/tables/ModelDelegate.h"

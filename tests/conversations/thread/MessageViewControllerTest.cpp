@@ -1,7 +1,7 @@
-#include "ConversationScreenFixture.h"
+#include "tests/conversations/ConversationScreenFixture.h"
 
-#include "Classes/conversations/screens/MessageDetailViewController.h"
-#include "Classes/conversations/screens/MessageViewController.h"
+#include "Classes/conversations/thread/MessageDetailViewController.h"
+#include "Classes/conversations/thread/MessageViewController.h"
 #include "Classes/shell/styles/HiResImage.h"
 #include "platform/ui/controls/PagingScrollView.h"
 #include "platform/ui/media/URLImageView.h"

@@ -1,10 +1,10 @@
 #include "InboxScreenFixture.h"
 
-#include "UserInput.h"
+#include "tests/conversations/UserInput.h"
 
-#include "Classes/conversations/BubbleCell.h"
-#include "Classes/conversations/BubbleController.h"
-#include "Classes/conversations/BubbleDataSource.h"
+#include "Classes/conversations/thread/BubbleCell.h"
+#include "Classes/conversations/thread/BubbleController.h"
+#include "Classes/conversations/thread/BubbleDataSource.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/shell/screens/UIToolbarExt.h"
 #include "Classes/shell/sync/SettingsUpdater.h"

@@ -1,16 +1,16 @@
 #include "HeaderController.h"
 
+#include "Classes/conversations/OnlineBuddies.h"
 #include "Classes/shell/screens/BarToolbar.h"
-#include "OnlineBuddies.h"
 
 #include "Classes/conversations/Emotifier.h"
-#include "Classes/conversations/inbox/HeaderCell.h"
-#include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/HiResImage.h"
 #include "Classes/shell/styles/Themer.h"
+#include "HeaderCell.h"
+#include "HeaderDataSource.h"
 
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"

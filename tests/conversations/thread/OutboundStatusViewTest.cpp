@@ -1,4 +1,4 @@
-#include "Classes/conversations/OutboundStatusView.h"
+#include "Classes/conversations/thread/OutboundStatusView.h"
 #include "Classes/engine/Sender.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/PlatformUi.h"
@@ -14,7 +14,7 @@ const QString kSendPath = u"/RestWeb/send_message.aspx"_s;
 } // namespace
 
 // The badge over the real store and the fake service as the server, its sheet in the window.
-class DeliveryBadgeTest : public EngineServiceFixture
+class OutboundStatusViewTest : public EngineServiceFixture
 {
 protected:
     void SetUp() override
@@ -83,7 +83,7 @@ protected:
     }
 };
 
-TEST_F(DeliveryBadgeTest, IconAndTitleByStatusAndNetwork)
+TEST_F(OutboundStatusViewTest, IconAndTitleByStatusAndNetwork)
 {
     struct Case
     {
@@ -120,7 +120,7 @@ TEST_F(DeliveryBadgeTest, IconAndTitleByStatusAndNetwork)
     EXPECT_TRUE(OutboundStatusView::titleForStatus(4, true).contains(u'4'));
 }
 
-TEST_F(DeliveryBadgeTest, TapShowsTheExplanationWithTheNetworkAsItIsNow)
+TEST_F(OutboundStatusViewTest, TapShowsTheExplanationWithTheNetworkAsItIsNow)
 {
     // Made online (no icon), tapped offline: the sheet tells of the network.
     OutboundStatusView *badge = badgeInWindow(3, 9);
@@ -146,7 +146,7 @@ TEST_F(DeliveryBadgeTest, TapShowsTheExplanationWithTheNetworkAsItIsNow)
     EXPECT_TRUE(postedNamed(Sender::kMessageStatusChangedNotification).isEmpty());
 }
 
-TEST_F(DeliveryBadgeTest, TryAgainMakesAFailedMessageUnsentAndSendsIt)
+TEST_F(OutboundStatusViewTest, TryAgainMakesAFailedMessageUnsentAndSendsIt)
 {
     const int id = storeMessage(-1);
     ASSERT_EQ(statusOf(id), u"-1"_s);
@@ -168,7 +168,7 @@ TEST_F(DeliveryBadgeTest, TryAgainMakesAFailedMessageUnsentAndSendsIt)
     EXPECT_TRUE(waitUntil([&] { return !service.requestsForPath(kSendPath).isEmpty(); }));
 }
 
-TEST_F(DeliveryBadgeTest, OtherButtonsAndOtherStatusesNeverRetry)
+TEST_F(OutboundStatusViewTest, OtherButtonsAndOtherStatusesNeverRetry)
 {
     const int id = storeMessage(-1);
     QList<int> retried;
@@ -186,7 +186,7 @@ TEST_F(DeliveryBadgeTest, OtherButtonsAndOtherStatusesNeverRetry)
     EXPECT_EQ(retried, QList<int>{id});
 }
 
-TEST_F(DeliveryBadgeTest, SheetOfABadgeThatIsGoneDoesNothing)
+TEST_F(OutboundStatusViewTest, SheetOfABadgeThatIsGoneDoesNothing)
 {
     const int id = storeMessage(-1);
     OutboundStatusView *badge = badgeInWindow(-1, id);

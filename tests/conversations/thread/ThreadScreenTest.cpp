@@ -1,6 +1,6 @@
 #include "ThreadScreenFixture.h"
 
-#include "Classes/conversations/NotAvailableBars.h"
+#include "Classes/conversations/thread/NotAvailableBars.h"
 #include "Classes/engine/Sender.h"
 #include "platform/foundation/ManualScheduler.h"
 #include "platform/ui/styles/StyledButton.h"

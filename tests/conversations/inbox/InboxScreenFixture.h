@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ConversationScreenFixture.h"
 #include "InboxFixture.h"
+#include "tests/conversations/ConversationScreenFixture.h"
 
-#include "Classes/conversations/BubbleMarkup.h"
-#include "Classes/conversations/screens/HeaderControllerExt.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
+#include "Classes/conversations/thread/BubbleMarkup.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/ui/tables/TableViewCell.h"

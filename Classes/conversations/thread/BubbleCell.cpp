@@ -1,7 +1,7 @@
 #include "BubbleCell.h"
 
 #include "BubbleMarkup.h"
-#include "MessageLinkOpener.h"
+#include "Classes/conversations/MessageLinkOpener.h"
 #include "OutboundStatusView.h"
 
 #include "Classes/shell/screens/AppActionSheetController.h"

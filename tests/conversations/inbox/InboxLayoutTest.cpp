@@ -1,7 +1,7 @@
 #include "InboxScreenFixture.h"
 
-#include "Classes/conversations/BubbleCell.h"
 #include "Classes/conversations/inbox/HeaderCell.h"
+#include "Classes/conversations/thread/BubbleCell.h"
 #include "platform/ui/text/StyledText.h"
 #include "tests/support/BarButtonChecks.h"
 
