@@ -305,7 +305,8 @@ TEST_F(StoreInstallTest, ClosedPageNeverHearsTheReply)
 {
     FakeService::Reply slow;
     slow.body = "<?xml version=\"1.0\"?><response>" + bellsReply() + "</response>";
-    slow.delayMs = 500;
+    // Long enough for the page to slide out first on a busy machine.
+    slow.delayMs = 1500;
     service.setReply(pathOf(kAddProduct), slow);
     tapInstall();
     ASSERT_TRUE(waitUntil([&] { return sentCount(kAddProduct) == 1; }));
@@ -313,7 +314,7 @@ TEST_F(StoreInstallTest, ClosedPageNeverHearsTheReply)
     Navigator::sharedInstance().goBack();
     ASSERT_TRUE(waitUntil([&] { return page.isNull(); }));
     EXPECT_FALSE(Application::sharedInstance().isIgnoringInteractionEvents());
-    waitUntil([] { return false; }, 900);
+    waitUntil([] { return false; }, 1900);
     EXPECT_EQ(alertMessages(), QString());
     EXPECT_EQ(SoundLocker::sharedInstance().soundNameForFile(u"bell.caf"_s), QString());
     EXPECT_EQ(top<StoreController>(), store);
