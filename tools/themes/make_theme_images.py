@@ -237,11 +237,18 @@ def row(scale, top, bottom, line):
     return canvas
 
 
-def wide_navbar(scale, top, bottom, accent):
-    width, height = 160 * scale, 44 * scale
+def wide_navbar(scale, body, dots):
+    """The whiteout theme's wide bar picture, which the sharing screen's text button wears: the
+    product's speech bubble centred on a clear strip."""
+    s = scale
+    width, height = 160 * s, 44 * s
     canvas = Canvas(width, height)
-    canvas.vertical_gradient(top, bottom)
-    canvas.rounded_rect((8 * scale, 10 * scale, 152 * scale, 34 * scale), 12 * scale, accent)
+    left, top = 66 * s, 7 * s
+    canvas.rounded_rect((left, top, left + 28 * s, top + 21 * s), 8 * s, body)
+    canvas.triangle([(left + 6 * s, top + 19 * s), (left + 13 * s, top + 19 * s),
+                     (left + 3 * s, top + 29 * s)], body)
+    for i in range(3):
+        canvas.circle(left + (8 + 6 * i) * s, top + 10.5 * s, 2 * s, dots)
     return canvas
 
 
@@ -419,7 +426,7 @@ def main():
           lambda s: bubble(s, (250, 250, 250, 255), (228, 228, 232, 255), (170, 170, 178, 255), True),
           (1, 2))
     write("themes/whiteout/whiteout-navbar.png",
-          lambda s: wide_navbar(s, (250, 250, 250, 255), (210, 212, 218, 255), (255, 140, 0, 255)),
+          lambda s: wide_navbar(s, (255, 255, 255, 255), (232, 118, 0, 255)),
           (1, 2))
 
     write_emoticons("default", (255, 214, 64, 255), (60, 40, 10, 255))
