@@ -228,6 +228,7 @@ void TableViewController::showStateView(TableStateView *&slot, bool show)
 {
     if (show && !slot) {
         slot = new TableStateView(tableView()->parentWidget());
+        slot->setBackgroundColor(tableView()->backgroundColor());
         slot->show();
         slot->raise();
     } else if (!show && slot) {
