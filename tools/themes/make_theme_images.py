@@ -237,11 +237,15 @@ def row(scale, top, bottom, line):
     return canvas
 
 
-def wide_navbar(scale, top, bottom, accent):
+def text_logo(scale, ink, dots):
+    # The text channel's mark on the tell-a-friend screen's orange button: a speech bubble with
+    # typing dots on a clear ground, so that the button's own colour shows around it.
     width, height = 160 * scale, 44 * scale
     canvas = Canvas(width, height)
-    canvas.vertical_gradient(top, bottom)
-    canvas.rounded_rect((8 * scale, 10 * scale, 152 * scale, 34 * scale), 12 * scale, accent)
+    canvas.rounded_rect((62 * scale, 6 * scale, 98 * scale, 32 * scale), 10 * scale, ink)
+    canvas.triangle([(68 * scale, 30 * scale), (78 * scale, 30 * scale), (64 * scale, 39 * scale)], ink)
+    for i in range(3):
+        canvas.circle((71 + 9 * i) * scale, 19 * scale, 2.5 * scale, dots)
     return canvas
 
 
@@ -419,8 +423,7 @@ def main():
           lambda s: bubble(s, (250, 250, 250, 255), (228, 228, 232, 255), (170, 170, 178, 255), True),
           (1, 2))
     write("themes/whiteout/whiteout-navbar.png",
-          lambda s: wide_navbar(s, (250, 250, 250, 255), (210, 212, 218, 255), (255, 140, 0, 255)),
-          (1, 2))
+          lambda s: text_logo(s, (255, 255, 255, 255), (235, 120, 0, 255)), (1, 2))
 
     write_emoticons("default", (255, 214, 64, 255), (60, 40, 10, 255))
     write_emoticons("whiteout", (250, 250, 250, 255), (70, 76, 90, 255))
