@@ -17,6 +17,7 @@
 #include "platform/services/SoundPlayer.h"
 #include "platform/ui/controls/LauncherButton.h"
 #include "platform/ui/controls/LauncherView.h"
+#include "platform/ui/controls/Switch.h"
 #include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/tables/PlatformTable.h"
 #include "tests/app/LocalLaunchFixture.h"
@@ -310,6 +311,26 @@ TEST_F(StoreEndToEndTest, AdFreePackFromAnOutsideLinkTurnsHideAdsOn)
     ASSERT_NO_FATAL_FAILURE(installAndWaitForClose(page));
     EXPECT_TRUE(Settings::sharedInstance().hideAdsToggle());
     EXPECT_FALSE(Settings::sharedInstance().adsEnabled());
+
+    // The settings menu shows Hide Ads switched on.
+    auto *menu = qobject_cast<SettingsController *>(
+        Navigator::sharedInstance().openURL(SettingsController::kURL));
+    ASSERT_TRUE(menu && waitUntil([&] { return menu->isViewVisible(); }));
+    Switch *hideAds = nullptr;
+    auto source = menu->dataSource();
+    for (int s = 0; s < source->numberOfSectionsInTableView(menu->tableView()); ++s) {
+        for (int r = 0; r < source->numberOfRowsInSection(menu->tableView(), s); ++r) {
+            const auto row = std::dynamic_pointer_cast<TableControlItem>(
+                source->objectForRowAtIndexPath(menu->tableView(), {s, r}));
+            if (row && row->caption() == u"Hide Ads"_s) {
+                row->scrollIntoView();
+                hideAds = row->switchControl();
+            }
+        }
+    }
+    ASSERT_TRUE(hideAds);
+    EXPECT_TRUE(hideAds->isOn());
+    shot(u"e2e-adfree-settings"_s);
 }
 
 } // namespace
