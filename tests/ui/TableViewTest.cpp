@@ -89,6 +89,20 @@ protected:
         table->reloadData();
     }
 
+    // A clear table without separators over a red background view, its cells given `cells`.
+    void showRedBackgroundView(const QColor &cells)
+    {
+        auto *background = new QWidget;
+        background->setAutoFillBackground(true);
+        QPalette palette = background->palette();
+        palette.setColor(QPalette::Window, QColor(200, 30, 30));
+        background->setPalette(palette);
+        table->setBackgroundView(background);
+        table->setBackgroundColor(Qt::transparent);
+        table->setCellBackgroundColor(cells);
+        table->setSeparatorsVisible(false);
+    }
+
     std::unique_ptr<QWidget> window;
     TableView *table = nullptr;
     std::shared_ptr<RowsDataSource> dataSource;
@@ -431,15 +445,7 @@ TEST_F(TableViewTest, GroupedStyleRoundsSectionsAndClearBackgroundShowsTheBackgr
     EXPECT_EQ(table->rectForHeaderInSection(0).height(), 36);
     EXPECT_EQ(table->rectForHeaderInSection(1).height(), 10);
 
-    auto *background = new QWidget;
-    background->setAutoFillBackground(true);
-    QPalette palette = background->palette();
-    palette.setColor(QPalette::Window, QColor(200, 30, 30));
-    background->setPalette(palette);
-    table->setBackgroundView(background);
-    table->setBackgroundColor(Qt::transparent);
-    table->setCellBackgroundColor(Qt::transparent);
-    table->setSeparatorsVisible(false);
+    showRedBackgroundView(Qt::transparent);
     const QImage image = table->grab().toImage();
     // Beside the rounded rows and inside them the background view shows.
     EXPECT_EQ(QColor(image.pixel(3, 100)), QColor(200, 30, 30));
@@ -481,15 +487,7 @@ TEST_F(TableViewTest, ACellsOwnBackgroundIsNotPaintedOverByTheTablesCellColour)
 {
     auto source = std::make_shared<PictureRowsDataSource>();
     source->setItems({{TableTextItem::itemWithText(u"themed"_s)}}, {});
-    auto *background = new QWidget;
-    background->setAutoFillBackground(true);
-    QPalette palette = background->palette();
-    palette.setColor(QPalette::Window, QColor(200, 30, 30));
-    background->setPalette(palette);
-    table->setBackgroundView(background);
-    table->setBackgroundColor(Qt::transparent);
-    table->setCellBackgroundColor(Qt::white);
-    table->setSeparatorsVisible(false);
+    showRedBackgroundView(Qt::white);
     table->setDataSource(source);
     table->reloadData();
     ASSERT_EQ(table->cellForRowAtIndexPath({0, 0})->backgroundColor(), QColor(Qt::transparent));
