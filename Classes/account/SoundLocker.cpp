@@ -130,18 +130,30 @@ int SoundLocker::count() const
 
 bool SoundLocker::addPurchasedSound(const QString &file, const QString &name)
 {
-    if (!isValidSoundFile(file) || name.trimmed().isEmpty()) {
-        qWarning() << "SoundLocker: refused obtained sound" << file;
-        return false;
+    return addPurchasedSounds({{file, name}});
+}
+
+bool SoundLocker::addPurchasedSounds(const QList<Sound> &sounds)
+{
+    for (const Sound &sound : sounds) {
+        if (!isValidSoundFile(sound.soundFile) || sound.soundName.trimmed().isEmpty()) {
+            qWarning() << "SoundLocker: refused obtained sound" << sound.soundFile;
+            return false;
+        }
     }
     std::lock_guard guard(m_lock);
-    if (indexOfFile(m_sounds, file) < 0)
-        m_sounds.append({file, name});
     Settings &settings = Settings::sharedInstance();
     QVariantMap purchased = settings.purchasedSounds();
-    if (!purchased.contains(file)) {
-        purchased.insert(file, name);
-        settings.setPurchasedSounds(purchased);
+    bool recorded = false;
+    for (const Sound &sound : sounds) {
+        if (indexOfFile(m_sounds, sound.soundFile) < 0)
+            m_sounds.append(sound);
+        if (!purchased.contains(sound.soundFile)) {
+            purchased.insert(sound.soundFile, sound.soundName);
+            recorded = true;
+        }
     }
+    if (recorded)
+        settings.setPurchasedSounds(purchased);
     return true;
 }

@@ -45,6 +45,9 @@ public:
     // it in "purchased_sounds" when that has no entry for the file. Answers false, adding
     // nothing, for an unsafe file name or an empty display name.
     bool addPurchasedSound(const QString &file, const QString &name);
+    // The same for a whole pack at once: either every sound is added (with one write of
+    // "purchased_sounds") or, when any file or display name is refused, none is.
+    bool addPurchasedSounds(const QList<Sound> &sounds);
 
 private:
     SoundLocker();

@@ -17,11 +17,13 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QUuid>
 
+#include <algorithm>
 #include <mutex>
 
 using namespace Qt::StringLiterals;
@@ -106,30 +108,157 @@ QString hiddenSibling(const QString &prefix)
     return kThemesFolder + u"/."_s + prefix + QUuid::createUuid().toString(QUuid::Id128);
 }
 
-// Each sound's name joins the sound list; a sound that carries its file (the element's own text,
-// Base64) has it written first among the installed sounds, where the player looks for it, and
-// joins the list only once its file is in place.
-void installSounds(const QVariantMap &product, AddProduct::Result &result)
+// A hidden folder name at the top of the products root, for staging and putting aside.
+QString stagingName(const QString &prefix)
 {
-    const QVariantMap sounds = AppXMLResponse::elementForKey(product, u"sounds"_s);
-    for (const QVariantMap &sound : elementsForKey(sounds, u"sound"_s)) {
-        const QString file = AppXMLResponse::textForKey(sound, u"mediaPreviewUrl"_s);
-        const QString name = AppXMLResponse::textForKey(sound, u"name"_s);
-        const QString content = XMLResponse::textOfElement(sound).trimmed();
-        if (!content.isEmpty()) {
-            const QString soundFile = SoundPlayer::soundFileName(file);
-            if (soundFile.isNull() || !AddProduct::isPlainName(soundFile) ||
-                !AddProduct::saveFile(soundFile, SoundPlayer::kInstalledSoundsFolder, content,
-                                      true)) {
-                problem(result, u"sound \"%1\": its file not written"_s.arg(file));
-                continue;
+    return u"."_s + prefix + QUuid::createUuid().toString(QUuid::Id128);
+}
+
+// One sound of a pack: its name in the list, its display name and, when it carries its file,
+// the file's name among the installed sounds and its Base64 content.
+struct PackSound
+{
+    QString file;
+    QString name;
+    QString soundFile;
+    QString content;
+};
+
+// Files moved into the installed sounds, each with where the file it replaced was put aside, so
+// that the move can be taken back.
+struct PlacedSound
+{
+    QString target;
+    QString aside;
+};
+
+void takeBackSounds(const QList<PlacedSound> &placed)
+{
+    for (auto it = placed.crbegin(); it != placed.crend(); ++it) {
+        QFile::remove(it->target);
+        if (!it->aside.isNull())
+            QDir().rename(it->aside, it->target);
+    }
+}
+
+// Reads every sound of the pack; false (with the reason) when any of them cannot be installed.
+bool readPackSounds(const QVariantMap &product, QList<PackSound> &sounds,
+                    AddProduct::Result &result)
+{
+    const QVariantMap list = AppXMLResponse::elementForKey(product, u"sounds"_s);
+    for (const QVariantMap &element : elementsForKey(list, u"sound"_s)) {
+        PackSound sound{AppXMLResponse::textForKey(element, u"mediaPreviewUrl"_s),
+                        AppXMLResponse::textForKey(element, u"name"_s), QString(),
+                        XMLResponse::textOfElement(element).trimmed()};
+        if (!SoundLocker::isValidSoundFile(sound.file) || sound.name.trimmed().isEmpty()) {
+            problem(result, u"refused sound \"%1\""_s.arg(sound.file));
+            return false;
+        }
+        if (!sound.content.isEmpty()) {
+            sound.soundFile = SoundPlayer::soundFileName(sound.file);
+            if (sound.soundFile.isNull() || !AddProduct::isPlainName(sound.soundFile) ||
+                !Base64::decode(sound.content)) {
+                problem(result, u"sound \"%1\": its file is unusable"_s.arg(sound.file));
+                return false;
             }
         }
-        if (SoundLocker::sharedInstance().addPurchasedSound(file, name))
-            result.installed << file;
-        else
-            problem(result, u"refused sound \"%1\""_s.arg(file));
+        sounds << sound;
     }
+    if (sounds.isEmpty()) {
+        problem(result, u"the sound pack holds no sound"_s);
+        return false;
+    }
+    return true;
+}
+
+// Moves the staged files into the installed sounds; all of them or, taking back what was moved,
+// none.
+bool placeSounds(const QString &stagedPath, const QList<PackSound> &sounds,
+                 AddProduct::Result &result)
+{
+    const QString soundsPath = resolveFolder(SoundPlayer::kInstalledSoundsFolder, true);
+    if (soundsPath.isNull()) {
+        problem(result, u"the sounds folder cannot be made"_s);
+        return false;
+    }
+    QString asidePath;
+    QList<PlacedSound> placed;
+    QStringList moved;
+    for (const PackSound &sound : sounds) {
+        if (sound.soundFile.isNull() || moved.contains(sound.soundFile))
+            continue;
+        PlacedSound place{soundsPath + u'/' + sound.soundFile, QString()};
+        const QFileInfo existing(place.target);
+        bool ok = !existing.isSymLink() && !existing.isDir();
+        if (ok && existing.exists()) {
+            if (asidePath.isNull())
+                asidePath = resolveFolder(stagingName(u"old-sounds-"_s), true);
+            place.aside = asidePath.isNull() ? QString() : asidePath + u'/' + sound.soundFile;
+            ok = !place.aside.isNull() && QDir().rename(place.target, place.aside);
+        }
+        if (ok && !QDir().rename(stagedPath + u'/' + sound.soundFile, place.target)) {
+            if (!place.aside.isNull())
+                QDir().rename(place.aside, place.target);
+            ok = false;
+        }
+        if (!ok) {
+            takeBackSounds(placed);
+            if (!asidePath.isNull())
+                QDir(asidePath).removeRecursively();
+            problem(result, u"sound \"%1\": its file cannot be put in place"_s.arg(sound.file));
+            return false;
+        }
+        placed << place;
+        moved << sound.soundFile;
+    }
+    if (!asidePath.isNull())
+        QDir(asidePath).removeRecursively();
+    return true;
+}
+
+// A sound pack goes in whole or not at all: every sound is checked, the files are written into a
+// hidden folder beside the installed sounds and moved in only when all of them were written, and
+// the sounds join the list together once their files are in place. On any failure nothing of the
+// pack is left behind.
+void installSounds(const QVariantMap &product, AddProduct::Result &result)
+{
+    QList<PackSound> sounds;
+    if (!readPackSounds(product, sounds, result)) {
+        problem(result, u"sound pack not installed"_s);
+        return;
+    }
+    const QString staged = stagingName(u"tmp-sounds-"_s);
+    bool complete = true;
+    for (const PackSound &sound : sounds) {
+        if (!sound.soundFile.isNull() &&
+            !AddProduct::saveFile(sound.soundFile, staged, sound.content, true)) {
+            problem(result, u"sound \"%1\": its file not written"_s.arg(sound.file));
+            complete = false;
+            break;
+        }
+    }
+    bool missing = false;
+    const QString stagedPath = resolveFolder(staged, false, &missing);
+    if (complete && stagedPath.isNull() && !missing) {
+        problem(result, u"the sound pack's folder went away"_s);
+        complete = false;
+    }
+    complete = complete && placeSounds(stagedPath, sounds, result);
+    AddProduct::removeFolder(staged);
+    if (!complete) {
+        problem(result, u"sound pack not installed"_s);
+        return;
+    }
+    QList<Sound> listed;
+    for (const PackSound &sound : sounds)
+        listed.append({sound.file, sound.name});
+    // Every name was checked above, so the list takes them all.
+    if (!SoundLocker::sharedInstance().addPurchasedSounds(listed)) {
+        problem(result, u"sound pack refused by the sound list"_s);
+        return;
+    }
+    for (const Sound &sound : listed)
+        result.installed << sound.soundFile;
 }
 
 // Writes the theme into `folder`; answers whether every file went in.
@@ -171,11 +300,20 @@ bool writeTheme(const QVariantMap &theme, const QString &folder, const QString &
     return complete;
 }
 
-// Puts the written theme in place of the installed one: the old folder is moved aside first and
-// comes back when the new one cannot be moved in.
-bool swapTheme(const QString &staged, const QString &name, AddProduct::Result &result)
+// A written theme and, once it is in place, where the theme it replaced was put aside.
+struct StagedTheme
 {
-    const QString stagedPath = resolveFolder(staged, false);
+    QString name;
+    QString staged;
+    QString aside;
+};
+
+// Puts the written theme in place of the installed one: the old folder is moved aside first (kept
+// in `theme.aside` until the whole pack is in) and comes back when the new one cannot be moved in.
+bool swapTheme(StagedTheme &theme, AddProduct::Result &result)
+{
+    const QString &name = theme.name;
+    const QString stagedPath = resolveFolder(theme.staged, false);
     const QString themesPath = resolveFolder(kThemesFolder, false);
     if (stagedPath.isNull() || themesPath.isNull()) {
         problem(result, u"theme \"%1\": its folder went away"_s.arg(name));
@@ -201,27 +339,68 @@ bool swapTheme(const QString &staged, const QString &name, AddProduct::Result &r
         problem(result, u"theme \"%1\": the new folder cannot be moved in"_s.arg(name));
         return false;
     }
-    if (!aside.isNull() && !AddProduct::removeFolder(aside))
-        qWarning().noquote() << "AddProduct: left the replaced theme at" << aside;
+    theme.aside = aside;
     return true;
 }
 
-void installTheme(const QVariantMap &theme, AddProduct::Result &result)
+// Takes a placed theme out again and puts back the one it replaced.
+void takeBackTheme(const StagedTheme &theme)
 {
-    const QString name = AppXMLResponse::textForKey(theme, u"name"_s);
-    if (!AddProduct::isPlainName(name)) {
-        problem(result, u"refused theme name \"%1\""_s.arg(name));
+    const QString root = AddProduct::productsRoot();
+    const QString target = kThemesFolder + u'/' + theme.name;
+    if (!QDir().rename(root + u'/' + target, root + u'/' + theme.staged))
+        AddProduct::removeFolder(target);
+    if (!theme.aside.isNull())
+        QDir().rename(root + u'/' + theme.aside, root + u'/' + target);
+}
+
+// A theme pack goes in whole or not at all: every theme is written into its own hidden folder,
+// and only when all of them were written in full do they replace the installed ones; when one
+// cannot be put in place, those already placed are taken back. Nothing of a refused pack stays.
+void installThemes(const QVariantMap &product, AddProduct::Result &result)
+{
+    const QVariantMap themes = AppXMLResponse::elementForKey(product, u"themes"_s);
+    QList<StagedTheme> staged;
+    bool complete = true;
+    for (const QVariantMap &theme : elementsForKey(themes, u"theme"_s)) {
+        const QString name = AppXMLResponse::textForKey(theme, u"name"_s);
+        const bool repeated = std::any_of(staged.cbegin(), staged.cend(),
+                                          [&](const StagedTheme &t) { return t.name == name; });
+        if (!AddProduct::isPlainName(name) || repeated) {
+            problem(result, u"refused theme name \"%1\""_s.arg(name));
+            complete = false;
+            break;
+        }
+        staged.append({name, hiddenSibling(u"tmp-"_s), QString()});
+        if (!writeTheme(theme, staged.constLast().staged, name, result)) {
+            complete = false;
+            break;
+        }
+    }
+    if (complete && staged.isEmpty()) {
+        problem(result, u"the theme pack holds no theme"_s);
+        complete = false;
+    }
+    qsizetype placed = 0;
+    for (; complete && placed < staged.size(); ++placed)
+        complete = swapTheme(staged[placed], result);
+    if (!complete) {
+        // The failed swap (if any) restored its own; take back those placed before it.
+        for (qsizetype i = placed - 2; i >= 0; --i)
+            takeBackTheme(staged.at(i));
+        for (const StagedTheme &theme : staged)
+            AddProduct::removeFolder(theme.staged);
+        problem(result, u"theme pack not installed; the installed themes are kept"_s);
         return;
     }
-    const QString staged = hiddenSibling(u"tmp-"_s);
-    const bool complete = writeTheme(theme, staged, name, result);
-    if (!complete || !swapTheme(staged, name, result)) {
-        AddProduct::removeFolder(staged);
-        problem(result, u"theme \"%1\" not installed; the installed one is kept"_s.arg(name));
-        return;
+    bool current = false;
+    for (const StagedTheme &theme : staged) {
+        if (!theme.aside.isNull() && !AddProduct::removeFolder(theme.aside))
+            qWarning().noquote() << "AddProduct: left the replaced theme at" << theme.aside;
+        result.installed << theme.name;
+        current = current || Settings::sharedInstance().theme() == theme.name;
     }
-    result.installed << name;
-    if (Settings::sharedInstance().theme() == name)
+    if (current)
         Themer::sharedInstance().refreshTheme();
 }
 
@@ -251,9 +430,7 @@ AddProduct::Result AddProduct::installProduct(const QVariantMap &rootObject)
     } else if (result.category == u"sound"_s) {
         installSounds(product, result);
     } else if (result.category == u"theme"_s) {
-        const QVariantMap themes = AppXMLResponse::elementForKey(product, u"themes"_s);
-        for (const QVariantMap &theme : elementsForKey(themes, u"theme"_s))
-            installTheme(theme, result);
+        installThemes(product, result);
     } else {
         problem(result, u"unknown category \"%1\""_s.arg(result.category));
     }

@@ -22,9 +22,10 @@ class ApiRequest;
 //    the whole theme;
 //  - every folder is resolved below the products root on canonical paths, and no symbolic link
 //    inside the products tree is followed, written through or removed through;
-//  - a theme is written into a hidden sibling folder and replaces the installed one by rename only
-//    when every file of it was written and its archive unpacked in full; otherwise the installed
-//    theme stays as it was.
+//  - a pack installs whole or not at all: its files are written into hidden staging folders
+//    inside the products root and moved into place by rename only when every file was written
+//    (and every archive unpacked in full); a pack that fails anywhere leaves no file of it behind,
+//    adds no sound to the list and keeps the installed themes as they were.
 // Each refusal is logged and listed in the Result; the caller (the product page) closes whatever
 // it says. Installing the current theme again reloads it (Themer::refreshTheme).
 //

@@ -39,13 +39,7 @@ std::shared_ptr<QZProduct> QZProduct::initWithProductId(const QString &productId
 
 void QZProduct::setProductItems(const QList<std::shared_ptr<QZProductItem>> &items)
 {
-    ItemList copies;
-    copies.reserve(items.size());
-    for (const auto &item : items) {
-        if (item)
-            copies.append(item->copy());
-    }
-    m_productItems = std::move(copies);
+    setProductItems(ItemList(items.cbegin(), items.cend()));
 }
 
 void QZProduct::setProductItems(const ItemList &items)

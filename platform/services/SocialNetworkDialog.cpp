@@ -20,10 +20,11 @@ namespace {
 
 enum SocialDialogOutcome { SocialDialogSucceeded, SocialDialogCancelled, SocialDialogFailed };
 
+// Never destroyed: owners of dialogs that outlive main (shared instances) still read it at exit.
 QList<SocialNetworkDialog *> &openSocialDialogList()
 {
-    static QList<SocialNetworkDialog *> list;
-    return list;
+    static auto *list = new QList<SocialNetworkDialog *>;
+    return *list;
 }
 
 // The dimmed backdrop behind the panel.

@@ -11,25 +11,13 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/SoundPlayer.h"
+#include "tests/support/RecordingAnalytics.h"
 #include "tests/support/RecordingSoundBackend.h"
 #include "tests/ui/TableTestSupport.h"
 
 using namespace Qt::StringLiterals;
 
-// The usage events, as "event attribute=value".
-class AccountRecordingAnalytics : public AnalyticsClient
-{
-public:
-    void startSession(const QString &) override {}
-    void tagEvent(const QString &name) override { events << name; }
-    void tagEvent(const QString &name, const Attributes &attributes) override
-    {
-        for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            events << name + u' ' + it.key() + u'=' + it.value();
-    }
-    bool upload() override { return true; }
-    QStringList events;
-};
+using AccountRecordingAnalytics = EventRecordingAnalytics;
 
 // A settings screen in the window on a navigation stack, over fresh settings, sound list and
 // theme, with the sounds played, the usage events and the queued operations recorded (the

@@ -5,6 +5,7 @@
 #include "Classes/conversations/SendBar.h"
 #include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
+#include "Classes/conversations/thread/BubbleController.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/shell/text/KolvoAdditions.h"
@@ -102,6 +103,25 @@ protected:
         FAIL() << "no row carries " << value.toStdString();
     }
 
+    // A widget's frame in the window's picture.
+    static QRect windowRect(QWidget *widget)
+    {
+        QWidget *window = &Application::sharedInstance().window();
+        return QRect(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    }
+
+    static int meanLightness(const QImage &image, const QRect &area)
+    {
+        const QRect inside = area.intersected(image.rect());
+        qint64 sum = 0;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            for (int x = inside.left(); x <= inside.right(); ++x)
+                sum += QColor(image.pixel(x, y)).lightness();
+        }
+        const qint64 count = qint64(inside.width()) * inside.height();
+        return count > 0 ? int(sum / count) : 255;
+    }
+
     static void goBack()
     {
         NavigationController *navigation = topScreen()->navigationController();
@@ -175,6 +195,29 @@ TEST_F(LooksEndToEndTest, AnInstalledThemeChosenInSettingsRepaintsTheInbox)
             changed += inboxBefore.pixel(x, y) != inboxAfter.pixel(x, y);
     }
     EXPECT_GT(changed, 100);
+    // The rows wear the theme's row picture, a dark one under light text: no cell colour is
+    // painted over it.
+    TableView *rows = inbox->tableView();
+    ASSERT_FALSE(rows->visibleCells().isEmpty());
+    const QRect firstRow = windowRect(rows->visibleCells().constFirst());
+    EXPECT_LT(meanLightness(inboxAfter, firstRow), 110) << "the inbox row is not the theme's";
+    EXPECT_GT(Themer::sharedInstance().headerFontColor().lightness(), 200);
+
+    // The thread screen shows the theme's background beside its bubbles too.
+    touch::tapRow(rows, IndexPath::indexPathForRow(0, 0));
+    BubbleController *thread = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (thread = qobject_cast<BubbleController *>(topScreen())) && thread->isViewVisible();
+    }));
+    QCoreApplication::processEvents();
+    const QImage threadAfter = shot(u"e2e-themes-thread-after"_s);
+    ASSERT_FALSE(thread->tableView()->visibleCells().isEmpty());
+    for (TableViewCell *cell : thread->tableView()->visibleCells()) {
+        // The right-hand edge of each row: the friend's bubbles sit at the left.
+        const QRect row = windowRect(cell);
+        const QRect edge(row.right() - 30, row.top(), 25, row.height());
+        EXPECT_LT(meanLightness(threadAfter, edge), 110) << "a thread row is painted over";
+    }
 }
 
 TEST_F(LooksEndToEndTest, TellAFriendByTextOpensComposeWithTheServersTemplateFilledIn)

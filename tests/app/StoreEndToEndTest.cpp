@@ -1,7 +1,12 @@
 #include "Classes/account/SoundLocker.h"
+#include "Classes/account/settings/SettingsController.h"
+#include "Classes/account/sounds/SoundsSettingsController.h"
+#include "Classes/account/themes/ThemeSettingsController.h"
+#include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/conversations/launcher/FeatureViewController.h"
 #include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/store/QZProductMgr.h"
 #include "Classes/store/screens/ProductDetailController.h"
@@ -9,13 +14,16 @@
 #include "Classes/store/screens/ProductPhotoSource.h"
 #include "Classes/store/screens/StoreController.h"
 #include "platform/services/AudioPlayer.h"
+#include "platform/services/SoundPlayer.h"
 #include "platform/ui/controls/LauncherButton.h"
 #include "platform/ui/controls/LauncherView.h"
+#include "platform/ui/controls/Switch.h"
 #include "platform/ui/media/ImageLoader.h"
 #include "platform/ui/tables/PlatformTable.h"
 #include "tests/app/LocalLaunchFixture.h"
 #include "tests/support/FingerTaps.h"
 #include "tests/support/RecordingAudioBackend.h"
+#include "tests/support/RecordingSoundBackend.h"
 #include "tests/support/Screenshots.h"
 
 #include "KolvoBuildConfig.h"
@@ -42,6 +50,7 @@ protected:
         audio = std::make_shared<AudioBackendLog>();
         AudioPlayer::setBackendFactory(
             [log = audio] { return std::make_unique<RecordingAudioBackend>(log); });
+        SoundPlayer::sharedInstance().setBackend(std::make_unique<RecordingSoundBackend>(heard));
         texting->setIsReady(true);
         addMeAndFriend();
         ASSERT_NO_FATAL_FAILURE(startLaunch(u"store-test-device"_s, kMe, kMyToken));
@@ -57,6 +66,7 @@ protected:
     void resetSharedState() override
     {
         AudioPlayer::setBackendFactory(nullptr);
+        SoundPlayer::resetForTesting();
         QzAdManager::resetSharedInstanceForTesting();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Themer::resetSharedInstanceForTesting();
@@ -66,11 +76,14 @@ protected:
 
     static ViewController *topScreen() { return Navigator::sharedInstance().topViewController(); }
 
-    static void shot(const QString &name)
+    static QImage windowShot(const QString &name)
     {
         QCoreApplication::processEvents();
-        EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(), name));
+        const QImage image = Application::sharedInstance().window().grab().toImage();
+        EXPECT_TRUE(saveScreenshot(image, name));
+        return image;
     }
+    static void shot(const QString &name) { windowShot(name); }
 
     // The launcher's Store button, as a finger presses it.
     StoreController *openStoreFromLauncher()
@@ -90,18 +103,48 @@ protected:
         return qobject_cast<StoreController *>(topScreen());
     }
 
+    // The row whose item shows `text`, scrolled into view.
     static IndexPath rowShowing(TableViewController *screen, const QString &text)
     {
         auto source = screen->dataSource();
         TableView *table = screen->tableView();
         for (int s = 0; s < source->numberOfSectionsInTableView(table); ++s) {
             for (int r = 0; r < source->numberOfRowsInSection(table, s); ++r) {
-                TableViewCell *cell = table->cellForRowAtIndexPath({s, r});
-                if (cell && cell->textLabel()->text() == text)
-                    return {s, r};
+                const auto item = std::dynamic_pointer_cast<TableTextItem>(
+                    source->objectForRowAtIndexPath(table, {s, r}));
+                if (!item || item->text() != text)
+                    continue;
+                table->scrollToRowAtIndexPath({s, r}, TableView::ScrollPosition::Middle, false);
+                return {s, r};
             }
         }
         return {};
+    }
+
+    // The root of the navigation stack, as the back button leaves it.
+    static HeaderControllerExt *backToTheInbox()
+    {
+        NavigationController *navigation = topScreen()->navigationController();
+        EXPECT_TRUE(navigation);
+        if (!navigation)
+            return nullptr;
+        navigation->popToRootViewControllerAnimated(false);
+        auto *inbox = qobject_cast<HeaderControllerExt *>(topScreen());
+        EXPECT_TRUE(inbox && waitUntil([&] { return inbox->isViewVisible(); }));
+        return inbox;
+    }
+
+    // A screen of the settings menu, opened as a finger does from the launcher's Settings.
+    template <typename Screen> static Screen *openFromSettingsMenu(const QString &row)
+    {
+        auto *menu = qobject_cast<SettingsController *>(
+            Navigator::sharedInstance().openURL(SettingsController::kURL));
+        EXPECT_TRUE(menu && waitUntil([&] { return menu->isViewVisible(); }));
+        if (!menu)
+            return nullptr;
+        auto *screen = tapRow<Screen>(menu, row);
+        EXPECT_TRUE(screen && waitUntil([&] { return screen->isViewVisible(); }));
+        return screen;
     }
 
     template <typename Screen>
@@ -137,6 +180,7 @@ protected:
     }
 
     std::shared_ptr<AudioBackendLog> audio;
+    std::shared_ptr<SoundBackendLog> heard = std::make_shared<SoundBackendLog>();
 };
 
 TEST_F(StoreEndToEndTest, SoundPackPreviewsPlayAndStopAndTheInstalledSoundJoinsTheSoundList)
@@ -180,6 +224,19 @@ TEST_F(StoreEndToEndTest, SoundPackPreviewsPlayAndStopAndTheInstalledSoundJoinsT
     ASSERT_TRUE(page);
     EXPECT_EQ(page->priceView()->text(), u"Installed"_s);
     shot(u"e2e-sound-installed"_s);
+
+    // Settings → Sounds lists it; choosing it plays it, and leaving uploads the choice.
+    auto *sounds = openFromSettingsMenu<SoundsSettingsController>(u"Sounds"_s);
+    ASSERT_TRUE(sounds);
+    const IndexPath soft = rowShowing(sounds, u"Soft Chime"_s);
+    ASSERT_EQ(soft.section, int(SoundsSettingsController::SoundsSection));
+    finger::tapRow(sounds->tableView(), soft);
+    EXPECT_EQ(Settings::sharedInstance().pendingSoundFile(), u"chime_soft.caf"_s);
+    EXPECT_TRUE(waitUntil([&] { return heard->playedFiles().contains(u"chime_soft.wav"_s); }));
+    shot(u"e2e-store-sound-chosen"_s);
+    ASSERT_TRUE(Navigator::sharedInstance().goBack());
+    ASSERT_TRUE(waitUntil(
+        [&] { return service.storedProfile(kMe).value(u"sound"_s) == u"chime_soft.caf"_s; }));
 }
 
 TEST_F(StoreEndToEndTest, ThemeGalleryShowsThePreviewAndTheInstalledThemeIsAvailable)
@@ -212,6 +269,33 @@ TEST_F(StoreEndToEndTest, ThemeGalleryShowsThePreviewAndTheInstalledThemeIsAvail
     page = tapRow<ProductDetailController>(store, u"Aurora"_s);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->priceView()->text(), u"Installed"_s);
+
+    // Settings → Themes lists it; choosing it re-themes the inbox.
+    HeaderControllerExt *inbox = backToTheInbox();
+    ASSERT_TRUE(inbox);
+    const QImage inboxBefore = windowShot(u"e2e-store-theme-inbox-before"_s);
+    auto *themes = openFromSettingsMenu<ThemeSettingsController>(u"Themes"_s);
+    ASSERT_TRUE(themes);
+    const IndexPath aurora = rowShowing(themes, u"Aurora"_s);
+    ASSERT_EQ(aurora.section, int(ThemeSettingsController::ThemesSection));
+    finger::tapRow(themes->tableView(), aurora);
+    ASSERT_TRUE(waitUntil([] { return Themer::sharedInstance().themeName() == u"aurora"_s; }));
+    shot(u"e2e-store-theme-chosen"_s);
+    ASSERT_EQ(backToTheInbox(), inbox);
+    const QImage inboxAfter = windowShot(u"e2e-store-theme-inbox-after"_s);
+    // Below the navigation bar the inbox wears the theme's background now.
+    const QRect content(0, 100, inboxAfter.width(), 300);
+    EXPECT_NE(inboxBefore.copy(content), inboxAfter.copy(content));
+    EXPECT_EQ(inbox->backgroundImage(),
+              GlobalStyleSheet::current()->headerControllerBackgroundImage());
+    // The empty inbox's message lies on the theme's background, not on a white sheet.
+    const QImage bottom = inboxAfter.copy(0, 400, inboxAfter.width(), 60);
+    qint64 lightness = 0;
+    for (int y = 0; y < bottom.height(); ++y) {
+        for (int x = 0; x < bottom.width(); ++x)
+            lightness += QColor(bottom.pixel(x, y)).lightness();
+    }
+    EXPECT_LT(lightness / (qint64(bottom.width()) * bottom.height()), 180);
 }
 
 TEST_F(StoreEndToEndTest, AdFreePackFromAnOutsideLinkTurnsHideAdsOn)
@@ -227,6 +311,26 @@ TEST_F(StoreEndToEndTest, AdFreePackFromAnOutsideLinkTurnsHideAdsOn)
     ASSERT_NO_FATAL_FAILURE(installAndWaitForClose(page));
     EXPECT_TRUE(Settings::sharedInstance().hideAdsToggle());
     EXPECT_FALSE(Settings::sharedInstance().adsEnabled());
+
+    // The settings menu shows Hide Ads switched on.
+    auto *menu = qobject_cast<SettingsController *>(
+        Navigator::sharedInstance().openURL(SettingsController::kURL));
+    ASSERT_TRUE(menu && waitUntil([&] { return menu->isViewVisible(); }));
+    Switch *hideAds = nullptr;
+    auto source = menu->dataSource();
+    for (int s = 0; s < source->numberOfSectionsInTableView(menu->tableView()); ++s) {
+        for (int r = 0; r < source->numberOfRowsInSection(menu->tableView(), s); ++r) {
+            const auto row = std::dynamic_pointer_cast<TableControlItem>(
+                source->objectForRowAtIndexPath(menu->tableView(), {s, r}));
+            if (row && row->caption() == u"Hide Ads"_s) {
+                row->scrollIntoView();
+                hideAds = row->switchControl();
+            }
+        }
+    }
+    ASSERT_TRUE(hideAds);
+    EXPECT_TRUE(hideAds->isOn());
+    shot(u"e2e-adfree-settings"_s);
 }
 
 } // namespace

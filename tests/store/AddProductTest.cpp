@@ -2,6 +2,7 @@
 #include "Classes/account/SoundLocker.h"
 #include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/network/AppXMLResponse.h"
+#include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/Themer.h"
 #include "Classes/shell/text/Base64.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -171,22 +172,21 @@ TEST_F(AddProductTest, AdFreePackHidesAdsAndRenewsTheSlots)
     QzAdManager::resetSharedInstanceForTesting();
 }
 
-TEST_F(AddProductTest, SoundPackAddsEachSafeSound)
+TEST_F(AddProductTest, SoundPackAddsEverySound)
 {
     const AddProduct::Result result = AddProduct::installProduct(
         parse(u"<product category=\"sound\"><sounds>"
               "<sound name=\"Chime A\" mediaPreviewUrl=\"chime_a.caf\"/>"
               "<sound><name>Chime B</name><mediaPreviewUrl>chime_b.caf</mediaPreviewUrl></sound>"
               "<sound name=\"Chime C\" mediaPreviewUrl=\"chime_c.caf\"/>"
-              "<sound name=\"Evil\" mediaPreviewUrl=\"../../evil.caf\"/>"
               "</sounds></product>"_s));
+    EXPECT_TRUE(result.succeeded()) << result.problems.join(u'\n').toStdString();
     EXPECT_EQ(result.installed,
               QStringList({u"chime_a.caf"_s, u"chime_b.caf"_s, u"chime_c.caf"_s}));
-    EXPECT_EQ(result.problems.size(), 1);
     SoundLocker &locker = SoundLocker::sharedInstance();
     EXPECT_EQ(locker.count(), 22);
     EXPECT_EQ(locker.soundNameForFile(u"chime_b.caf"_s), u"Chime B"_s);
-    EXPECT_TRUE(locker.soundNameForFile(u"../../evil.caf"_s).isNull());
+    EXPECT_EQ(Settings::sharedInstance().purchasedSounds().size(), 3);
 
     // One sound element is a list of one.
     EXPECT_TRUE(
@@ -194,6 +194,74 @@ TEST_F(AddProductTest, SoundPackAddsEachSafeSound)
                                          "mediaPreviewUrl=\"chime_d.caf\"/></sounds></product>"_s))
             .succeeded());
     EXPECT_EQ(locker.count(), 23);
+}
+
+// A pack whose third sound fails, wherever it fails, leaves nothing of itself: no file, no
+// staging folder, no sound in the list or the setting, and a sound it would have replaced keeps
+// its file.
+TEST_F(AddProductTest, ASoundPackFailingOnItsThirdSoundInstallsNothing)
+{
+    const auto sound = [](const QString &name, const QString &file, const QString &content) {
+        return u"<sound name=\""_s + name.toHtmlEscaped() + u"\" mediaPreviewUrl=\""_s +
+               file.toHtmlEscaped() + u"\">"_s + content + u"</sound>"_s;
+    };
+    const auto pack = [&](const QString &third) {
+        return parse(u"<product category=\"sound\"><sounds>"_s +
+                     sound(u"Bright"_s, u"pk_bright.caf"_s, b64("RIFF bright v2")) +
+                     sound(u"Soft"_s, u"pk_soft.caf"_s, b64("RIFF soft")) + third +
+                     u"</sounds></product>"_s);
+    };
+    // An earlier version of the first sound is installed; a failed pack must not replace it.
+    ASSERT_TRUE(AddProduct::installProduct(
+                    parse(u"<product category=\"sound\"><sounds>"_s +
+                          sound(u"Bright"_s, u"pk_bright.caf"_s, b64("RIFF bright v1")) +
+                          u"</sounds></product>"_s))
+                    .succeeded());
+    const QString soundsFolder = documentsPath() + u"/products/sounds"_s;
+    // A folder where the third sound's file would go: writing succeeds, putting it in place not.
+    ASSERT_TRUE(QDir().mkpath(soundsFolder + u"/pk_blocked.wav"_s));
+    const QStringList before = documentFiles();
+    const QVariantMap purchasedBefore = Settings::sharedInstance().purchasedSounds();
+    const int countBefore = SoundLocker::sharedInstance().count();
+
+    struct Case
+    {
+        const char *what;
+        QString third;
+    };
+    const QList<Case> cases = {
+        {"file name escapes", sound(u"Evil"_s, u"../../evil.caf"_s, b64("x"))},
+        {"file name escapes, no content", sound(u"Evil"_s, u"../../evil.caf"_s, QString())},
+        {"hidden file name", sound(u"Evil"_s, u".evil.caf"_s, b64("x"))},
+        {"no display name", sound(QString(), u"pk_third.caf"_s, b64("x"))},
+        {"content not Base64", sound(u"Third"_s, u"pk_third.caf"_s, u"@@not base64@@"_s)},
+        {"its place is taken by a folder", sound(u"Third"_s, u"pk_blocked.caf"_s, b64("x"))},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const AddProduct::Result result = AddProduct::installProduct(pack(c.third));
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_TRUE(result.installed.isEmpty());
+        EXPECT_EQ(documentFiles(), before);
+        EXPECT_EQ(QDir(documentsPath() + u"/products"_s)
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{u"sounds"_s});
+        EXPECT_EQ(readAll(soundsFolder + u"/pk_bright.wav"_s), "RIFF bright v1");
+        EXPECT_EQ(Settings::sharedInstance().purchasedSounds(), purchasedBefore);
+        EXPECT_EQ(SoundLocker::sharedInstance().count(), countBefore);
+        EXPECT_TRUE(SoundLocker::sharedInstance().soundNameForFile(u"pk_soft.caf"_s).isNull());
+    }
+
+    // The same pack with a good third sound goes in whole.
+    const AddProduct::Result result =
+        AddProduct::installProduct(pack(sound(u"Third"_s, u"pk_third.caf"_s, b64("RIFF third"))));
+    EXPECT_TRUE(result.succeeded()) << result.problems.join(u'\n').toStdString();
+    EXPECT_EQ(readAll(soundsFolder + u"/pk_bright.wav"_s), "RIFF bright v2");
+    EXPECT_EQ(readAll(soundsFolder + u"/pk_third.wav"_s), "RIFF third");
+    EXPECT_EQ(SoundLocker::sharedInstance().count(), countBefore + 2);
+    EXPECT_EQ(QDir(documentsPath() + u"/products"_s)
+                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"sounds"_s});
 }
 
 TEST_F(AddProductTest, ThemeIsWrittenWithItsImagesAndUnpackedEmoticons)
@@ -293,6 +361,54 @@ TEST_F(AddProductTest, BadOrPartialPackKeepsTheInstalledTheme)
         EXPECT_EQ(documentFiles(), before);
         EXPECT_EQ(readAll(themesPath() + u"/aurora/theme.plist"_s), themePlist(u"Aurora"_s));
     }
+}
+
+// A pack of several themes is installed whole: when one of them cannot be written or put in
+// place, none of them is, and the themes installed before stay as they were.
+TEST_F(AddProductTest, AThemePackFailingOnItsSecondThemeInstallsNone)
+{
+    ASSERT_TRUE(install({goodTheme(u"aurora"_s, u"Aurora 1"_s)}).succeeded());
+    // A plain file where the second theme's folder would go: it cannot be replaced.
+    QFile blocker(themesPath() + u"/blocked"_s);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.write("not a folder");
+    blocker.close();
+    const QStringList before = documentFiles();
+
+    ThemeXml broken = goodTheme(u"second"_s);
+    broken.themeInfo = u"@@"_s;
+    struct Case
+    {
+        const char *what;
+        QList<ThemeXml> themes;
+    };
+    const QList<Case> cases = {
+        {"second not written", {goodTheme(u"aurora"_s, u"Aurora 2"_s), broken}},
+        {"second cannot be put in place",
+         {goodTheme(u"aurora"_s, u"Aurora 2"_s), goodTheme(u"blocked"_s)}},
+        {"second has a bad name", {goodTheme(u"aurora"_s, u"Aurora 2"_s), goodTheme(u"../x"_s)}},
+        {"the same theme twice",
+         {goodTheme(u"aurora"_s, u"Aurora 2"_s), goodTheme(u"aurora"_s, u"Aurora 3"_s)}},
+        {"new first, second not written", {goodTheme(u"fresh"_s), broken}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const AddProduct::Result result = install(c.themes);
+        EXPECT_FALSE(result.succeeded());
+        EXPECT_TRUE(result.installed.isEmpty());
+        EXPECT_EQ(documentFiles(), before);
+        EXPECT_EQ(readAll(themesPath() + u"/aurora/theme.plist"_s), themePlist(u"Aurora 1"_s));
+        EXPECT_FALSE(QFileInfo::exists(themesPath() + u"/fresh"_s));
+    }
+    EXPECT_FALSE(install({}).succeeded());
+
+    const AddProduct::Result result =
+        install({goodTheme(u"aurora"_s, u"Aurora 2"_s), goodTheme(u"fresh"_s)});
+    EXPECT_TRUE(result.succeeded()) << result.problems.join(u'\n').toStdString();
+    EXPECT_EQ(result.installed, QStringList({u"aurora"_s, u"fresh"_s}));
+    EXPECT_EQ(readAll(themesPath() + u"/aurora/theme.plist"_s), themePlist(u"Aurora 2"_s));
+    EXPECT_EQ(QDir(themesPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({u"aurora"_s, u"blocked"_s, u"fresh"_s}));
 }
 
 TEST_F(AddProductTest, LinksInsideTheProductsTreeAreNotFollowed)

@@ -14,6 +14,7 @@
 #include "platform/services/AnalyticsClient.h"
 #include "platform/services/MicroblogSharer.h"
 #include "platform/ui/PlatformUi.h"
+#include "tests/support/RecordingAnalytics.h"
 #include "tests/support/ScreenReset.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempEnvironment.h"
@@ -26,19 +27,7 @@
 
 using namespace Qt::StringLiterals;
 
-class SharingRecordingAnalytics : public AnalyticsClient
-{
-public:
-    void startSession(const QString &) override {}
-    void tagEvent(const QString &name) override { events << name; }
-    void tagEvent(const QString &name, const Attributes &attributes) override
-    {
-        for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            events << name + u' ' + it.key() + u'=' + it.value();
-    }
-    bool upload() override { return true; }
-    QStringList events;
-};
+using SharingRecordingAnalytics = EventRecordingAnalytics;
 
 // The tell-a-friend screen over fresh settings, with the desktop's "xdg-mime" and "xdg-open"
 // stood in for by scripts on a PATH of the test's own (nothing else on it), the usage events

@@ -82,6 +82,14 @@ TEST_F(TellAFriendScreenTest, LaysOutTheInvitationAndFourButtonsWhenTheDesktopHa
     EXPECT_EQ(names, (QStringList{u"facebookButton"_s, u"twitterButton"_s, u"textButton"_s,
                                   u"emailButton"_s}));
     EXPECT_EQ(buttons.last()->text(), u"Email"_s);
+    // Each channel's mark lies on its button's colour: the pictures are clear around the mark.
+    for (ShareButton *button : buttons.first(3)) {
+        const QImage mark = button->foregroundImage();
+        ASSERT_FALSE(mark.isNull()) << button->objectName().toStdString();
+        EXPECT_EQ(mark.pixelColor(0, 0).alpha(), 0) << button->objectName().toStdString();
+        EXPECT_EQ(mark.pixelColor(mark.width() - 1, mark.height() / 2).alpha(), 0)
+            << button->objectName().toStdString();
+    }
     EXPECT_EQ(screen->scrollView()->contentSize().height(),
               buttons.last()->geometry().bottom() + 1);
     QVariantMap state;

@@ -2,8 +2,11 @@
 #include "TableTestSupport.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
+
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -84,6 +87,20 @@ protected:
         table->setDataSource(source);
         table->setDelegate(&delegate);
         table->reloadData();
+    }
+
+    // A clear table without separators over a red background view, its cells given `cells`.
+    void showRedBackgroundView(const QColor &cells)
+    {
+        auto *background = new QWidget;
+        background->setAutoFillBackground(true);
+        QPalette palette = background->palette();
+        palette.setColor(QPalette::Window, QColor(200, 30, 30));
+        background->setPalette(palette);
+        table->setBackgroundView(background);
+        table->setBackgroundColor(Qt::transparent);
+        table->setCellBackgroundColor(cells);
+        table->setSeparatorsVisible(false);
     }
 
     std::unique_ptr<QWidget> window;
@@ -428,21 +445,64 @@ TEST_F(TableViewTest, GroupedStyleRoundsSectionsAndClearBackgroundShowsTheBackgr
     EXPECT_EQ(table->rectForHeaderInSection(0).height(), 36);
     EXPECT_EQ(table->rectForHeaderInSection(1).height(), 10);
 
-    auto *background = new QWidget;
-    background->setAutoFillBackground(true);
-    QPalette palette = background->palette();
-    palette.setColor(QPalette::Window, QColor(200, 30, 30));
-    background->setPalette(palette);
-    table->setBackgroundView(background);
-    table->setBackgroundColor(Qt::transparent);
-    table->setCellBackgroundColor(Qt::transparent);
-    table->setSeparatorsVisible(false);
+    showRedBackgroundView(Qt::transparent);
     const QImage image = table->grab().toImage();
     // Beside the rounded rows and inside them the background view shows.
     EXPECT_EQ(QColor(image.pixel(3, 100)), QColor(200, 30, 30));
     EXPECT_EQ(QColor(image.pixel(200, table->rectForRowAtIndexPath({1, 1}).center().y())),
               QColor(200, 30, 30));
     EXPECT_FALSE(table->cellForRowAtIndexPath({1, 1})->isSeparatorVisible());
+}
+
+namespace {
+
+// A cell that draws its own background, as a themed row does: a picture under a clear fill.
+class PictureBackedCell : public TableTextItemCell
+{
+public:
+    PictureBackedCell() { setBackgroundColor(Qt::transparent); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override
+    {
+        QPainter(this).fillRect(rect().adjusted(0, 0, -width() / 2, 0), QColor(20, 40, 90));
+        TableTextItemCell::paintEvent(event);
+    }
+};
+
+class PictureRowsDataSource : public RowsDataSource
+{
+public:
+    TableCellClass cellClassForObject(TableView *, const TableItemPtr &) override
+    {
+        return TableCellClass::of<PictureBackedCell>();
+    }
+};
+
+} // namespace
+
+// The table's cell colour is for the cells that have none of their own: a cell that draws its
+// own background keeps its clear fill, so its picture and the table's background show.
+TEST_F(TableViewTest, ACellsOwnBackgroundIsNotPaintedOverByTheTablesCellColour)
+{
+    auto source = std::make_shared<PictureRowsDataSource>();
+    source->setItems({{TableTextItem::itemWithText(u"themed"_s)}}, {});
+    showRedBackgroundView(Qt::white);
+    table->setDataSource(source);
+    table->reloadData();
+    ASSERT_EQ(table->cellForRowAtIndexPath({0, 0})->backgroundColor(), QColor(Qt::transparent));
+
+    const QImage image = table->grab().toImage();
+    saveScreenshot(image, u"TableOwnCellBackground"_s);
+    const int y = table->rectForRowAtIndexPath({0, 0}).center().y();
+    EXPECT_EQ(QColor(image.pixel(5, y)), QColor(20, 40, 90));
+    EXPECT_EQ(QColor(image.pixel(300, y)), QColor(200, 30, 30));
+
+    // A later colour for the table's cells leaves it too; plain rows take it.
+    table->setCellBackgroundColor(Qt::yellow);
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->backgroundColor(), QColor(Qt::transparent));
+    load(RowsDataSource::make({1}));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->backgroundColor(), QColor(Qt::yellow));
 }
 
 TEST_F(TableViewTest, PlainSectionHeadersStickToTheTopUntilTheirSectionEnds)

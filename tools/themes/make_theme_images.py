@@ -249,6 +249,15 @@ def wide_navbar(scale, body, dots):
                      (left + 3 * s, top + 29 * s)], body)
     for i in range(3):
         canvas.circle(left + (8 + 6 * i) * s, top + 10.5 * s, 2 * s, dots)
+def text_logo(scale, ink, dots):
+    # The text channel's mark on the tell-a-friend screen's orange button: a speech bubble with
+    # typing dots on a clear ground, so that the button's own colour shows around it.
+    width, height = 160 * scale, 44 * scale
+    canvas = Canvas(width, height)
+    canvas.rounded_rect((62 * scale, 6 * scale, 98 * scale, 32 * scale), 10 * scale, ink)
+    canvas.triangle([(68 * scale, 30 * scale), (78 * scale, 30 * scale), (64 * scale, 39 * scale)], ink)
+    for i in range(3):
+        canvas.circle((71 + 9 * i) * scale, 19 * scale, 2.5 * scale, dots)
     return canvas
 
 
@@ -428,6 +437,7 @@ def main():
     write("themes/whiteout/whiteout-navbar.png",
           lambda s: wide_navbar(s, (255, 255, 255, 255), (232, 118, 0, 255)),
           (1, 2))
+          lambda s: text_logo(s, (255, 255, 255, 255), (235, 120, 0, 255)), (1, 2))
 
     write_emoticons("default", (255, 214, 64, 255), (60, 40, 10, 255))
     write_emoticons("whiteout", (250, 250, 250, 255), (70, 76, 90, 255))

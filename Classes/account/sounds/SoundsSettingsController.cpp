@@ -85,14 +85,20 @@ void SoundsSettingsController::didSelectObject(const TableItemPtr &object,
     if (atIndexPath.section != SoundsSection || !m_sections)
         return;
     const QString file = object->userInfo().toString();
-    for (const TableItemPtr &item : m_sections->items().value(SoundsSection)) {
-        if (auto *row = dynamic_cast<TableImageItem *>(item.get()))
-            row->setImageURL(item == object ? kCheckmarkImage : kNoCheckmarkImage);
-    }
+    checkOnly(m_sections->items().value(SoundsSection), object);
     SoundPlayer::sharedInstance().playSound(file);
     Settings::sharedInstance().setPendingSoundFile(file);
     m_dirtyBit = true;
     refresh();
+}
+
+void SoundsSettingsController::checkOnly(const QList<TableItemPtr> &rows,
+                                         const TableItemPtr &chosen)
+{
+    for (const TableItemPtr &item : rows) {
+        if (auto *row = dynamic_cast<TableImageItem *>(item.get()))
+            row->setImageURL(item == chosen ? kCheckmarkImage : kNoCheckmarkImage);
+    }
 }
 
 void SoundsSettingsController::didChangeSilence(bool on)

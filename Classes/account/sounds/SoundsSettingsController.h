@@ -31,6 +31,10 @@ public:
     static const QString kNoCheckmarkImage;
     static const QString kStoreSoundsURL;
 
+    // Gives `chosen` the check mark among `rows` and every other image row the empty mark (the
+    // sounds and themes lists).
+    static void checkOnly(const QList<TableItemPtr> &rows, const TableItemPtr &chosen);
+
     SoundsSettingsController();
 
     // Whether a change on this screen still has to reach the server.

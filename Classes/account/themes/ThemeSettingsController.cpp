@@ -122,11 +122,7 @@ void ThemeSettingsController::didSelectObject(const TableItemPtr &object,
     }
     if (atIndexPath.section != ThemesSection || !m_sections)
         return;
-    for (const TableItemPtr &item : m_sections->items().value(ThemesSection)) {
-        if (auto *row = dynamic_cast<TableImageItem *>(item.get()))
-            row->setImageURL(item == object ? SoundsSettingsController::kCheckmarkImage
-                                            : SoundsSettingsController::kNoCheckmarkImage);
-    }
+    SoundsSettingsController::checkOnly(m_sections->items().value(ThemesSection), object);
     Settings::sharedInstance().setTheme(object->userInfo().toString());
     Themer::sharedInstance().refreshTheme();
     refresh();

@@ -17,7 +17,6 @@
 
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/media/URLImageView.h"
 #include "platform/ui/navigation/BarButtonItem.h"

@@ -8,51 +8,57 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// What names a channel: the server's setting, the localized default's key and the usage event's
+// value.
+struct ChannelNames
+{
+    QString setting;
+    QString defaultKey;
+    QString event;
+};
+
+const ChannelNames &namesOf(TellAFriendMessages::Channel channel)
+{
+    using TellAFriendMessages::Channel;
+    static const ChannelNames facebook{u"ShareViaFacebookMsg"_s, u"default_share_facebook_body"_s,
+                                       u"Facebook"_s};
+    static const ChannelNames twitter{u"ShareViaTwitterMsg"_s, u"default_share_twitter_body"_s,
+                                      u"Twitter"_s};
+    static const ChannelNames email{u"ShareViaEmailMsg"_s, u"default_share_email_body"_s,
+                                    u"Email"_s};
+    static const ChannelNames text{u"ShareViaTxtMsg"_s, u"default_share_txt_body"_s, u"Text"_s};
+    switch (channel) {
+    case Channel::Facebook:
+        return facebook;
+    case Channel::Twitter:
+        return twitter;
+    case Channel::Email:
+        return email;
+    case Channel::Text:
+        break;
+    }
+    return text;
+}
+
+} // namespace
+
 namespace TellAFriendMessages {
 
 QString settingName(Channel channel)
 {
-    switch (channel) {
-    case Channel::Facebook:
-        return u"ShareViaFacebookMsg"_s;
-    case Channel::Twitter:
-        return u"ShareViaTwitterMsg"_s;
-    case Channel::Email:
-        return u"ShareViaEmailMsg"_s;
-    case Channel::Text:
-        break;
-    }
-    return u"ShareViaTxtMsg"_s;
+    return namesOf(channel).setting;
 }
 
 QString defaultKey(Channel channel)
 {
-    switch (channel) {
-    case Channel::Facebook:
-        return u"default_share_facebook_body"_s;
-    case Channel::Twitter:
-        return u"default_share_twitter_body"_s;
-    case Channel::Email:
-        return u"default_share_email_body"_s;
-    case Channel::Text:
-        break;
-    }
-    return u"default_share_txt_body"_s;
+    return namesOf(channel).defaultKey;
 }
 
 QString eventValue(Channel channel)
 {
-    switch (channel) {
-    case Channel::Facebook:
-        return u"Facebook"_s;
-    case Channel::Twitter:
-        return u"Twitter"_s;
-    case Channel::Email:
-        return u"Email"_s;
-    case Channel::Text:
-        break;
-    }
-    return u"Text"_s;
+    return namesOf(channel).event;
 }
 
 QString messageTemplate(Channel channel)

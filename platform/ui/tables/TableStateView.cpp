@@ -11,10 +11,7 @@ TableStateView::TableStateView(QWidget *parent)
       m_spinner(new ActivityIndicatorView(this))
 {
     const auto sheet = StyleSheet::globalStyleSheet();
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, sheet->tableStateBackgroundColor());
-    setPalette(palette);
+    setBackgroundColor(sheet->tableStateBackgroundColor());
     m_title->setFont(sheet->tableStateTitleFont());
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
@@ -23,6 +20,20 @@ TableStateView::TableStateView(QWidget *parent)
     m_subtitle->setWordWrap(true);
     m_spinner->hide();
     applyTextColor();
+}
+
+QColor TableStateView::backgroundColor() const
+{
+    return autoFillBackground() ? palette().color(QPalette::Window) : QColor(Qt::transparent);
+}
+
+void TableStateView::setBackgroundColor(const QColor &color)
+{
+    // A clear colour fills nothing: what lies under the view shows.
+    setAutoFillBackground(color.alpha() > 0);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, color);
+    setPalette(palette);
 }
 
 void TableStateView::applyTextColor()

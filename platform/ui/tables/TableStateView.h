@@ -24,6 +24,10 @@ public:
     void setImage(const QImage &image);
     bool showsActivity() const;
     void setShowsActivity(bool shows);
+    // The style sheet's state background at first; a table screen gives its table's colour, so
+    // that a clear table (a themed screen's) leaves its background picture in sight.
+    QColor backgroundColor() const;
+    void setBackgroundColor(const QColor &color);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -157,7 +157,7 @@ void TableView::setCellBackgroundColor(const QColor &color)
 {
     m_cellBackgroundColor = color;
     for (TableViewCell *cell : std::as_const(m_visible))
-        cell->setBackgroundColor(color);
+        cell->setTableBackgroundColor(color);
 }
 
 void TableView::setSeparatorsVisible(bool visible)
@@ -530,7 +530,7 @@ void TableView::configureCell(TableViewCell *cell, const IndexPath &indexPath)
     }
     cell->setGroupPosition(position);
     cell->setSeparatorVisible(m_separatorsVisible);
-    cell->setBackgroundColor(m_cellBackgroundColor);
+    cell->setTableBackgroundColor(m_cellBackgroundColor);
     auto *delegate = liveDelegate();
     bool deletable = false;
     if (m_editing && m_dataSource && m_dataSource->canEditRowAtIndexPath(this, indexPath)) {

@@ -66,6 +66,7 @@ public:
     // Qt::transparent lets the background view (or what lies under the table) show.
     void setBackgroundColor(const QColor &color);
     QColor cellBackgroundColor() const { return m_cellBackgroundColor; }
+    // The colour of the cells that have none of their own (TableViewCell::setBackgroundColor).
     void setCellBackgroundColor(const QColor &color);
     bool separatorsVisible() const { return m_separatorsVisible; }
     void setSeparatorsVisible(bool visible);

@@ -197,6 +197,15 @@ void TableViewCell::setSeparatorVisible(bool visible)
 
 void TableViewCell::setBackgroundColor(const QColor &color)
 {
+    m_ownBackground = true;
+    m_backgroundColor = color;
+    update();
+}
+
+void TableViewCell::setTableBackgroundColor(const QColor &color)
+{
+    if (m_ownBackground || m_backgroundColor == color)
+        return;
     m_backgroundColor = color;
     update();
 }

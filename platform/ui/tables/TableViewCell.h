@@ -77,9 +77,13 @@ public:
     virtual void setGroupPosition(GroupPosition position);
     bool isSeparatorVisible() const { return m_separatorVisible; }
     void setSeparatorVisible(bool visible);
-    // A transparent colour lets the table's background view show through.
+    // A transparent colour lets the table's background view show through. A colour set here is
+    // the cell's own: it stays whatever colour the table gives its cells, so that a cell drawing
+    // its own background (a themed row picture) is never painted over.
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor &color);
+    // The table's colour for its cells: taken only while the cell has no colour of its own.
+    void setTableBackgroundColor(const QColor &color);
 
     // The part of the frame the subclass lays its subviews out in.
     QRect contentRect() const;
@@ -134,4 +138,5 @@ private:
     GroupPosition m_groupPosition = GroupPosition::None;
     bool m_separatorVisible = true;
     QColor m_backgroundColor;
+    bool m_ownBackground = false;
 };

@@ -16,7 +16,6 @@
 
 #include "platform/foundation/MainThread.h"
 
-#include <QApplication>
 #include <QEvent>
 
 TableViewController::TableViewController(TableView::Style style, QObject *parent)
@@ -228,6 +227,7 @@ void TableViewController::showStateView(TableStateView *&slot, bool show)
 {
     if (show && !slot) {
         slot = new TableStateView(tableView()->parentWidget());
+        slot->setBackgroundColor(tableView()->backgroundColor());
         slot->show();
         slot->raise();
     } else if (!show && slot) {
