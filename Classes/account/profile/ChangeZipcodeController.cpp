@@ -321,15 +321,10 @@ void ChangeZipcodeController::saveZipcode()
         }
         ProfileEditorFlow::uploadIfAccountExists();
     }
-    if (!settings.wizardMode()) {
-        if (NavigationController *stack = navigationController())
-            stack->popViewControllerAnimated(true);
-        return;
-    }
-    if (NumberCountryCodes::offersChoice())
+    if (settings.wizardMode() && NumberCountryCodes::offersChoice())
         Navigator::sharedInstance().openURL(ProfileEditorFlow::kNumberFromCountryURL);
     else
-        ProfileEditorFlow::endWizard(this);
+        ProfileEditorFlow::finishLastStep(this);
 }
 
 int ChangeZipcodeController::numberOfComponentsInPickerView(PickerView *pickerView)

@@ -1,8 +1,9 @@
 #include "ChangeNumberFromCountryController.h"
 
 #include "NumberCountryList.h"
-#include "SignUpTableTypes.h"
 
+#include "Classes/account/profile/ProfileEditorFlow.h"
+#include "Classes/account/settings/SettingsDataSource.h"
 #include "Classes/shell/settings/Settings.h"
 
 #include "platform/foundation/Localizer.h"
@@ -77,7 +78,7 @@ void ChangeNumberFromCountryController::loadView()
         sections.append({m_saveItem});
         titles.append(QString());
     }
-    setDataSource(SignUpDataSource::dataSourceWithItems(sections, titles));
+    setDataSource(SettingsDataSource::dataSourceWithItems(sections, titles));
 
     if (!m_countries.isEmpty()) {
         const Settings &settings = Settings::sharedInstance();
@@ -90,12 +91,8 @@ void ChangeNumberFromCountryController::loadView()
 void ChangeNumberFromCountryController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
-    const bool hasAccount = !Settings::sharedInstance().teravoxPhoneNumber().isEmpty();
-    m_backButton = new BarButtonItem(hasAccount ? Localizer::localizedString(u"Profile Info"_s)
-                                                : Localizer::localizedString(u"Sign Up"_s),
-                                     BarButtonItem::Style::Bordered, this);
-    connect(m_backButton, &BarButtonItem::triggered, this,
-            &ChangeNumberFromCountryController::handleBack);
+    // Back always ends the wizard on the first screen, with an account or without.
+    m_backButton = ProfileEditorFlow::makeBackButton(this, [this] { handleBack(); });
     navigationItem()->setLeftBarButtonItem(m_backButton);
 }
 
@@ -161,20 +158,13 @@ void ChangeNumberFromCountryController::saveNumberFromCountry()
     const int row = m_pickerView->selectedRowInComponent(0);
     if (row < 0 || row >= m_countries.size())
         return;
-    Settings &settings = Settings::sharedInstance();
-    settings.setNumberFromCountry(m_countries.at(row).countryCode());
-    if (settings.wizardMode()) {
-        settings.setWizardMode(false);
-        returnToFirstScreen();
-    } else if (NavigationController *navigation = navigationController()) {
-        navigation->popViewControllerAnimated(true);
-    }
+    Settings::sharedInstance().setNumberFromCountry(m_countries.at(row).countryCode());
+    ProfileEditorFlow::finishLastStep(this);
 }
 
 void ChangeNumberFromCountryController::handleBack()
 {
-    Settings::sharedInstance().setWizardMode(false);
-    returnToFirstScreen();
+    ProfileEditorFlow::endWizard(this);
 }
 
 void ChangeNumberFromCountryController::returnToFirstScreen()
