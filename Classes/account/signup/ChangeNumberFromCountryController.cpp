@@ -21,7 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kNumberWheelHeight = 216;
-constexpr int kNumberTypeAheadLimit = 3;
 
 } // namespace
 
@@ -118,22 +117,11 @@ void ChangeNumberFromCountryController::textFieldDidChange()
 {
     if (!m_dummyTextField || !m_pickerView || m_countries.isEmpty())
         return;
-    const QString text = m_dummyTextField->text();
-    if (text.isEmpty())
-        return;
-    if (text == u"U"_s) {
-        m_pickerView->selectRow(m_indexOfUnitedStates, 0, true);
-        m_dummyTextField->setText(QString());
-        return;
-    }
-    for (qsizetype i = 0; i < m_countries.size(); ++i) {
-        if (m_countries.at(i).countryName().startsWith(text)) {
-            m_pickerView->selectRow(int(i), 0, true);
-            m_dummyTextField->setText(QString());
-            return;
-        }
-    }
-    if (text.size() >= kNumberTypeAheadLimit)
+    const auto step =
+        NumberCountryList::typeAhead(m_countries, m_dummyTextField->text(), m_indexOfUnitedStates);
+    if (step.row >= 0)
+        m_pickerView->selectRow(int(step.row), 0, true);
+    if (step.clearField)
         m_dummyTextField->setText(QString());
 }
 
