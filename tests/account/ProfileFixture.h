@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UsageEventRecorder.h"
+
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/ScreenReset.h"
 #include "tests/support/Screenshots.h"
@@ -9,6 +11,8 @@
 #include "Classes/account/profile/ChangeGenderController.h"
 #include "Classes/account/profile/ChangeNameController.h"
 #include "Classes/account/profile/ChangeZipcodeController.h"
+#include "Classes/account/signup/SignUpProfile.h"
+#include "Classes/account/signup/SignUpSettingsController.h"
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
@@ -29,36 +33,6 @@
 #include <QtTest/QTest>
 
 #include <mutex>
-
-// Keeps every usage event as "event|attribute=value".
-class ProfileEventRecorder : public AnalyticsClient
-{
-public:
-    void startSession(const QString &) override {}
-    void tagEvent(const QString &name) override { record(name); }
-    void tagEvent(const QString &name, const Attributes &attributes) override
-    {
-        QString text = name;
-        for (auto it = attributes.cbegin(); it != attributes.cend(); ++it)
-            text += u'|' + it.key() + u'=' + it.value();
-        record(text);
-    }
-    bool upload() override { return true; }
-    QStringList events() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-
-private:
-    void record(const QString &text)
-    {
-        std::lock_guard lock(m_mutex);
-        m_events << text;
-    }
-    mutable std::mutex m_mutex;
-    QStringList m_events;
-};
 
 // The table that opens the editors in the application: a plain grouped table at the root of the
 // window, mapping the editors' patterns by class name as the sign-up and profile tables do.
@@ -91,7 +65,7 @@ protected:
         GlobalStyleSheet::install();
         NetworkOperation::resetQueueForTesting();
         NetworkOperation::queue().setSuspended(true);
-        events = std::make_shared<ProfileEventRecorder>();
+        events = std::make_shared<UsageEventRecorder>(u"|"_s);
         InAppTrackingController::sharedInstance().setClientForTesting(events);
         Settings::sharedInstance().setEnableInAppTracking(true);
         registerEditors();
@@ -139,12 +113,7 @@ protected:
     {
         URLMap &map = Navigator::sharedInstance().urlMap();
         map.fromSharedViewController(this, u"tt://signUpTable"_s, u"ProfileTableStandIn"_s);
-        map.fromSharedViewController(this, u"tt://changeName"_s, u"ChangeNameController"_s);
-        map.fromSharedViewController(this, u"tt://changeEmail"_s, u"ChangeEmailController"_s);
-        map.fromSharedViewController(this, u"tt://changeDateOfBirth"_s,
-                                     u"ChangeDateOfBirthController"_s);
-        map.fromSharedViewController(this, u"tt://changeGender"_s, u"ChangeGenderController"_s);
-        map.fromSharedViewController(this, u"tt://changeZipcode"_s, u"ChangeZipcodeController"_s);
+        SignUpProfile::mapEditors(this, SignUpSettingsController::editorPatterns());
         map.fromSharedViewController(this, u"tt://changeNumberFromCountry"_s,
                                      u"ProfileTableStandIn"_s);
     }
@@ -254,7 +223,7 @@ protected:
         Settings::sharedInstance().setTeravoxPhoneNumber(u"+15550001111"_s);
     }
 
-    std::shared_ptr<ProfileEventRecorder> events;
+    std::shared_ptr<UsageEventRecorder> events;
 
 private:
     QLocale m_savedLocale;

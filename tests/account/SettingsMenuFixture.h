@@ -1,5 +1,7 @@
 #pragma once
 
+#include "UsageEventRecorder.h"
+
 #include "Classes/account/settings/AboutController.h"
 #include "Classes/account/settings/AppTableSubtitleItem.h"
 #include "Classes/account/settings/ChangePasswordController.h"
@@ -30,42 +32,6 @@
 
 #include <mutex>
 
-// The usage events the screens record, as "Event Attribute=Value".
-class SettingsUsageRecorder : public AnalyticsClient
-{
-public:
-    void startSession(const QString &) override {}
-    void tagEvent(const QString &name) override { record(name); }
-    void tagEvent(const QString &name, const Attributes &attributes) override
-    {
-        QString text = name;
-        for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            text += u" %1=%2"_s.arg(it.key(), it.value());
-        record(text);
-    }
-    bool upload() override { return true; }
-
-    QStringList events() const
-    {
-        std::lock_guard lock(m_mutex);
-        return m_events;
-    }
-    void clear()
-    {
-        std::lock_guard lock(m_mutex);
-        m_events.clear();
-    }
-
-private:
-    void record(const QString &text)
-    {
-        std::lock_guard lock(m_mutex);
-        m_events << text;
-    }
-    mutable std::mutex m_mutex;
-    QStringList m_events;
-};
-
 // The root of the window's navigation, as the inbox is in the application.
 class SettingsRootStandIn : public ViewController
 {
@@ -89,7 +55,7 @@ protected:
         NetworkOperation::resetQueueForTesting();
         NetworkOperation::queue().setSuspended(true);
         ErrorHandler::resetSharedInstanceForTesting();
-        usage = std::make_shared<SettingsUsageRecorder>();
+        usage = std::make_shared<UsageEventRecorder>(u" "_s);
         InAppTrackingController::resetSharedInstanceForTesting();
         InAppTrackingController::sharedInstance().setClientForTesting(usage);
         Settings &settings = Settings::sharedInstance();
@@ -258,7 +224,7 @@ protected:
         service.setReply(pathOf(methodName), answer);
     }
 
-    std::shared_ptr<SettingsUsageRecorder> usage;
+    std::shared_ptr<UsageEventRecorder> usage;
     TrustedAuthority authority;
     FakeService service;
 };

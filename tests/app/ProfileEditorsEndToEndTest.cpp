@@ -3,6 +3,8 @@
 #include "Classes/account/profile/ChangeGenderController.h"
 #include "Classes/account/profile/ChangeNameController.h"
 #include "Classes/account/profile/ChangeZipcodeController.h"
+#include "Classes/account/signup/SignUpProfile.h"
+#include "Classes/account/signup/SignUpSettingsController.h"
 #include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/shell/sync/UserDataInitializer.h"
 #include "platform/ui/controls/DatePicker.h"
@@ -42,13 +44,7 @@ protected:
     // The profile table's patterns, mapped by the class names the launch registered.
     void mapAsTheProfileTable()
     {
-        URLMap &map = Navigator::sharedInstance().urlMap();
-        map.fromSharedViewController(this, u"tt://changeName"_s, u"ChangeNameController"_s);
-        map.fromSharedViewController(this, u"tt://changeEmail"_s, u"ChangeEmailController"_s);
-        map.fromSharedViewController(this, u"tt://changeDateOfBirth"_s,
-                                     u"ChangeDateOfBirthController"_s);
-        map.fromSharedViewController(this, u"tt://changeGender"_s, u"ChangeGenderController"_s);
-        map.fromSharedViewController(this, u"tt://changeZipcode"_s, u"ChangeZipcodeController"_s);
+        SignUpProfile::mapEditors(this, SignUpSettingsController::editorPatterns());
     }
 
     template <typename Editor> Editor *open(const QString &url)

@@ -1,13 +1,23 @@
+#include "Classes/account/profile/ChangeDateOfBirthController.h"
+#include "Classes/account/profile/ChangeEmailController.h"
+#include "Classes/account/profile/ChangeGenderController.h"
+#include "Classes/account/profile/ChangeNameController.h"
+#include "Classes/account/profile/ChangeZipcodeController.h"
 #include "Classes/account/signup/ChangeNumberFromCountryController2.h"
 #include "Classes/account/signup/ReacceptTandCController.h"
 #include "Classes/account/signup/SignUpMainController2.h"
+#include "Classes/compose/pickers/CustomPickerTableItem.h"
 #include "Classes/conversations/inbox/HeaderControllerExt.h"
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "KolvoBuildConfig.h"
+#include "platform/ui/app/Animation.h"
 #include "platform/ui/app/Application.h"
 #include "platform/ui/app/ApplicationWindow.h"
+#include "platform/ui/controls/DatePicker.h"
+#include "platform/ui/controls/PickerView.h"
+#include "platform/ui/controls/PickerWheel.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/styles/StyledButton.h"
@@ -17,6 +27,9 @@
 #include "tests/ui/InputTestSupport.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QWheelEvent>
+#include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
@@ -47,20 +60,78 @@ QStringList signUpRowTexts(TableViewController *table, int section)
     return texts;
 }
 
-void tapTableRow(TableViewController *table, int section, int row)
+// A person's hand on the application window: a click lands on whatever is drawn at the point,
+// keys go to whatever holds the keyboard, and a mouse-wheel notch turns what is under the pointer.
+QWidget &signUpWindow()
+{
+    return Application::sharedInstance().window();
+}
+
+void clickThroughWindow(QWidget *widget, const QPoint &local)
+{
+    QTest::mouseClick(signUpWindow().windowHandle(), Qt::LeftButton, Qt::NoModifier,
+                      widget->mapTo(&signUpWindow(), local));
+    QCoreApplication::processEvents();
+}
+
+void clickThroughWindow(QWidget *widget)
+{
+    clickThroughWindow(widget, widget->rect().center());
+}
+
+void keyThroughWindow(Qt::Key key)
+{
+    QTest::keyClick(signUpWindow().windowHandle(), key);
+    QCoreApplication::processEvents();
+}
+
+void typeOnKeyboard(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c == u'\n')
+            QTest::keyClick(signUpWindow().windowHandle(), Qt::Key_Return);
+        else
+            QTest::keyClick(signUpWindow().windowHandle(), c.toLatin1());
+    }
+    QCoreApplication::processEvents();
+}
+
+// Notches of the mouse wheel over a point of `widget`; a positive count turns up.
+void turnMouseWheel(QWidget *widget, const QPoint &local, int notches)
+{
+    QWidget &window = signUpWindow();
+    const QPoint point = widget->mapTo(&window, local);
+    QWidget *under = window.childAt(point);
+    if (!under)
+        under = &window;
+    const QPointF at = under->mapFrom(&window, point);
+    for (int notch = 0; notch < std::abs(notches); ++notch) {
+        QWheelEvent event(at, under->mapToGlobal(at), QPoint(), QPoint(0, notches > 0 ? 120 : -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(under, &event);
+    }
+    QCoreApplication::processEvents();
+}
+
+void clickRowThroughWindow(TableViewController *table, int section, int row)
 {
     TableView *view = table->tableView();
     const IndexPath path = IndexPath::indexPathForRow(row, section);
     view->scrollToRowAtIndexPath(path, TableView::ScrollPosition::Middle, false);
     QCoreApplication::processEvents();
-    const QRect rect = view->rectForRowAtIndexPath(path).translated(-view->contentOffset());
-    QWidget *target = view->childAt(rect.center());
-    if (!target)
-        target = view;
-    const QPoint point = target->mapFrom(view, rect.center());
-    pressMouse(target, point);
-    releaseMouse(target, point);
-    QCoreApplication::processEvents();
+    clickThroughWindow(
+        view, view->rectForRowAtIndexPath(path).translated(-view->contentOffset()).center());
+}
+
+// The title of the row resting in a wheel's band, once it has come to rest there.
+QString wheelTitleInBand(PickerView *picker, int component)
+{
+    PickerWheel *wheel = picker->wheelForComponent(component);
+    if (!wheel->isSettled())
+        return {};
+    const QRect band = wheel->bandRect();
+    const int row = wheel->rowAt(band.center());
+    return row == wheel->selectedRow() ? wheel->title(row) : QString();
 }
 
 } // namespace
@@ -126,10 +197,55 @@ protected:
         *shown = terms;
     }
 
-    // A new device taps Join Now, chooses the number's country (row `countryRow` of the choice),
-    // has the profile that the editors store, and agrees. Answers the sign-up table.
-    void joinNowAndAgree(const QString &deviceId, int countryRow, const QStringList &countries,
-                         SignUpMainController2 **shown)
+    template <typename Screen> Screen *waitForScreenOnTop()
+    {
+        Screen *screen = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            screen = qobject_cast<Screen *>(Navigator::sharedInstance().topViewController());
+            return screen && screen->isViewVisible();
+        })) << Screen::staticMetaObject.className();
+        return screen;
+    }
+
+    // The alert in front once it has faded in fully, or nullptr.
+    static AlertView *shownAlert()
+    {
+        AlertView *alert = nullptr;
+        waitUntil([&] {
+            alert = AlertView::visibleAlert();
+            return alert && Animation::alpha(alert) >= 1.0;
+        });
+        return alert;
+    }
+
+    // AGREE AND CONTINUE, scrolled into view first.
+    static void clickAgree(SignUpMainController2 *table)
+    {
+        table->tableView()->scrollToRowAtIndexPath(IndexPath::indexPathForRow(1, 1),
+                                                   TableView::ScrollPosition::Middle, false);
+        QCoreApplication::processEvents();
+        clickThroughWindow(table->agreeButton());
+    }
+
+    // Clicks the button of the alert in front, by its title.
+    static void answerAlert(const QString &buttonTitle)
+    {
+        AlertView *alert = AlertView::visibleAlert();
+        ASSERT_TRUE(alert);
+        QPushButton *button = nullptr;
+        for (int index = 0; index < alert->numberOfButtons(); ++index) {
+            if (alert->buttonTitleAtIndex(index) == buttonTitle)
+                button = alert->button(index);
+        }
+        ASSERT_TRUE(button) << buttonTitle.toStdString();
+        QPointer<AlertView> shown(alert);
+        clickThroughWindow(button);
+        // Gone from the window, its fade over.
+        ASSERT_TRUE(waitUntil([&] { return !shown || !shown->isVisible(); }));
+    }
+
+    // A new device taps Join Now. Answers the sign-up table.
+    void joinNow(const QString &deviceId, SignUpMainController2 **shown)
     {
         ASSERT_NO_FATAL_FAILURE(startLaunch(deviceId));
         Settings &settings = Settings::sharedInstance();
@@ -144,7 +260,7 @@ protected:
             },
             20000));
         ASSERT_TRUE(waitUntil([&] { return signUpPanelsSettled(welcome); }));
-        tap(welcome->joinNowButton());
+        clickThroughWindow(welcome->joinNowButton());
 
         // The service offers two countries, so the table has the number's row.
         SignUpMainController2 *table = nullptr;
@@ -157,38 +273,139 @@ protected:
                   (QStringList{u"Name"_s, u"Email Address"_s, u"Date of Birth"_s, u"Gender"_s,
                                u"Location"_s, u"Kolvo Phone Number"_s}));
         EXPECT_TRUE(settings.wizardMode());
-        screenshot("SignUpEndToEnd-1-SignUpTable");
+        screenshot("SignUpEndToEnd-01-SignUpTable");
 
         // Agreeing at once asks for the name first.
-        tap(table->agreeButton());
-        ASSERT_TRUE(AlertView::visibleAlert());
+        clickAgree(table);
+        ASSERT_TRUE(shownAlert());
         EXPECT_EQ(AlertView::visibleAlert()->title(), u"Name Missing"_s);
-        screenshot("SignUpEndToEnd-2-NameMissing");
-        AlertView::visibleAlert()->pressButtonWithTitle(u"OK"_s);
+        screenshot("SignUpEndToEnd-02-NameMissing");
+        ASSERT_NO_FATAL_FAILURE(answerAlert(u"OK"_s));
+    }
 
-        // The number's country, chosen by its flag.
-        tapTableRow(table, 0, 5);
-        ChangeNumberFromCountryController2 *choice = nullptr;
+    // From the sign-up table, taps Name and fills every step of the wizard with clicks and keys:
+    // Ann Lee, ann@example.com, born 4 July 1985, female, in the United States at 90210; the
+    // number's country is the flag row `countryRow` of `countries`. Ends back on the table.
+    void walkTheWizard(SignUpMainController2 *table, int countryRow, const QStringList &countries)
+    {
+        clickRowThroughWindow(table, 0, 0);
+
+        // Name: the first field has the keyboard; return moves to the last name, and there
+        // return goes on to the next step.
+        auto *name = waitForScreenOnTop<ChangeNameController>();
+        ASSERT_TRUE(name);
+        ASSERT_TRUE(waitUntil([&] { return name->firstNameItem()->isFirstResponder(); }));
+        typeOnKeyboard(u"Ann\n"_s);
+        ASSERT_TRUE(name->lastNameItem()->isFirstResponder());
+        typeOnKeyboard(u"Lee"_s);
+        screenshot("SignUpEndToEnd-03-Name");
+        typeOnKeyboard(u"\n"_s);
+
+        // E-mail and its confirmation.
+        auto *email = waitForScreenOnTop<ChangeEmailController>();
+        ASSERT_TRUE(email);
+        ASSERT_TRUE(waitUntil([&] { return email->emailItem()->isFirstResponder(); }));
+        typeOnKeyboard(u"ann@example.com\n"_s);
+        ASSERT_TRUE(email->confirmationItem()->isFirstResponder());
+        typeOnKeyboard(u"ann@example.com"_s);
+        screenshot("SignUpEndToEnd-04-Email");
+        typeOnKeyboard(u"\n"_s);
+
+        // The date wheels: the month by a click on its wheel and the keys, the day by the mouse
+        // wheel, the year by typing it.
+        auto *birth = waitForScreenOnTop<ChangeDateOfBirthController>();
+        ASSERT_TRUE(birth);
+        DatePicker *date = birth->newAccountBirthdatePicker();
+        PickerView *wheels = date->pickerView();
+        PickerWheel *months = wheels->wheelForComponent(DatePicker::MonthComponent);
+        clickThroughWindow(months, months->bandRect().center());
+        ASSERT_TRUE(months->hasFocus());
+        keyThroughWindow(Qt::Key_Home);
+        for (int step = 0; step < 6; ++step)
+            keyThroughWindow(Qt::Key_Down);
+        ASSERT_TRUE(waitUntil([&] { return date->date().date().month() == 7; }));
+        PickerWheel *days = wheels->wheelForComponent(DatePicker::DayComponent);
+        turnMouseWheel(days, days->bandRect().center(), date->date().date().day() - 4);
+        ASSERT_TRUE(waitUntil([&] { return date->date().date().day() == 4; }));
+        PickerWheel *years = wheels->wheelForComponent(DatePicker::YearComponent);
+        clickThroughWindow(years, years->bandRect().center());
+        typeOnKeyboard(u"1985"_s);
+        ASSERT_TRUE(waitUntil([&] { return date->date().date() == QDate(1985, 7, 4); }))
+            << date->date().date().toString().toStdString();
         ASSERT_TRUE(waitUntil([&] {
-            choice = qobject_cast<ChangeNumberFromCountryController2 *>(
-                Navigator::sharedInstance().topViewController());
-            return choice && choice->isViewVisible();
+            return wheelTitleInBand(wheels, DatePicker::MonthComponent) ==
+                       wheels->titleForRow(6, DatePicker::MonthComponent) &&
+                   wheelTitleInBand(wheels, DatePicker::DayComponent) == u"4"_s &&
+                   wheelTitleInBand(wheels, DatePicker::YearComponent) == u"1985"_s;
         }));
+        screenshot("SignUpEndToEnd-05-DateOfBirth");
+        clickThroughWindow(birth->saveButton());
+
+        // Gender: the Female row, then Next.
+        auto *gender = waitForScreenOnTop<ChangeGenderController>();
+        ASSERT_TRUE(gender);
+        clickRowThroughWindow(gender, 0, 1);
+        ASSERT_TRUE(gender->femaleItem()->isTicked());
+        screenshot("SignUpEndToEnd-06-Gender");
+        clickThroughWindow(gender->saveButton());
+
+        // Location: "U" turns the wheel to the United States; a click on the next row and the
+        // Up key turn it away and back, the hidden field keeping the keyboard all along.
+        auto *location = waitForScreenOnTop<ChangeZipcodeController>();
+        ASSERT_TRUE(location);
+        ASSERT_TRUE(waitUntil([&] { return location->zipcodeItem()->isFirstResponder(); }));
+        PickerView *countryWheel = location->pickerView();
+        typeOnKeyboard(u"U"_s);
+        ASSERT_TRUE(
+            waitUntil([&] { return wheelTitleInBand(countryWheel, 0) == u"United States"_s; }));
+        PickerWheel *countries0 = countryWheel->wheelForComponent(0);
+        const int unitedStates = countries0->selectedRow();
+        clickThroughWindow(countries0, countries0->rectForRow(unitedStates + 1).center());
+        ASSERT_TRUE(waitUntil([&] {
+            return wheelTitleInBand(countryWheel, 0) ==
+                   location->countryArray().at(unitedStates + 1).countryName();
+        }));
+        ASSERT_TRUE(location->zipcodeItem()->isFirstResponder());
+        keyThroughWindow(Qt::Key_Up);
+        ASSERT_TRUE(
+            waitUntil([&] { return wheelTitleInBand(countryWheel, 0) == u"United States"_s; }));
+        screenshot("SignUpEndToEnd-07-LocationCountry");
+        typeOnKeyboard(u"\n"_s);
+        ASSERT_FALSE(location->showCountryWheel());
+        // A zip code with a letter where the country wants digits is refused and can be mended.
+        typeOnKeyboard(u"9021O\n"_s);
+        ASSERT_TRUE(shownAlert());
+        EXPECT_EQ(AlertView::visibleAlert()->message(),
+                  u"Zip/Postal codes of this country are numbers only."_s);
+        screenshot("SignUpEndToEnd-08-ZipcodeRefused");
+        ASSERT_NO_FATAL_FAILURE(answerAlert(u"OK"_s));
+        ASSERT_TRUE(waitUntil([&] { return location->zipcodeItem()->isFirstResponder(); }));
+        keyThroughWindow(Qt::Key_Backspace);
+        typeOnKeyboard(u"0"_s);
+        screenshot("SignUpEndToEnd-09-Zipcode");
+        typeOnKeyboard(u"\n"_s);
+
+        // The number's country, chosen by its flag; the wizard ends on the table.
+        auto *choice = waitForScreenOnTop<ChangeNumberFromCountryController2>();
+        ASSERT_TRUE(choice);
         EXPECT_EQ(signUpRowTexts(choice, 0), countries);
-        screenshot("SignUpEndToEnd-3-NumberCountry");
-        tapTableRow(choice, 0, countryRow);
+        screenshot("SignUpEndToEnd-10-NumberCountry");
+        clickRowThroughWindow(choice, 0, countryRow);
         ASSERT_TRUE(waitUntil([&] {
             return Navigator::sharedInstance().topViewController() == table &&
                    table->isViewVisible();
         }));
+        EXPECT_FALSE(Settings::sharedInstance().wizardMode());
+        screenshot("SignUpEndToEnd-11-SignUpTableFilled");
+    }
 
-        // The profile the editors store (their screens are another part of the wizard).
-        settings.setFirstName(u"Ann"_s);
-        settings.setLastName(u"Lee"_s);
-        settings.setEmail(u"ann@example.com"_s);
-        settings.setGender(u"F"_s);
-        settings.setCountry(u"GB"_s);
-        tap(table->agreeButton());
+    // Joins with the whole wizard filled in and agrees.
+    void joinNowAndAgree(const QString &deviceId, int countryRow, const QStringList &countries)
+    {
+        SignUpMainController2 *table = nullptr;
+        ASSERT_NO_FATAL_FAILURE(joinNow(deviceId, &table));
+        ASSERT_NO_FATAL_FAILURE(walkTheWizard(table, countryRow, countries));
+        clickAgree(table);
     }
 
     QPointer<WelcomeViewController> welcome;
@@ -305,9 +522,8 @@ TEST_F(SignUpEndToEndTest, JoinNowChoosesTheNumbersCountryAndRegistersWithThePro
 {
     ASSERT_TRUE(service.addAccountsFromFile(
         QStringLiteral(KOLVO_RESOURCES_DIR "/../tools/localservice/accounts.json")));
-    SignUpMainController2 *table = nullptr;
-    ASSERT_NO_FATAL_FAILURE(joinNowAndAgree(u"join-now-device"_s, 0,
-                                            {u"United Kingdom"_s, u"United States"_s}, &table));
+    ASSERT_NO_FATAL_FAILURE(
+        joinNowAndAgree(u"join-now-device"_s, 0, {u"United Kingdom"_s, u"United States"_s}));
     Settings &settings = Settings::sharedInstance();
     ASSERT_TRUE(waitUntil([&] { return delegate->startupComplete() && inboxOnTop(); }, 20000))
         << "gate " << delegate->evaluateStartupState() << " error "
@@ -315,15 +531,22 @@ TEST_F(SignUpEndToEndTest, JoinNowChoosesTheNumbersCountryAndRegistersWithThePro
     EXPECT_EQ(settings.numberFromCountry(), u"GB"_s);
     EXPECT_EQ(settings.teravoxPhoneNumber(), u"+447700900101"_s);
     EXPECT_TRUE(settings.tAndCAccepted());
+    // The service holds the profile the wizard collected.
     const QMap<QString, QString> stored = service.storedProfile(u"+447700900101"_s);
-    EXPECT_EQ(stored.value(u"first_name"_s), u"Ann"_s);
-    EXPECT_EQ(stored.value(u"last_name"_s), u"Lee"_s);
-    EXPECT_EQ(stored.value(u"gender"_s), u"F"_s);
-    EXPECT_EQ(stored.value(u"birth_date"_s), u"01/01/1900"_s);
-    EXPECT_EQ(stored.value(u"zip_code"_s), u"00000"_s);
-    EXPECT_EQ(stored.value(u"email_address"_s), u"ann@example.com"_s);
-    EXPECT_EQ(stored.value(u"number_from_country"_s), u"GB"_s);
-    screenshot("SignUpEndToEnd-4-Inbox");
+    const QList<std::pair<QString, QString>> expected{
+        {u"first_name"_s, u"Ann"_s},
+        {u"last_name"_s, u"Lee"_s},
+        {u"email_address"_s, u"ann@example.com"_s},
+        {u"birth_date"_s, u"07/04/1985"_s},
+        {u"gender"_s, u"F"_s},
+        {u"country"_s, u"US"_s},
+        {u"zip_code"_s, u"90210"_s},
+        {u"number_from_country"_s, u"GB"_s},
+    };
+    for (const auto &[field, value] : expected)
+        EXPECT_EQ(stored.value(field), value) << field.toStdString();
+    ASSERT_TRUE(waitUntil([] { return NetworkOperation::queue().operationCount() == 0; }, 20000));
+    screenshot("SignUpEndToEnd-12-Inbox");
 }
 
 TEST_F(SignUpEndToEndTest, ACountryWithoutFreeNumbersIsRefusedAndTheProfileStays)
@@ -331,9 +554,25 @@ TEST_F(SignUpEndToEndTest, ACountryWithoutFreeNumbersIsRefusedAndTheProfileStays
     service.setNumberFromCountry(QString(), u"US,GB"_s);
     service.addFreeNumber(u"+15550000101"_s);
     SignUpMainController2 *table = nullptr;
-    ASSERT_NO_FATAL_FAILURE(joinNowAndAgree(u"no-numbers-device"_s, 0,
-                                            {u"United Kingdom"_s, u"United States"_s}, &table));
+    ASSERT_NO_FATAL_FAILURE(joinNow(u"no-numbers-device"_s, &table));
     Settings &settings = Settings::sharedInstance();
+    // The profile as the wizard stores it (the test above walks every step); the number's
+    // country chosen by its row of the table.
+    settings.setFirstName(u"Ann"_s);
+    settings.setLastName(u"Lee"_s);
+    settings.setEmail(u"ann@example.com"_s);
+    settings.setBirthdate(u"07/04/1985"_s);
+    settings.setGender(u"F"_s);
+    settings.setCountry(u"US"_s);
+    settings.setZipcode(u"90210"_s);
+    clickRowThroughWindow(table, 0, 5);
+    auto *choice = waitForScreenOnTop<ChangeNumberFromCountryController2>();
+    ASSERT_TRUE(choice);
+    clickRowThroughWindow(choice, 0, 0);
+    ASSERT_TRUE(waitUntil([&] {
+        return Navigator::sharedInstance().topViewController() == table && table->isViewVisible();
+    }));
+    clickAgree(table);
     ASSERT_TRUE(waitUntil(
         [&] {
             return welcome && welcome->currentPanel() == welcome->errorPanel() &&
@@ -345,7 +584,12 @@ TEST_F(SignUpEndToEndTest, ACountryWithoutFreeNumbersIsRefusedAndTheProfileStays
     EXPECT_TRUE(settings.teravoxPhoneNumber().isEmpty());
     // Nothing the person gave is lost: the profile and the choice are still stored.
     EXPECT_EQ(settings.firstName(), u"Ann"_s);
+    EXPECT_EQ(settings.lastName(), u"Lee"_s);
     EXPECT_EQ(settings.email(), u"ann@example.com"_s);
+    EXPECT_EQ(settings.birthdate(), u"07/04/1985"_s);
+    EXPECT_EQ(settings.gender(), u"F"_s);
+    EXPECT_EQ(settings.country(), u"US"_s);
+    EXPECT_EQ(settings.zipcode(), u"90210"_s);
     EXPECT_EQ(settings.numberFromCountry(), u"GB"_s);
     ASSERT_TRUE(waitUntil([&] { return signUpPanelsSettled(welcome); }));
     screenshot("SignUpEndToEnd-NoNumbers");

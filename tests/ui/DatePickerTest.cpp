@@ -92,6 +92,29 @@ TEST_F(DatePickerTest, MonthDayAndYearWheelsShowTheDateSetInCode)
     EXPECT_GT(wheels()->wheelForComponent(2)->width(), wheels()->wheelForComponent(1)->width());
 }
 
+// At a phone's width every title shows whole, "September" in the month wheel and the last year
+// in the year wheel included: the wheel leaves its insets and the title's width.
+TEST_F(DatePickerTest, EveryTitleFitsItsWheelAtAPhonesWidth)
+{
+    picker->setDate(utcDay(1990, 9, 30));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(picker->width(), 320);
+    for (int component = 0; component < 3; ++component) {
+        PickerWheel *wheel = wheels()->wheelForComponent(component);
+        QFont font = wheel->font();
+        font.setBold(true);
+        font.setPixelSize(wheel->rowHeight() * 9 / 20);
+        const QFontMetrics metrics(font);
+        for (int row = 0; row < wheel->count(); row += component == 2 ? 997 : 1) {
+            const QString title = wheel->title(row);
+            // 12 points of room on each side of a title.
+            EXPECT_LE(metrics.horizontalAdvance(title) + 24, wheel->width())
+                << title.toStdString() << " in a wheel " << wheel->width() << " wide";
+        }
+    }
+    ASSERT_TRUE(saveScreenshot(picker->grab().toImage(), "date-wheels-september"));
+}
+
 // Gregorian arithmetic, by the wheels: a day past the end of the month the wheels name falls
 // back to the month's last day, and a day of a month too short is grey and cannot be kept.
 TEST_F(DatePickerTest, TurningAWheelKeepsTheDayWithinItsMonth)

@@ -505,6 +505,26 @@ TEST_F(TableViewTest, ACellsOwnBackgroundIsNotPaintedOverByTheTablesCellColour)
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0})->backgroundColor(), QColor(Qt::yellow));
 }
 
+// A grouped section title too long for the width is shown whole over two lines; one that fits
+// keeps the one-line height.
+TEST_F(TableViewTest, AGroupedTitleTooLongForOneLineShowsWhole)
+{
+    table->deleteLater();
+    table = new TableView(TableView::Style::Grouped, window.get());
+    table->setGeometry(0, 0, 320, 440);
+    table->show();
+    load(RowsDataSource::make({1, 1}, {"Short", "International Text Preference Of This Account"}));
+    EXPECT_EQ(table->rectForHeaderInSection(0).height(), 36);
+    auto *title = qobject_cast<QLabel *>(table->headerViewForSection(1));
+    ASSERT_NE(title, nullptr);
+    const QFontMetrics metrics(title->font());
+    // Two lines at least, each within the label's padded width, all inside the header.
+    EXPECT_GT(metrics.horizontalAdvance(title->text()), title->width() - 40);
+    EXPECT_GE(table->rectForHeaderInSection(1).height(), 2 * metrics.lineSpacing());
+    EXPECT_LE(title->heightForWidth(title->width()), title->height());
+    saveScreenshot(window->grab().toImage(), "table-grouped-long-title");
+}
+
 TEST_F(TableViewTest, PlainSectionHeadersStickToTheTopUntilTheirSectionEnds)
 {
     // Section 0 spans 0..154 (a 22-point header and three rows), section 1 starts at 154.

@@ -3,12 +3,9 @@
 #include "ProfileEditorFlow.h"
 
 #include "Classes/shell/settings/Settings.h"
-#include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/controls/DatePicker.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/tables/SectionedDataSource.h"
 
 using namespace Qt::StringLiterals;
@@ -18,7 +15,7 @@ const QString ChangeDateOfBirthController::kStoredFormat = u"MM/dd/yyyy"_s;
 const QString ChangeDateOfBirthController::kReadFormat = u"M/d/yyyy"_s;
 
 ChangeDateOfBirthController::ChangeDateOfBirthController(QObject *parent)
-    : TableViewController(TableView::Style::Grouped, parent)
+    : ChangeProfileItemController(parent)
 {
     setTitle(Localizer::localizedString(u"Date of Birth"_s));
     setDataSource(SectionedDataSource::dataSourceWithItems({}, {}));
@@ -46,17 +43,10 @@ bool ChangeDateOfBirthController::checkBirthdate(const QDate &day) const
     return m_picker && m_picker->date().date() <= day;
 }
 
-bool ChangeDateOfBirthController::persistView(QVariantMap &state)
-{
-    Q_UNUSED(state)
-    return false;
-}
-
 void ChangeDateOfBirthController::loadView()
 {
-    TableViewController::loadView();
-    TableView *table = tableView();
-    m_picker = new DatePicker(table);
+    ChangeProfileItemController::loadView();
+    m_picker = new DatePicker(tableView());
     m_picker->setObjectName(u"newAccountBirthdatePicker"_s);
     QDate start = birthdateFromText(Settings::sharedInstance().birthdate());
     if (!start.isValid())
@@ -64,50 +54,22 @@ void ChangeDateOfBirthController::loadView()
     m_picker->setDate(QDateTime(start, QTime(0, 0), Qt::UTC));
     m_picker->show();
 
-    m_saveButton = new StyledButton(table);
-    m_saveButton->setObjectName(u"saveButton"_s);
-    m_saveButton->setStylesWithSelector(u"embossedButton:"_s);
-    m_saveButton->setTitleForState(Settings::sharedInstance().wizardMode()
-                                       ? Localizer::localizedString(u"Next"_s)
-                                       : Localizer::localizedString(u"Save Date of Birth"_s),
-                                   ControlState::Normal);
-    QObject::connect(m_saveButton, &StyledButton::clicked, this, [this] { saveDate(); });
-    m_saveButton->show();
-    layoutViews();
-}
-
-void ChangeDateOfBirthController::viewDidLoad()
-{
-    TableViewController::viewDidLoad();
-    navigationItem()->setLeftBarButtonItem(ProfileEditorFlow::makeBackButton(this));
-}
-
-void ChangeDateOfBirthController::handleBack()
-{
-    ProfileEditorFlow::handleBack(this);
-}
-
-void ChangeDateOfBirthController::layoutTable()
-{
-    TableViewController::layoutTable();
-    layoutViews();
-}
-
-void ChangeDateOfBirthController::willAnimateRotationToInterfaceOrientation(Orientation orientation,
-                                                                            double duration)
-{
-    TableViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    makeSaveButton(Settings::sharedInstance().wizardMode()
+                       ? Localizer::localizedString(u"Next"_s)
+                       : Localizer::localizedString(u"Save Date of Birth"_s),
+                   [this] { saveDate(); });
     layoutViews();
 }
 
 void ChangeDateOfBirthController::layoutViews()
 {
-    if (!m_picker || !m_saveButton)
+    if (!m_picker)
         return;
     m_picker->setGeometry(0, 0, tableView()->width(), 216);
     m_picker->raise();
-    ProfileEditorFlow::placeButton(m_saveButton, tableView(), 225, 225);
-    m_saveButton->raise();
+    ChangeProfileItemController::layoutViews();
+    if (saveButton())
+        saveButton()->raise();
 }
 
 void ChangeDateOfBirthController::saveDate()

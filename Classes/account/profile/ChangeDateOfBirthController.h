@@ -1,13 +1,10 @@
 #pragma once
 
-// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
+#include "ChangeProfileItemController.h"
+
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/app/AlertViewDelegate.h"
 #include "platform/ui/controls/DatePicker.h"
-#include "platform/ui/styles/StyledButton.h"
-#include "platform/ui/tables/SearchBar.h"
-#include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/tables/TableViewController.h"
 
 #include <QDate>
 #include <QPointer>
@@ -17,7 +14,7 @@
 // older; Yes stores the default birth date, No explains the rule and keeps the screen. A valid
 // save reports, uploads with an account, and in the sign-up wizard opens the gender editor.
 // Main thread only.
-class ChangeDateOfBirthController : public TableViewController, public AlertViewDelegate
+class ChangeDateOfBirthController : public ChangeProfileItemController, public AlertViewDelegate
 {
     Q_OBJECT
 
@@ -42,28 +39,23 @@ public:
     bool checkBirthdate(const QDate &day) const;
 
     void saveDate();
-    void handleBack();
 
     DatePicker *newAccountBirthdatePicker() const { return m_picker; }
-    StyledButton *saveButton() const { return m_saveButton; }
 
     // The age question's answer: 1 is Yes.
     void alertViewDidDismissWithButtonIndex(AlertView *alertView, int buttonIndex) override;
-    bool persistView(QVariantMap &state) override;
-    void willAnimateRotationToInterfaceOrientation(Orientation orientation,
-                                                   double duration) override;
 
 protected:
     void loadView() override;
-    void viewDidLoad() override;
-    void layoutTable() override;
+    // The wheels across the top, the save button under them.
+    void layoutViews() override;
+    int buttonPhoneY() const override { return 225; }
+    int buttonTabletY() const override { return 225; }
 
 private:
-    void layoutViews();
     // Stores the date and moves on (the wizard's next editor, or back).
     void storeAndContinue(const QString &stored, bool report);
 
     QPointer<DatePicker> m_picker;
-    QPointer<StyledButton> m_saveButton;
     QPointer<AlertView> m_ageQuestion;
 };

@@ -42,19 +42,10 @@ void ChangeGenderController::didSelectObject(const TableItemPtr &object,
     const bool male = object == m_male;
     if (!male && object != m_female)
         return;
-    const std::shared_ptr<CustomPickerTableItem> &tapped = male ? m_male : m_female;
-    const std::shared_ptr<CustomPickerTableItem> &other = male ? m_female : m_male;
-    if (tapped->isTicked()) {
-        // Unmarked; what is stored stays until the save.
-        tapped->setState(0);
-        m_genderChoiceMade = false;
-    } else {
-        tapped->setState(1);
-        other->setState(0);
-        m_genderChoiceMade = true;
+    // Unmarking leaves what is stored until the save.
+    m_genderChoiceMade = tickOneOfTwo(male ? m_male : m_female, male ? m_female : m_male);
+    if (m_genderChoiceMade)
         Settings::sharedInstance().setGender(male ? u"M"_s : u"F"_s);
-    }
-    tableView()->reloadData();
 }
 
 void ChangeGenderController::saveGender()

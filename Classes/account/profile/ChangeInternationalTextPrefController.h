@@ -1,12 +1,6 @@
 #pragma once
 
-// SearchBar.h and SearchDisplayController.h: the table screen base uses them inline.
-#include "platform/ui/styles/StyledButton.h"
-#include "platform/ui/tables/SearchBar.h"
-#include "platform/ui/tables/SearchDisplayController.h"
-#include "platform/ui/tables/TableViewController.h"
-
-#include <QPointer>
+#include "ChangeProfileItemController.h"
 
 class CustomPickerTableItem;
 
@@ -14,7 +8,7 @@ class CustomPickerTableItem;
 // "N" in "international_text_pref". Its button ends the sign-up wizard once a choice is marked;
 // its back button always returns to the sign-up table. Leaving the screen queues a settings
 // upload. No address opens it. Main thread only.
-class ChangeInternationalTextPrefController : public TableViewController
+class ChangeInternationalTextPrefController : public ChangeProfileItemController
 {
     Q_OBJECT
 
@@ -24,26 +18,21 @@ public:
     bool internationalChoiceMade() const { return m_internationalChoiceMade; }
     std::shared_ptr<CustomPickerTableItem> yesItem() const { return m_yes; }
     std::shared_ptr<CustomPickerTableItem> noItem() const { return m_no; }
-    StyledButton *saveButton() const { return m_saveButton; }
 
     void savePref();
     void handleBack();
     void didSelectObject(const TableItemPtr &object, const IndexPath &atIndexPath) override;
-    bool persistView(QVariantMap &state) override;
-    void willAnimateRotationToInterfaceOrientation(Orientation orientation,
-                                                   double duration) override;
 
 protected:
     void loadView() override;
-    void viewDidLoad() override;
     void viewDidDisappear(bool animated) override;
-    void layoutTable() override;
+    int buttonPhoneY() const override { return 160; }
+    int buttonTabletY() const override { return 180; }
+    // "Sign Up", with an account or without.
+    BarButtonItem *makeBackButton() override;
 
 private:
-    void layoutViews();
-
     std::shared_ptr<CustomPickerTableItem> m_yes;
     std::shared_ptr<CustomPickerTableItem> m_no;
-    QPointer<StyledButton> m_saveButton;
     bool m_internationalChoiceMade = false;
 };

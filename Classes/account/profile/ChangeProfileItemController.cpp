@@ -2,6 +2,7 @@
 
 #include "ProfileEditorFlow.h"
 
+#include "Classes/compose/pickers/CustomPickerTableItem.h"
 #include "platform/foundation/Device.h"
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/styles/StyledButton.h"
@@ -33,7 +34,23 @@ void ChangeProfileItemController::willAnimateRotationToInterfaceOrientation(Orie
 void ChangeProfileItemController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
-    navigationItem()->setLeftBarButtonItem(ProfileEditorFlow::makeBackButton(this));
+    navigationItem()->setLeftBarButtonItem(makeBackButton());
+}
+
+BarButtonItem *ChangeProfileItemController::makeBackButton()
+{
+    return ProfileEditorFlow::makeBackButton(this);
+}
+
+bool ChangeProfileItemController::tickOneOfTwo(const std::shared_ptr<CustomPickerTableItem> &tapped,
+                                               const std::shared_ptr<CustomPickerTableItem> &other)
+{
+    const bool tick = !tapped->isTicked();
+    tapped->setState(tick ? 1 : 0);
+    if (tick)
+        other->setState(0);
+    tableView()->reloadData();
+    return tick;
 }
 
 void ChangeProfileItemController::layoutTable()

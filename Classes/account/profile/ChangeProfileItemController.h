@@ -8,10 +8,14 @@
 
 #include <QPointer>
 #include <functional>
+#include <memory>
 
-// The base of the name, e-mail and gender editors: a grouped table screen with the editors' back
-// button (see ProfileEditorFlow), a save button placed by layoutViews, and no saved state. Main
-// thread only.
+class BarButtonItem;
+class CustomPickerTableItem;
+
+// The base of the profile editors (name, e-mail, gender, birth date, international texting): a
+// grouped table screen with the editors' back button (see ProfileEditorFlow), a save button placed
+// by layoutViews at load, layout and rotation, and no saved state. Main thread only.
 class ChangeProfileItemController : public TableViewController
 {
     Q_OBJECT
@@ -38,6 +42,12 @@ protected:
     virtual int buttonTabletY() const { return 150; }
     // Makes the "embossedButton:" save button on the table, acting on touch-up.
     StyledButton *makeSaveButton(const QString &title, std::function<void()> action);
+    // The left bar button made at load; by default ProfileEditorFlow's back button.
+    virtual BarButtonItem *makeBackButton();
+    // A tap on one of two check-mark rows: an unmarked row is marked and the other unmarked, a
+    // marked one is unmarked; the table shows it. Answers whether `tapped` is marked now.
+    bool tickOneOfTwo(const std::shared_ptr<CustomPickerTableItem> &tapped,
+                      const std::shared_ptr<CustomPickerTableItem> &other);
 
 private:
     QPointer<StyledButton> m_saveButton;

@@ -3,6 +3,7 @@
 #include "ProfileEditorFlow.h"
 
 #include "Classes/account/NumberCountryCodes.h"
+#include "Classes/account/signup/NumberCountryList.h"
 #include "Classes/shell/settings/Settings.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
@@ -51,24 +52,12 @@ bool ChangeZipcodeController::persistView(QVariantMap &state)
 
 int ChangeZipcodeController::indexForCountryNameStartingWith(const QString &text) const
 {
-    if (text.isEmpty())
-        return -1;
-    for (int row = 0; row < m_countryArray.size(); ++row) {
-        if (m_countryArray.at(row).countryName().startsWith(text, Qt::CaseSensitive))
-            return row;
-    }
-    return -1;
+    return int(NumberCountryList::indexForNameStartingWith(m_countryArray, text));
 }
 
 int ChangeZipcodeController::indexForCountryCode(const QString &text) const
 {
-    if (text.isEmpty())
-        return -1;
-    for (int row = 0; row < m_countryArray.size(); ++row) {
-        if (m_countryArray.at(row).countryCode().contains(text, Qt::CaseInsensitive))
-            return row;
-    }
-    return -1;
+    return int(NumberCountryList::indexForCountryCode(m_countryArray, text));
 }
 
 bool ChangeZipcodeController::countryWantsDigits(const QString &countryCode)
@@ -233,22 +222,11 @@ void ChangeZipcodeController::textFieldDidChange()
 {
     if (!m_showCountryWheel || m_countryArray.isEmpty())
         return;
-    const QString text = m_zipcode->text();
-    if (text.isEmpty())
-        return;
-    if (text == u"U"_s) {
-        m_pickerView->selectRow(m_indexOfDefaultCountry, 0, true);
-        m_zipcode->setText(QString());
-        return;
-    }
-    const int row = indexForCountryNameStartingWith(text);
-    if (row >= 0) {
-        m_pickerView->selectRow(row, 0, true);
-        m_zipcode->setText(QString());
-        return;
-    }
-    // Up to two letters wait for a longer start of a name.
-    if (text.size() >= 3)
+    const auto step =
+        NumberCountryList::typeAhead(m_countryArray, m_zipcode->text(), m_indexOfDefaultCountry);
+    if (step.row >= 0)
+        m_pickerView->selectRow(int(step.row), 0, true);
+    if (step.clearField)
         m_zipcode->setText(QString());
 }
 
@@ -321,15 +299,10 @@ void ChangeZipcodeController::saveZipcode()
         }
         ProfileEditorFlow::uploadIfAccountExists();
     }
-    if (!settings.wizardMode()) {
-        if (NavigationController *stack = navigationController())
-            stack->popViewControllerAnimated(true);
-        return;
-    }
-    if (NumberCountryCodes::offersChoice())
+    if (settings.wizardMode() && NumberCountryCodes::offersChoice())
         Navigator::sharedInstance().openURL(ProfileEditorFlow::kNumberFromCountryURL);
     else
-        ProfileEditorFlow::endWizard(this);
+        ProfileEditorFlow::finishLastStep(this);
 }
 
 int ChangeZipcodeController::numberOfComponentsInPickerView(PickerView *pickerView)

@@ -30,14 +30,20 @@ bool ProfileEditorFlow::accountExists()
 
 BarButtonItem *ProfileEditorFlow::makeBackButton(ViewController *screen)
 {
-    const QString title = accountExists() ? Localizer::localizedString(u"Profile Info"_s)
-                                          : Localizer::localizedString(u"Sign Up"_s);
-    auto *button = new BarButtonItem(title, BarButtonItem::Style::Bordered, screen);
     QPointer<ViewController> target(screen);
-    QObject::connect(button, &BarButtonItem::triggered, screen, [target] {
+    return makeBackButton(screen, [target] {
         if (target)
             handleBack(target);
     });
+}
+
+BarButtonItem *ProfileEditorFlow::makeBackButton(ViewController *screen,
+                                                 std::function<void()> action)
+{
+    const QString title = accountExists() ? Localizer::localizedString(u"Profile Info"_s)
+                                          : Localizer::localizedString(u"Sign Up"_s);
+    auto *button = new BarButtonItem(title, BarButtonItem::Style::Bordered, screen);
+    QObject::connect(button, &BarButtonItem::triggered, screen, std::move(action));
     return button;
 }
 
@@ -79,6 +85,16 @@ void ProfileEditorFlow::endWizard(ViewController *screen)
     Settings::sharedInstance().setWizardMode(false);
     if (NavigationController *stack = screen->navigationController())
         stack->popToRootViewControllerAnimated(true);
+}
+
+void ProfileEditorFlow::finishLastStep(ViewController *screen)
+{
+    if (Settings::sharedInstance().wizardMode()) {
+        endWizard(screen);
+        return;
+    }
+    if (NavigationController *stack = screen->navigationController())
+        stack->popViewControllerAnimated(true);
 }
 
 void ProfileEditorFlow::showOops(const QString &message)

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class BarButtonItem;
 class QWidget;
 class ViewController;
@@ -26,6 +28,8 @@ public:
     // The bordered left bar button: "Profile Info" with an account, else "Sign Up"; pressing it
     // runs handleBack on the screen.
     static BarButtonItem *makeBackButton(ViewController *screen);
+    // The same button running `action` instead (while the screen lives).
+    static BarButtonItem *makeBackButton(ViewController *screen, std::function<void()> action);
     // With an account, back one screen; without, back to the first screen of the stack (the
     // sign-up table) and the wizard ends.
     static void handleBack(ViewController *screen);
@@ -39,6 +43,9 @@ public:
     static void continueAfterSave(ViewController *screen, const QString &nextURL);
     // The wizard's last step: wizard mode off and back to the first screen of the stack.
     static void endWizard(ViewController *screen);
+    // After the save of the wizard's last step: in wizard mode the wizard ends, otherwise back
+    // one screen.
+    static void finishLastStep(ViewController *screen);
 
     // The validation alert: "oops", the (localized) message, "OK".
     static void showOops(const QString &message);

@@ -1,8 +1,9 @@
 #include "ChangeNumberFromCountryController.h"
 
 #include "NumberCountryList.h"
-#include "SignUpTableTypes.h"
 
+#include "Classes/account/profile/ProfileEditorFlow.h"
+#include "Classes/account/settings/SettingsDataSource.h"
 #include "Classes/shell/settings/Settings.h"
 
 #include "platform/foundation/Localizer.h"
@@ -20,7 +21,6 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr int kNumberWheelHeight = 216;
-constexpr int kNumberTypeAheadLimit = 3;
 
 } // namespace
 
@@ -77,7 +77,7 @@ void ChangeNumberFromCountryController::loadView()
         sections.append({m_saveItem});
         titles.append(QString());
     }
-    setDataSource(SignUpDataSource::dataSourceWithItems(sections, titles));
+    setDataSource(SettingsDataSource::dataSourceWithItems(sections, titles));
 
     if (!m_countries.isEmpty()) {
         const Settings &settings = Settings::sharedInstance();
@@ -90,12 +90,8 @@ void ChangeNumberFromCountryController::loadView()
 void ChangeNumberFromCountryController::viewDidLoad()
 {
     TableViewController::viewDidLoad();
-    const bool hasAccount = !Settings::sharedInstance().teravoxPhoneNumber().isEmpty();
-    m_backButton = new BarButtonItem(hasAccount ? Localizer::localizedString(u"Profile Info"_s)
-                                                : Localizer::localizedString(u"Sign Up"_s),
-                                     BarButtonItem::Style::Bordered, this);
-    connect(m_backButton, &BarButtonItem::triggered, this,
-            &ChangeNumberFromCountryController::handleBack);
+    // Back always ends the wizard on the first screen, with an account or without.
+    m_backButton = ProfileEditorFlow::makeBackButton(this, [this] { handleBack(); });
     navigationItem()->setLeftBarButtonItem(m_backButton);
 }
 
@@ -121,22 +117,11 @@ void ChangeNumberFromCountryController::textFieldDidChange()
 {
     if (!m_dummyTextField || !m_pickerView || m_countries.isEmpty())
         return;
-    const QString text = m_dummyTextField->text();
-    if (text.isEmpty())
-        return;
-    if (text == u"U"_s) {
-        m_pickerView->selectRow(m_indexOfUnitedStates, 0, true);
-        m_dummyTextField->setText(QString());
-        return;
-    }
-    for (qsizetype i = 0; i < m_countries.size(); ++i) {
-        if (m_countries.at(i).countryName().startsWith(text)) {
-            m_pickerView->selectRow(int(i), 0, true);
-            m_dummyTextField->setText(QString());
-            return;
-        }
-    }
-    if (text.size() >= kNumberTypeAheadLimit)
+    const auto step =
+        NumberCountryList::typeAhead(m_countries, m_dummyTextField->text(), m_indexOfUnitedStates);
+    if (step.row >= 0)
+        m_pickerView->selectRow(int(step.row), 0, true);
+    if (step.clearField)
         m_dummyTextField->setText(QString());
 }
 
@@ -161,20 +146,13 @@ void ChangeNumberFromCountryController::saveNumberFromCountry()
     const int row = m_pickerView->selectedRowInComponent(0);
     if (row < 0 || row >= m_countries.size())
         return;
-    Settings &settings = Settings::sharedInstance();
-    settings.setNumberFromCountry(m_countries.at(row).countryCode());
-    if (settings.wizardMode()) {
-        settings.setWizardMode(false);
-        returnToFirstScreen();
-    } else if (NavigationController *navigation = navigationController()) {
-        navigation->popViewControllerAnimated(true);
-    }
+    Settings::sharedInstance().setNumberFromCountry(m_countries.at(row).countryCode());
+    ProfileEditorFlow::finishLastStep(this);
 }
 
 void ChangeNumberFromCountryController::handleBack()
 {
-    Settings::sharedInstance().setWizardMode(false);
-    returnToFirstScreen();
+    ProfileEditorFlow::endWizard(this);
 }
 
 void ChangeNumberFromCountryController::returnToFirstScreen()

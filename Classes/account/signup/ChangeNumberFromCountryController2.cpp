@@ -1,8 +1,9 @@
 #include "ChangeNumberFromCountryController2.h"
 
 #include "NumberCountryList.h"
-#include "SignUpTableTypes.h"
 
+#include "Classes/account/profile/ProfileEditorFlow.h"
+#include "Classes/account/settings/SettingsDataSource.h"
 #include "Classes/shell/settings/Settings.h"
 
 #include "platform/foundation/Localizer.h"
@@ -41,12 +42,8 @@ void ChangeNumberFromCountryController2::loadView()
 void ChangeNumberFromCountryController2::viewDidLoad()
 {
     TableViewController::viewDidLoad();
-    const bool hasAccount = !Settings::sharedInstance().teravoxPhoneNumber().isEmpty();
-    m_backButton = new BarButtonItem(hasAccount ? Localizer::localizedString(u"Profile Info"_s)
-                                                : Localizer::localizedString(u"Sign Up"_s),
-                                     BarButtonItem::Style::Bordered, this);
-    connect(m_backButton, &BarButtonItem::triggered, this,
-            &ChangeNumberFromCountryController2::handleBack);
+    // Back always ends the wizard on the first screen, with an account or without.
+    m_backButton = ProfileEditorFlow::makeBackButton(this, [this] { handleBack(); });
     navigationItem()->setLeftBarButtonItem(m_backButton);
 }
 
@@ -60,7 +57,7 @@ void ChangeNumberFromCountryController2::buildRows(const QString &checkedCode)
         row->setUserInfo(country.countryCode());
         rows.append(row);
     }
-    setDataSource(SignUpDataSource::dataSourceWithItems({rows}, {QString()}));
+    setDataSource(SettingsDataSource::dataSourceWithItems({rows}, {QString()}));
 }
 
 void ChangeNumberFromCountryController2::didSelectObject(const TableItemPtr &object,
@@ -76,21 +73,11 @@ void ChangeNumberFromCountryController2::didSelectObject(const TableItemPtr &obj
 
 void ChangeNumberFromCountryController2::saveNumberFromCountry(const Country &country)
 {
-    Settings &settings = Settings::sharedInstance();
-    settings.setNumberFromCountry(country.countryCode());
-    NavigationController *navigation = navigationController();
-    if (settings.wizardMode()) {
-        settings.setWizardMode(false);
-        if (navigation)
-            navigation->popToRootViewControllerAnimated(true);
-    } else if (navigation) {
-        navigation->popViewControllerAnimated(true);
-    }
+    Settings::sharedInstance().setNumberFromCountry(country.countryCode());
+    ProfileEditorFlow::finishLastStep(this);
 }
 
 void ChangeNumberFromCountryController2::handleBack()
 {
-    Settings::sharedInstance().setWizardMode(false);
-    if (NavigationController *navigation = navigationController())
-        navigation->popToRootViewControllerAnimated(true);
+    ProfileEditorFlow::endWizard(this);
 }

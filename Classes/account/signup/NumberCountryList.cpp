@@ -35,4 +35,28 @@ qsizetype indexForCountryCode(const QList<Country> &countries, const QString &co
     return -1;
 }
 
+qsizetype indexForNameStartingWith(const QList<Country> &countries, const QString &text)
+{
+    if (text.isEmpty())
+        return -1;
+    for (qsizetype i = 0; i < countries.size(); ++i) {
+        if (countries.at(i).countryName().startsWith(text, Qt::CaseSensitive))
+            return i;
+    }
+    return -1;
+}
+
+TypeAheadStep typeAhead(const QList<Country> &countries, const QString &text, qsizetype defaultRow)
+{
+    if (text.isEmpty() || countries.isEmpty())
+        return {};
+    if (text == QLatin1String("U"))
+        return {defaultRow, true};
+    const qsizetype row = indexForNameStartingWith(countries, text);
+    if (row >= 0)
+        return {row, true};
+    // Up to two letters wait for a longer start of a name.
+    return {-1, text.size() >= 3};
+}
+
 } // namespace NumberCountryList

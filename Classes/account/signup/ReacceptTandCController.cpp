@@ -2,17 +2,12 @@
 
 #include "SignUpProfile.h"
 #include "SignUpSettingsController.h"
-#include "SignUpTableTypes.h"
-#include "SignUpTermsRows.h"
 
+#include "Classes/account/settings/SettingsDataSource.h"
 #include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 
 #include "platform/foundation/Localizer.h"
-#include "platform/foundation/MainThread.h"
-#include "platform/ui/navigation/BarButtonItem.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/tables/TableTextItem.h"
 
 using namespace Qt::StringLiterals;
@@ -24,44 +19,9 @@ QList<std::pair<QString, QString>> ReacceptTandCController::editorPatterns()
 }
 
 ReacceptTandCController::ReacceptTandCController(QObject *parent)
-    : TableViewController(TableView::Style::Grouped, parent)
+    : SignUpTermsTable(editorPatterns(), parent)
 {
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    {
-        std::lock_guard guard(map.lock());
-        for (const auto &[pattern, className] : editorPatterns())
-            map.fromSharedViewController(this, pattern, className);
-    }
     setTitle(Localizer::localizedString(u"Terms and Conditions"_s));
-    setVariableHeightRows(true);
-}
-
-ReacceptTandCController::~ReacceptTandCController()
-{
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    std::lock_guard guard(map.lock());
-    for (const auto &[pattern, className] : editorPatterns())
-        map.removeURL(this, pattern);
-}
-
-bool ReacceptTandCController::persistView(QVariantMap &)
-{
-    return false;
-}
-
-void ReacceptTandCController::viewDidLoad()
-{
-    TableViewController::viewDidLoad();
-    m_welcomeButton = new BarButtonItem(Localizer::localizedString(u"Welcome"_s),
-                                        BarButtonItem::Style::Bordered, this);
-    connect(m_welcomeButton, &BarButtonItem::triggered, this, &ReacceptTandCController::handleBack);
-    navigationItem()->setLeftBarButtonItem(m_welcomeButton);
-}
-
-void ReacceptTandCController::viewWillAppear(bool animated)
-{
-    buildRows();
-    TableViewController::viewWillAppear(animated);
 }
 
 void ReacceptTandCController::buildRows()
@@ -80,24 +40,9 @@ void ReacceptTandCController::buildRows()
         TableTextItem::itemWithText(QString(), QString::fromLatin1(kDateOfBirthURL)),
     };
 
-    const auto terms = SignUpTermsRows::termsItem(Localizer::localizedString(u"reaccept_terms"_s));
-    m_termsLabel = SignUpTermsRows::termsLabel(terms);
-    QPointer<ReacceptTandCController> self(this);
-    m_agreeItem = SignUpTermsRows::agreeItem([self] {
-        if (self)
-            self->continueSignUp();
-    });
-    m_agreeButton = SignUpTermsRows::agreeButton(m_agreeItem);
-    setDataSource(SignUpDataSource::dataSourceWithItems(
-        {{terms, m_agreeItem}}, {Localizer::localizedString(u"Our Terms of Use Have Changed!"_s)}));
-}
-
-void ReacceptTandCController::didSelectObject(const TableItemPtr &object,
-                                              const IndexPath &atIndexPath)
-{
-    TableViewController::didSelectObject(object, atIndexPath);
-    if (object == m_agreeItem)
-        continueSignUp();
+    setDataSource(SettingsDataSource::dataSourceWithItems(
+        {makeTermsRows(Localizer::localizedString(u"reaccept_terms"_s))},
+        {Localizer::localizedString(u"Our Terms of Use Have Changed!"_s)}));
 }
 
 void ReacceptTandCController::continueSignUp()
@@ -109,19 +54,4 @@ void ReacceptTandCController::continueSignUp()
     settings.setPendingTAndCReaccepted(true);
     SettingsUpdater::settingsUpdaterWithDb(nullptr)->addToQueue();
     closeScreen();
-}
-
-void ReacceptTandCController::handleBack()
-{
-    Settings::sharedInstance().setNewAccountRequested(false);
-    closeScreen();
-}
-
-void ReacceptTandCController::closeScreen()
-{
-    QPointer<ReacceptTandCController> self(this);
-    MainThread::post([self] {
-        if (self)
-            self->dismissModalViewControllerAnimated(true);
-    });
 }

@@ -1,17 +1,12 @@
 #include "SignUpMainController2.h"
 
 #include "SignUpProfile.h"
-#include "SignUpTableTypes.h"
-#include "SignUpTermsRows.h"
 
+#include "Classes/account/settings/SettingsDataSource.h"
 #include "Classes/shell/settings/Settings.h"
 
 #include "platform/foundation/Localizer.h"
-#include "platform/foundation/MainThread.h"
 #include "platform/ui/app/AlertView.h"
-#include "platform/ui/navigation/BarButtonItem.h"
-#include "platform/ui/navigation/NavigationItem.h"
-#include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/tables/TableImageItem.h"
 
 using namespace Qt::StringLiterals;
@@ -49,45 +44,10 @@ QList<std::pair<QString, QString>> SignUpMainController2::editorPatterns()
 }
 
 SignUpMainController2::SignUpMainController2(QObject *parent)
-    : TableViewController(TableView::Style::Grouped, parent)
+    : SignUpTermsTable(editorPatterns(), parent)
 {
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    {
-        std::lock_guard guard(map.lock());
-        for (const auto &[pattern, className] : editorPatterns())
-            map.fromSharedViewController(this, pattern, className);
-    }
     setTitle(Localizer::localizedString(u"Sign Up"_s));
     Settings::sharedInstance().setWizardMode(true);
-    setVariableHeightRows(true);
-}
-
-SignUpMainController2::~SignUpMainController2()
-{
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    std::lock_guard guard(map.lock());
-    for (const auto &[pattern, className] : editorPatterns())
-        map.removeURL(this, pattern);
-}
-
-bool SignUpMainController2::persistView(QVariantMap &)
-{
-    return false;
-}
-
-void SignUpMainController2::viewDidLoad()
-{
-    TableViewController::viewDidLoad();
-    m_welcomeButton = new BarButtonItem(Localizer::localizedString(u"Welcome"_s),
-                                        BarButtonItem::Style::Bordered, this);
-    connect(m_welcomeButton, &BarButtonItem::triggered, this, &SignUpMainController2::handleBack);
-    navigationItem()->setLeftBarButtonItem(m_welcomeButton);
-}
-
-void SignUpMainController2::viewWillAppear(bool animated)
-{
-    buildRows();
-    TableViewController::viewWillAppear(animated);
 }
 
 void SignUpMainController2::buildRows()
@@ -112,17 +72,8 @@ void SignUpMainController2::buildRows()
         profile << location << gender;
     }
 
-    const auto terms = SignUpTermsRows::termsItem(Localizer::localizedString(u"accept_terms"_s));
-    m_termsLabel = SignUpTermsRows::termsLabel(terms);
-    QPointer<SignUpMainController2> self(this);
-    m_agreeItem = SignUpTermsRows::agreeItem([self] {
-        if (self)
-            self->continueSignUp();
-    });
-    m_agreeButton = SignUpTermsRows::agreeButton(m_agreeItem);
-
-    setDataSource(SignUpDataSource::dataSourceWithItems(
-        {profile, {terms, m_agreeItem}},
+    setDataSource(SettingsDataSource::dataSourceWithItems(
+        {profile, makeTermsRows(Localizer::localizedString(u"accept_terms"_s))},
         // Untitled sections: the empty and the one-blank titles draw no header text.
         {QString(), u" "_s}));
 }
@@ -130,12 +81,8 @@ void SignUpMainController2::buildRows()
 void SignUpMainController2::didSelectObject(const TableItemPtr &object,
                                             const IndexPath &atIndexPath)
 {
-    TableViewController::didSelectObject(object, atIndexPath);
-    if (object == m_agreeItem) {
-        continueSignUp();
-        return;
-    }
-    if (dynamic_cast<TableImageItem *>(object.get())) {
+    SignUpTermsTable::didSelectObject(object, atIndexPath);
+    if (!isAgreeItem(object) && dynamic_cast<TableImageItem *>(object.get())) {
         // The editor it opened may already have changed the value.
         buildRows();
     }
@@ -175,20 +122,5 @@ void SignUpMainController2::continueSignUp()
     if (!validateInput())
         return;
     Settings::sharedInstance().setTAndCAccepted(true);
-    closeTable();
-}
-
-void SignUpMainController2::handleBack()
-{
-    Settings::sharedInstance().setNewAccountRequested(false);
-    closeTable();
-}
-
-void SignUpMainController2::closeTable()
-{
-    QPointer<SignUpMainController2> self(this);
-    MainThread::post([self] {
-        if (self)
-            self->dismissModalViewControllerAnimated(true);
-    });
+    closeScreen();
 }

@@ -2,6 +2,10 @@
 
 #include "Classes/shell/settings/Settings.h"
 
+#include "platform/ui/navigation/Navigator.h"
+
+#include <mutex>
+
 using namespace Qt::StringLiterals;
 
 namespace SignUpProfile {
@@ -60,6 +64,22 @@ QString displayName()
     const Settings &settings = Settings::sharedInstance();
     // A null part joins as an empty text.
     return u"%1 %2"_s.arg(settings.firstName(), settings.lastName()).trimmed();
+}
+
+void mapEditors(const void *owner, const QList<std::pair<QString, QString>> &patterns)
+{
+    URLMap &map = Navigator::sharedInstance().urlMap();
+    std::lock_guard guard(map.lock());
+    for (const auto &[pattern, className] : patterns)
+        map.fromSharedViewController(owner, pattern, className);
+}
+
+void unmapEditors(const void *owner, const QList<std::pair<QString, QString>> &patterns)
+{
+    URLMap &map = Navigator::sharedInstance().urlMap();
+    std::lock_guard guard(map.lock());
+    for (const auto &[pattern, className] : patterns)
+        map.removeURL(owner, pattern);
 }
 
 } // namespace SignUpProfile

@@ -3,8 +3,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 // What the sign-up and profile tables read from the stored profile: which rows count as filled,
-// the texts they show, and the countries the service offers for a new number.
+// the texts they show, and the countries the service offers for a new number; and how they map
+// the editors' addresses while they live.
 //
 // Main thread only (it reads the settings store).
 namespace SignUpProfile {
@@ -38,5 +41,11 @@ bool isNumberFromCountryFilled();
 // "First Last" with an unset part read as empty (never a placeholder word), trimmed; empty when
 // neither is set.
 QString displayName();
+
+// Maps each (address, screen class) pair as a shared screen of `owner`, or removes `owner`'s
+// mapping of each, holding the navigation map's lock. The map counts owners: an address two
+// tables map stays until both have let it go.
+void mapEditors(const void *owner, const QList<std::pair<QString, QString>> &patterns);
+void unmapEditors(const void *owner, const QList<std::pair<QString, QString>> &patterns);
 
 } // namespace SignUpProfile

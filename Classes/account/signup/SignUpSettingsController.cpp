@@ -1,12 +1,12 @@
 #include "SignUpSettingsController.h"
 
 #include "SignUpProfile.h"
-#include "SignUpTableTypes.h"
 
+#include "Classes/account/settings/AppTableSubtitleItem.h"
+#include "Classes/account/settings/SettingsDataSource.h"
 #include "Classes/shell/settings/Settings.h"
 
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/tables/TableTextItem.h"
 
 using namespace Qt::StringLiterals;
@@ -25,7 +25,7 @@ TableItemPtr plainProfileRow(const QString &text, const char *url)
 
 TableItemPtr subtitleProfileRow(const QString &text, const QString &subtitle, const char *url)
 {
-    return SignUpSubtitleItem::itemWithText(text, subtitle, QString(), QString::fromLatin1(url));
+    return AppTableSubtitleItem::itemWithText(text, subtitle, QString::fromLatin1(url));
 }
 
 } // namespace
@@ -45,12 +45,7 @@ QList<std::pair<QString, QString>> SignUpSettingsController::editorPatterns()
 SignUpSettingsController::SignUpSettingsController(QObject *parent)
     : TableViewController(TableView::Style::Grouped, parent)
 {
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    {
-        std::lock_guard guard(map.lock());
-        for (const auto &[pattern, className] : editorPatterns())
-            map.fromSharedViewController(this, pattern, className);
-    }
+    SignUpProfile::mapEditors(this, editorPatterns());
     setTitle(Localizer::localizedString(u"Profile Info"_s));
     Settings::sharedInstance().setWizardMode(false);
     setVariableHeightRows(true);
@@ -58,10 +53,7 @@ SignUpSettingsController::SignUpSettingsController(QObject *parent)
 
 SignUpSettingsController::~SignUpSettingsController()
 {
-    URLMap &map = Navigator::sharedInstance().urlMap();
-    std::lock_guard guard(map.lock());
-    for (const auto &[pattern, className] : editorPatterns())
-        map.removeURL(this, pattern);
+    SignUpProfile::unmapEditors(this, editorPatterns());
 }
 
 bool SignUpSettingsController::persistView(QVariantMap &)
@@ -100,13 +92,13 @@ void SignUpSettingsController::buildRows()
          << plainProfileRow(Localizer::localizedString(u"Gender"_s), kGenderURL)
          << plainProfileRow(Localizer::localizedString(u"Location"_s), kZipcodeURL);
 
-    setDataSource(SignUpDataSource::dataSourceWithItems({rows}, {QString()}));
+    setDataSource(SettingsDataSource::dataSourceWithItems({rows}, {QString()}));
 }
 
 void SignUpSettingsController::didSelectObject(const TableItemPtr &object,
                                                const IndexPath &atIndexPath)
 {
     TableViewController::didSelectObject(object, atIndexPath);
-    if (!dynamic_cast<SignUpSubtitleItem *>(object.get()))
+    if (!dynamic_cast<AppTableSubtitleItem *>(object.get()))
         buildRows();
 }

@@ -3,6 +3,7 @@
 #include "PickerView.h"
 #include "PickerViewDataSource.h"
 #include "PickerViewDelegate.h"
+#include "PickerWheel.h"
 
 #include <QLocale>
 
@@ -61,14 +62,20 @@ public:
         return to >= m_owner->firstDay() && from <= m_owner->lastDay();
     }
 
+    // The day and the year wheels as wide as their longest titles need (never less than their
+    // old shares of a fifth and a quarter), the month wheel the rest, so that a month's name
+    // shows whole wherever the picker is wide enough.
     int pickerViewWidthForComponent(PickerView *picker, int component) override
     {
         const int inside = picker->width() - 2 * PickerView::frameMargin - 2 * PickerView::wheelGap;
+        PickerWheel *wheel = picker->wheelForComponent(component);
         switch (component) {
         case DatePicker::DayComponent:
-            return inside * 22 / 100;
+            return std::max(inside / 5, wheel ? wheel->widthToShowTitle(QStringLiteral("28")) : 0);
         case DatePicker::YearComponent:
-            return inside * 30 / 100;
+            return std::max(
+                inside / 4,
+                wheel ? wheel->widthToShowTitle(QString::number(m_owner->lastDay().year())) : 0);
         default:
             return 0;
         }

@@ -22,6 +22,9 @@ int wheelTurnDuration(qreal rows)
 // Dragged past its ends, a wheel gives at most this many rows of room.
 constexpr qreal wheelOverdrag = 0.45;
 
+// The room beside a row's title on each side.
+constexpr int wheelTitleInset = 12;
+
 } // namespace
 
 PickerWheel::PickerWheel(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
@@ -171,6 +174,19 @@ void PickerWheel::resizeEvent(QResizeEvent *event)
     placeRowViews();
 }
 
+QFont PickerWheel::titleFont() const
+{
+    QFont font = this->font();
+    font.setBold(true);
+    font.setPixelSize(std::clamp(m_rowHeight * 9 / 20, 10, 24));
+    return font;
+}
+
+int PickerWheel::widthToShowTitle(const QString &title) const
+{
+    return QFontMetrics(titleFont()).horizontalAdvance(title) + 2 * wheelTitleInset + 1;
+}
+
 void PickerWheel::paintEvent(QPaintEvent *event)
 {
     Q_UNUSED(event)
@@ -178,9 +194,7 @@ void PickerWheel::paintEvent(QPaintEvent *event)
     painter.fillRect(rect(), QColor(252, 252, 252));
     if (count() == 0)
         return;
-    QFont font = this->font();
-    font.setBold(true);
-    font.setPixelSize(std::clamp(m_rowHeight * 9 / 20, 10, 24));
+    const QFont font = titleFont();
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const int first = std::max(0, int(std::floor(m_offset - height() / 2.0 / m_rowHeight)) - 1);
@@ -189,7 +203,7 @@ void PickerWheel::paintEvent(QPaintEvent *event)
     for (int row = first; row <= last; ++row) {
         if (m_views.at(row))
             continue;
-        const QRect frame = rectForRow(row).adjusted(12, 0, -12, 0);
+        const QRect frame = rectForRow(row).adjusted(wheelTitleInset, 0, -wheelTitleInset, 0);
         painter.setPen(isRowEnabled(row) ? QColor(20, 20, 20) : QColor(165, 165, 170));
         painter.drawText(frame, int(m_alignment | Qt::AlignVCenter),
                          metrics.elidedText(m_titles.at(row), Qt::ElideRight, frame.width()));

@@ -41,6 +41,10 @@ public:
     Qt::Alignment titleAlignment() const { return m_alignment; }
     void setTitleAlignment(Qt::Alignment alignment);
 
+    // The font of titled rows, and the width a wheel needs to show `title` whole.
+    QFont titleFont() const;
+    int widthToShowTitle(const QString &title) const;
+
     // Where a row is drawn now, in the wheel's coordinates.
     QRect rectForRow(int row) const;
     // The band in which the chosen row comes to rest.

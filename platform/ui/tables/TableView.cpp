@@ -434,11 +434,16 @@ QWidget *TableView::makeSectionView(int section, bool header)
         font = header ? sheet->tableHeaderFont() : sheet->groupedTableFooterFont();
         label->setStyleSheet(QStringLiteral("QLabel{color:%1;padding:0 20px;}")
                                  .arg(styleSheetColor(sheet->groupedTableHeaderTextColor())));
-        label->setWordWrap(!header);
+        label->setWordWrap(true);
         label->setAlignment(header ? Qt::AlignLeft | Qt::AlignBottom : Qt::AlignCenter);
-        if (header)
-            label->setFixedHeight(groupedHeaderHeight);
-        else
+        if (header) {
+            // A title too long for one line goes on over more lines rather than being cut;
+            // the header grows by the lines added.
+            label->setFont(font);
+            const int added =
+                label->heightForWidth(qMax(100, width())) - label->heightForWidth(QWIDGETSIZE_MAX);
+            label->setFixedHeight(groupedHeaderHeight + qMax(0, added));
+        } else
             label->setFixedHeight(qMax(30, label->heightForWidth(qMax(100, width())) + 8));
     }
     label->setFont(font);
