@@ -41,6 +41,8 @@ protected:
 TEST_P(ServerInterstitialsTest, TheManagerTakesTheServersListOncePerText)
 {
     const ServerListCase &c = GetParam();
+    // Not the first run's lists: only what the case stores.
+    setList(!c.launcher, {});
     setList(c.launcher, c.before);
     manager();
     const QString key =
@@ -105,6 +107,7 @@ TEST_F(AdFixture, TheManagersCreationTakesTheStoredServerLists)
 {
     Settings::sharedInstance().setInitializedSettings(
         {{ServerInterstitials::kHeaderKey, u"header-1"_s}});
+    Settings::sharedInstance().setHeaderInterstitials({});
     EXPECT_TRUE(Settings::sharedInstance().headerInterstitials().isEmpty());
     manager();
     EXPECT_EQ(Settings::sharedInstance().headerInterstitials(), QVariantList{u"header-1"_s});
