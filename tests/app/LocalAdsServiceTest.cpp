@@ -1,9 +1,13 @@
 #include "tests/shell/ShellFixture.h"
 
 #include "Classes/app/ApplicationHooks.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/RetrieverHooks.h"
+#include "Classes/engine/ScreenHooks.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
+#include "Classes/store/sharing/SocialPoster.h"
 #include "tests/support/TrustedAuthority.h"
 #include "tools/localservice/LocalService.h"
 
@@ -30,7 +34,13 @@ protected:
         service.stop();
         NetworkOperation::queue().setSuspended(false);
         NetworkOperation::resetQueueForTesting();
+        // What bindApplicationHooks() set, as the launch fixture forgets it.
+        EngineHooks::setShared(nullptr);
+        RetrieverHooks::setShared(nullptr);
+        ScreenHooks::setShared(nullptr);
         SettingsInitializerHooks::setShared(nullptr);
+        SocialPoster::setShared(nullptr);
+        Settings::setOperationHooks(nullptr);
         ShellFixture::TearDown();
     }
 

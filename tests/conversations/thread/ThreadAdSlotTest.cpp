@@ -131,7 +131,8 @@ TEST_F(ThreadAdSlotTest, ClosingTheLandingPageResetsTheUnreadCountAndResumesTheC
     QTest::mouseClick(shown->getBanner(), Qt::LeftButton);
     ASSERT_NE(shown->landingPage(), nullptr);
     EXPECT_FALSE(QzAdManager::sharedInstance().isStatusCheckPending());
-    EXPECT_FALSE(shown->bannerClient()->isLoading());
+    // The banner waits with its next picture while the page is open.
+    EXPECT_TRUE(shown->bannerClient()->isPaused());
     // A message arrives while the page is open.
     exec(u"UPDATE threads SET unread_message_count = 2 WHERE thread_id = ?"_s, {thread});
     ASSERT_EQ(unreadCount(thread), 2);
@@ -140,6 +141,7 @@ TEST_F(ThreadAdSlotTest, ClosingTheLandingPageResetsTheUnreadCountAndResumesTheC
     EXPECT_EQ(unreadCount(thread), 0);
     EXPECT_TRUE(QzAdManager::sharedInstance().isStatusCheckPending());
     EXPECT_FALSE(shown->actionInProgress());
+    EXPECT_FALSE(shown->bannerClient()->isPaused());
     ASSERT_TRUE(
         waitUntil([&] { return Navigator::sharedInstance().modalViewController() == nullptr; }));
     EXPECT_EQ(banner(screen), shown);
