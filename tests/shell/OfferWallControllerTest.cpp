@@ -1,10 +1,15 @@
 #include "ScreenFixture.h"
 
 #include "Classes/shell/ads/OfferWallController.h"
+#include "platform/foundation/Localizer.h"
 #include "platform/services/OfferWall.h"
 #include "tests/support/TrustedAuthority.h"
 #include "tools/fakeservice/FakeService.h"
 
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 
 namespace {
@@ -16,6 +21,7 @@ protected:
     {
         resetScreens();
         OfferWall::resetForTesting();
+        Localizer::setTable({});
         qunsetenv("KOLVO_OFFER_WALL_URL");
         ScreenFixture::TearDown();
     }
@@ -31,6 +37,10 @@ TEST_F(OfferWallControllerTest, OpeningTheScreenConnectsToTheOfferWallAndSaysWhe
     service.setReply(u"/offerwall/connect"_s, accepted);
     qputenv("KOLVO_OFFER_WALL_URL", service.urlForPath(u"/offerwall/connect"_s).toUtf8());
 
+    // The application's own texts (the test's bundle has none), as a person reads them.
+    QFile strings(QDir(FakeService::fixturesPath()).filePath(u"../../resources/strings/en.json"_s));
+    ASSERT_TRUE(strings.open(QIODevice::ReadOnly));
+    Localizer::setTable(QJsonDocument::fromJson(strings.readAll()).object().toVariantMap());
     shownWindow();
     registerScreen<OfferWallController>(
         this, u"tt://offerwall"_s,
@@ -40,9 +50,8 @@ TEST_F(OfferWallControllerTest, OpeningTheScreenConnectsToTheOfferWallAndSaysWhe
     ASSERT_NE(screen, nullptr);
     EXPECT_EQ(screen->title(), u"Earn Credits"_s);
     ASSERT_TRUE(waitUntil([&] {
-        return screen->statusLabel()->text() == u"offer_wall_ready"_s ||
-               screen->statusLabel()->text().startsWith(u"Your offers"_s);
-    }));
+        return screen->statusLabel()->text().startsWith(u"Your offers"_s);
+    })) << screen->statusLabel()->text().toStdString();
     ASSERT_EQ(service.requestCount(), 1);
     // The application's configured id, nothing that names the device.
     EXPECT_EQ(service.requests().first().fields.value(u"application_id"_s),

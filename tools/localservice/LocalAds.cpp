@@ -70,6 +70,31 @@ QString LocalService::adNetworks() const
     return m_adNetworks;
 }
 
+void LocalService::setInterstitials(const QString &host, const QStringList &names)
+{
+    std::lock_guard lock(m_mutex);
+    m_interstitials.insert(host, names);
+}
+
+bool LocalService::setInterstitialsFromText(const QString &text)
+{
+    static const QRegularExpression form(u"^(header|feature)=([A-Za-z0-9_,-]*)$"_s);
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return false;
+    setInterstitials(match.captured(1), match.captured(2).split(u',', Qt::SkipEmptyParts));
+    return true;
+}
+
+QString LocalService::interstitialsData() const
+{
+    QString data;
+    for (auto it = m_interstitials.cbegin(); it != m_interstitials.cend(); ++it)
+        data += u"<data name=\"%1_interstitials\"><value>%2</value></data>"_s.arg(
+            LocalServiceXml::escaped(it.key()), LocalServiceXml::escaped(it.value().join(u',')));
+    return data;
+}
+
 int LocalService::adRequestCount(const QString &network) const
 {
     std::lock_guard lock(m_mutex);

@@ -95,6 +95,14 @@ bool LocalService::addAccountsFromFile(const QString &path)
         setAdModeFromText(it.key() + u'=' + it.value().toString());
     if (json.object().contains(u"ad_networks"_s))
         setAdNetworks(json.object().value(u"ad_networks"_s).toString());
+    // {"interstitials": {"header": ["header-1", "header-2"], "feature": ["feature-1"]}}
+    const QJsonObject interstitials = json.object().value(u"interstitials"_s).toObject();
+    for (auto it = interstitials.begin(); it != interstitials.end(); ++it) {
+        QStringList names;
+        for (const QJsonValue &name : it.value().toArray())
+            names.append(name.toString());
+        setInterstitials(it.key(), names);
+    }
     // Per account: "blacklisted_contacts": ["Ann Lee", ...], "contacts_upload": "refuse".
     for (const QJsonValue &value : json.object().value(u"accounts"_s).toArray()) {
         const QJsonObject object = value.toObject();

@@ -111,6 +111,12 @@ public:
     QString adNetworks() const;
     // Banners served, by network word.
     int adRequestCount(const QString &network) const;
+    // The interstitial pictures "initialize_settings" lists for a host ("header": the inbox,
+    // "feature": the launcher), as the data element "<host>_interstitials" with the names
+    // separated by commas; none is sent until set. "header=header-1,header-2" as text (answers
+    // false for anything else).
+    void setInterstitials(const QString &host, const QStringList &names);
+    bool setInterstitialsFromText(const QString &text);
 
     // Contacts upload (LocalContacts.cpp): "upload_contacts" keeps the last "contacts.xml" that
     // each account sent, only when the whole document arrived and reads as XML with the root
@@ -254,6 +260,8 @@ private:
     // is paired; nothing for other methods (LocalPairing.cpp).
     std::optional<QByteArray> answerPairing(const QString &method, const Fields &fields);
     std::optional<FakeService::Reply> answerAd(const QString &path);
+    // The interstitial lists' data elements (LocalAds.cpp).
+    QString interstitialsData() const;
     // "upload_contacts" (LocalContacts.cpp).
     FakeService::Reply uploadContacts(const Account &account, const FakeService::Request &request);
     // The account's blacklist as its settings give it (LocalContacts.cpp).
@@ -298,6 +306,7 @@ private:
     QMap<QString, std::pair<AdMode, int>> m_adModes;
     QMap<QString, int> m_adRequests;
     QString m_adNetworks = QStringLiteral("smaato,mobclix");
+    QMap<QString, QStringList> m_interstitials;
     QMap<QString, ContactsUploadMode> m_contactsUploadModes;
     QMap<QString, QStringList> m_blacklistedContacts;
     QMap<QString, QByteArray> m_uploadedContacts;

@@ -115,6 +115,7 @@ QByteArray LocalService::initializeSettings(const Account &account, const Fields
     inner += awayMessagesElement();
     inner += shareTemplatesElements();
     inner += aboutTextData();
+    inner += interstitialsData();
     return LocalServiceXml::document(inner);
 }
 

@@ -3,7 +3,8 @@
 //
 //   localservice [--accounts FILE] [--account NUMBER,AUTH_TOKEN[,DEVICE_ID]]... [--port-file F]
 //                [--push-port-file F] [--data-dir DIR] [--ad NETWORK=fill|nofill|delay[:MS]]...
-//                [--ad-networks LIST] [--tc-stale NUMBER]...
+//                [--ad-networks LIST] [--interstitials header|feature=NAMES]...
+//                [--tc-stale NUMBER]...
 //                [--number-from-country [NUMBER=]CODES]...
 //
 // --tc-stale makes the account's settings say that the terms of use changed, until it accepts
@@ -74,6 +75,14 @@ int main(int argc, char *argv[])
         } else if (arg == u"--ad-networks"_s && !value.isNull()) {
             // The "AdNetworks" text the settings give ("smaato,mobclix").
             service.setAdNetworks(value);
+            ++i;
+        } else if (arg == u"--interstitials"_s && !value.isNull()) {
+            // The interstitial pictures the settings list for the inbox or the launcher
+            // ("header=header-1,header-2").
+            if (!service.setInterstitialsFromText(value)) {
+                QTextStream(stderr) << "--interstitials wants header|feature=NAME[,NAME]...\n";
+                return 2;
+            }
             ++i;
         } else if (arg == u"--tc-stale"_s && !value.isEmpty()) {
             service.setTermsStale(value, true);

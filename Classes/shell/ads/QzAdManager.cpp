@@ -2,6 +2,7 @@
 
 #include "AdHostScreen.h"
 #include "QzMobclixAdView.h"
+#include "ServerInterstitials.h"
 #include "SmaatoAdView.h"
 #include "SmaatoIAdView.h"
 
@@ -73,6 +74,7 @@ void QzAdManager::resetSharedInstanceForTesting()
 QzAdManager::QzAdManager()
 {
     refreshProviders();
+    ServerInterstitials::adoptFromInitializedSettings();
     NotificationCenter &center = NotificationCenter::defaultCenter();
     center.addObserver(this, SettingsInitializer::kRefreshNotification,
                        [this](const Notification &) { refreshSettings(); });
@@ -252,6 +254,7 @@ bool QzAdManager::isStatusCheckPending() const
 
 void QzAdManager::refreshSettings()
 {
+    ServerInterstitials::adoptFromInitializedSettings();
     cancelStatusCheck();
     if (refreshProviders())
         postAsync(kRenewNotification);

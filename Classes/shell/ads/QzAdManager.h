@@ -29,6 +29,9 @@ class Notification;
 // positions reach the started ones (the location service passes them only while the user shares
 // the location).
 //
+// At its creation and on every settings refresh it also takes the server's interstitial lists
+// into the settings (ServerInterstitials).
+//
 // Threading: main thread only; the provider state is still read and changed under one
 // (recursive) lock.
 class QzAdManager

@@ -1,7 +1,9 @@
 #include "InboxScreenFixture.h"
 
+#include "Classes/conversations/launcher/FeatureViewController.h"
 #include "Classes/shell/ads/AdLandingController.h"
 #include "Classes/shell/ads/NetworkAdView.h"
+#include "Classes/shell/ads/PlatformAdBanner.h"
 #include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Configuration.h"
 #include "platform/services/AdNetworkSdk.h"
@@ -225,6 +227,84 @@ TEST_F(InboxAdSlotTest, WithoutANumberNoInterstitialShowsAndTheListStays)
     EXPECT_EQ(inbox->interstitial(), nullptr);
     EXPECT_EQ(Settings::sharedInstance().headerInterstitials(), (QVariantList{u"header-1"_s}));
 }
+
+struct SlotGeometryCase
+{
+    const char *name;
+    bool launcher;
+    // "smaato": a network banner; "iad": the manager has none and the host shows the platform's.
+    const char *network;
+    bool landscape;
+    // How much the content gives up, and the banner's frame (x 0 or centred, at the bottom).
+    int reduction;
+    QSize bannerSize;
+};
+
+class AdSlotGeometryTest : public InboxAdSlotTest,
+                           public ::testing::WithParamInterface<SlotGeometryCase>
+{
+};
+
+// A loaded banner shortens the host's content by its height and sits in the freed strip, except
+// on the launcher of a phone in landscape, where it stays just below the visible area; after a
+// turn to landscape the platform's banner is 32 points high and the content gives up just that.
+TEST_P(AdSlotGeometryTest, ALoadedBannerTakesItsStripOrWaitsBelow)
+{
+    const SlotGeometryCase &c = GetParam();
+    const QString network = QString::fromLatin1(c.network);
+    Settings::sharedInstance().setInitializedSettings({{u"AdNetworks"_s, network}});
+    service.setReply(u"/ads/iad/banner"_s, inboxBannerReply(service.urlForPath(u"/landing"_s)));
+    registerScreen<FeatureViewController>(
+        this, u"tt://features"_s,
+        [](const QString &, const QVariantMap &) { return new FeatureViewController(); });
+    HeaderControllerExt *inbox = showInboxWithAds();
+    ASSERT_NE(inbox, nullptr);
+    ViewController *host = inbox;
+    QWidget *content = inbox->tableView();
+    BannerSlot *slot = inbox->adSlot();
+    if (c.launcher) {
+        auto *launcher = qobject_cast<FeatureViewController *>(
+            Navigator::sharedInstance().openURL(u"tt://features"_s));
+        ASSERT_NE(launcher, nullptr);
+        ASSERT_TRUE(waitUntil([&] { return launcher->isViewVisible(); }));
+        host = launcher;
+        content = launcher->launcherView();
+        slot = launcher->adSlot();
+    }
+    auto loaded = [&] {
+        if (network == u"iad"_s)
+            return slot->iAdBanner() && slot->iAdBanner()->isBannerLoaded();
+        return slot->qzAdBanner() && slot->qzAdBanner()->bannerLoaded();
+    };
+    ASSERT_TRUE(waitUntil(loaded));
+    EXPECT_EQ(slot->qzAdBanner() == nullptr, network == u"iad"_s);
+    if (c.landscape)
+        ASSERT_TRUE(
+            Application::sharedInstance().setDeviceOrientation(Device::Orientation::LandscapeLeft));
+    QCoreApplication::processEvents();
+
+    QWidget *banner = slot->qzAdBanner() ? static_cast<QWidget *>(slot->qzAdBanner())
+                                         : static_cast<QWidget *>(slot->iAdBanner());
+    const QRect bounds = host->view()->rect();
+    EXPECT_EQ(content->geometry().bottom() + 1, bounds.height() - c.reduction);
+    EXPECT_EQ(banner->size(), c.bannerSize);
+    EXPECT_EQ(banner->geometry().top(),
+              c.reduction > 0 ? bounds.height() - c.bannerSize.height() : bounds.height());
+    snapshot(u"ad-slot-%1"_s.arg(QString::fromLatin1(c.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, AdSlotGeometryTest,
+    ::testing::Values(
+        SlotGeometryCase{"InboxNetworkPortrait", false, "smaato", false, 50, {320, 50}},
+        SlotGeometryCase{"InboxNetworkLandscape", false, "smaato", true, 50, {320, 50}},
+        SlotGeometryCase{"LauncherNetworkPortrait", true, "smaato", false, 50, {320, 50}},
+        SlotGeometryCase{"LauncherNetworkLandscape", true, "smaato", true, 0, {320, 50}},
+        SlotGeometryCase{"InboxPlatformPortrait", false, "iad", false, 50, {320, 50}},
+        SlotGeometryCase{"InboxPlatformLandscape", false, "iad", true, 32, {480, 32}},
+        SlotGeometryCase{"LauncherPlatformPortrait", true, "iad", false, 50, {320, 50}},
+        SlotGeometryCase{"LauncherPlatformLandscape", true, "iad", true, 0, {480, 32}}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 TEST(InterstitialFileNameTest, NamesFollowDeviceAndOrientationAndRefuseOtherCharacters)
 {
