@@ -287,7 +287,7 @@ void AppDelegate::startUp()
     Settings &settings = Settings::sharedInstance();
     if (m_components->inboxUnfilteredCount() == 0)
         settings.setLastServerMessageId(0);
-    if (!topScreenIsKindOf(m_components->threadScreenClass()))
+    if (!topScreenIsKindOf(m_components->screenClasses().threadScreen()))
         openUrl(u"tt://header"_s);
     Retriever::retriever()->addToQueue();
     Sender::sender()->addToQueue();
@@ -320,8 +320,9 @@ void AppDelegate::applicationDidBecomeActive()
     m_appIsActive = true;
     NotificationCenter::defaultCenter().post(QzAdManager::kAppForegroundedNotification);
     ViewController *top = Navigator::sharedInstance().topViewController();
-    const bool fullScreenModalOnTop = qobject_cast<KolvoController *>(top) != nullptr &&
-                                      !topScreenIsKindOf(m_components->composeScreenClass());
+    const bool fullScreenModalOnTop =
+        qobject_cast<KolvoController *>(top) != nullptr &&
+        !topScreenIsKindOf(m_components->screenClasses().composeScreen());
     if (!fullScreenModalOnTop && evaluateStartupState() == 0) {
         // The one-second pause that the oldest device model needs is left out: it would only
         // stall this platform's main thread.
@@ -437,12 +438,12 @@ KolvoController *AppDelegate::currentModalKolvoController() const
 KolvoController *AppDelegate::currentWelcomeViewController() const
 {
     KolvoController *modal = currentModalKolvoController();
-    return screenIsMemberOf(modal, m_components->welcomeScreenClass()) ? modal : nullptr;
+    return screenIsMemberOf(modal, m_components->screenClasses().welcomeScreen()) ? modal : nullptr;
 }
 
 bool AppDelegate::shouldDismissKolvoController(KolvoController *controller)
 {
-    if (isKindOf(controller, m_components->termsScreenClass()))
+    if (isKindOf(controller, m_components->screenClasses().termsScreen()))
         return m_components->termsAccepted(controller);
     return true;
 }
@@ -452,8 +453,8 @@ void AppDelegate::dismissKolvoController(KolvoController *controller)
     if (!controller)
         return;
     QPointer<KolvoController> keep(controller);
-    const bool runsGate = isKindOf(controller, m_components->welcomeScreenClass()) ||
-                          isKindOf(controller, m_components->termsScreenClass());
+    const bool runsGate = isKindOf(controller, m_components->screenClasses().welcomeScreen()) ||
+                          isKindOf(controller, m_components->screenClasses().termsScreen());
     controller->dismissModalViewControllerAnimated(true);
     // A screen closed to make room for another (the welcome screen, a link's screen) leaves
     // the gate to whoever closed it.

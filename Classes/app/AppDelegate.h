@@ -31,7 +31,8 @@ class ViewController;
 // own outside links.
 //
 // Ownership: main.cpp (or a test) owns it; it does not own the push service, which must outlive
-// it. The later screens and models are reached through LaunchComponents.
+// it. The inbox model, the screens' calls and the services start-up makes are reached through the
+// LaunchComponents it is given.
 //
 // Threading: main thread, except the background task's worker (one std::thread, which queues a
 // settings upload and waits for the network queue) and the conversion report's upload (its own
@@ -145,6 +146,8 @@ public:
     static std::optional<qint64> parseDecimal(const QVariant &value);
 
     LaunchComponents &components() const { return *m_components; }
+    // The push channel given at construction.
+    PushNotificationService *pushService() const { return m_pushService; }
 
 private:
     static bool isKindOf(const QObject *screen, const QString &className);

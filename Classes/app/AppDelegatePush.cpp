@@ -204,7 +204,7 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap &payload)
     qInfo().noquote() << "Notification data:" << describePayload(payload);
 
     ViewController *top = Navigator::sharedInstance().topViewController();
-    if (isKindOf(top, m_components->pushReliabilityScreenClass())) {
+    if (isKindOf(top, m_components->screenClasses().pushReliabilityScreen())) {
         m_components->pushReliabilityProcessMessage(top, payload);
         return;
     }
@@ -225,7 +225,7 @@ void AppDelegate::didReceiveRemoteNotification(const QVariantMap &payload)
                 Retriever::setInitialServerMessageId(*id);
             Retriever::retriever()->addToQueue();
         } else if (asksForContactsUpload(alert) && top &&
-                   !isKindOf(top, m_components->contactUploaderScreenClass())) {
+                   !isKindOf(top, m_components->screenClasses().contactUploaderScreen())) {
             openUrl(u"tt://uploadContacts"_s);
         }
         return;
@@ -277,7 +277,7 @@ void AppDelegate::handleServicePush(const QVariantMap &payload)
     }
     if (payload.contains(u"auth_token"_s) && payload.contains(u"public_token"_s)) {
         KolvoController *modal = currentModalKolvoController();
-        if (isKindOf(modal, m_components->welcomeScreenClass()))
+        if (isKindOf(modal, m_components->screenClasses().welcomeScreen()))
             m_components->welcomeDidGetAuthToken(modal, payload.value(u"auth_token"_s).toString(),
                                                  payload.value(u"public_token"_s).toString());
     }

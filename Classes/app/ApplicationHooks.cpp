@@ -22,11 +22,12 @@
 #include "Classes/shell/errors/KolvoError.h"
 #include "Classes/shell/location/LocationHooks.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
-#include "Classes/shell/welcome/WelcomeViewController.h"
+#include "Classes/shell/welcome/WelcomeHooks.h"
 #include "Classes/store/QZProductMgr.h"
-#include "Classes/store/screens/ProductDetailController.h"
+#include "platform/services/PushNotificationService.h"
 #include "platform/ui/app/AlertView.h"
 #include "platform/ui/navigation/NavigationController.h"
 #include "platform/ui/navigation/Navigator.h"
@@ -216,32 +217,46 @@ public:
     }
 };
 
+// The welcome screen reads the delegate's push channel (no channel: no notification can come)
+// and writes numbers as the built-in texting service does.
+class ApplicationWelcomeHooks : public WelcomeHooks
+{
+public:
+    explicit ApplicationWelcomeHooks(AppDelegate *delegate) : m_delegate(delegate) {}
+
+    bool remoteNotificationsEnabled() const override
+    {
+        PushNotificationService *push = m_delegate ? m_delegate->pushService() : nullptr;
+        return push && push->remoteNotificationsEnabled();
+    }
+
+    QString normalizedPhoneNumber(const QString &number) const override
+    {
+        const auto texting = ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
+        return texting ? texting->normalizedPhoneNumber(number) : number.trimmed();
+    }
+
+private:
+    QPointer<AppDelegate> m_delegate;
+};
+
 } // namespace
 
 void bindLaunchHooks(AppDelegate *delegate)
 {
     EngineHooks::setShared(std::make_shared<ErrorHandlerEngineHooks>());
     RetrieverHooks::setShared(std::make_shared<DelegateRetrieverHooks>(delegate));
-    Settings::setOperationHooks(std::make_shared<ApplicationSettingsOperationHooks>());
+    SettingsOperationHooks::setShared(std::make_shared<ApplicationSettingsOperationHooks>());
+    WelcomeHooks::setShared(std::make_shared<ApplicationWelcomeHooks>(delegate));
 }
 
 void bindApplicationHooks(const ScreenClasses &classes)
 {
-    ScreenClasses bound = classes;
-    if (bound.threadScreen().isEmpty())
-        bound.withThreadScreen<BubbleController>();
-    if (bound.productDetailScreen().isEmpty())
-        bound.withProductDetailScreen<ProductDetailController>();
-    ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(bound));
+    ScreenHooks::setShared(std::make_shared<ApplicationScreenHooks>(classes));
     ConversationHooks::setShared(std::make_shared<ApplicationConversationHooks>());
     LocationHooks::setShared(std::make_shared<ApplicationLocationHooks>());
     SettingsInitializerHooks::setShared(std::make_shared<ApplicationSettingsInitializerHooks>());
     SocialPoster::setShared(std::make_shared<SocialNetworkInvitationPoster>());
-    // The welcome screen sends the number as the built-in texting service writes it.
-    WelcomeViewController::setNumberNormalizer([](const QString &number) {
-        const auto texting = ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
-        return texting ? texting->normalizedPhoneNumber(number) : number.trimmed();
-    });
     // Before the registry restores its archives: the services above the engine, made by name.
     ChatServiceClasses::registerClass<FacebookChatService>(FacebookChatService::kServiceName);
 }

@@ -3,7 +3,6 @@
 #include "Classes/shell/ads/QzAdManager.h"
 
 #include "Classes/account/developer/PushNotificationReliabilityController.h"
-#include "Classes/compose/ComposeController2.h"
 #include "Classes/compose/contacts/ContactUploaderNewController.h"
 #include "Classes/conversations/MessageLinkParser.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
@@ -12,7 +11,6 @@
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/welcome/TermsAndConditionsController.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
-#include "platform/ui/navigation/ScreenRegistration.h"
 
 void ApplicationLaunchComponents::restoreInbox(bool deleteAfterRestore)
 {
@@ -54,29 +52,9 @@ void ApplicationLaunchComponents::queueSettingsInitializer()
     SettingsInitializer::settingsInitializer()->addToQueue();
 }
 
-QString ApplicationLaunchComponents::welcomeScreenClass() const
+ScreenClasses ApplicationLaunchComponents::screenClasses() const
 {
-    return screenClassName<WelcomeViewController>();
-}
-
-QString ApplicationLaunchComponents::threadScreenClass() const
-{
-    return screenClassName<BubbleController>();
-}
-
-QString ApplicationLaunchComponents::composeScreenClass() const
-{
-    return screenClassName<ComposeController2>();
-}
-
-QString ApplicationLaunchComponents::termsScreenClass() const
-{
-    return screenClassName<TermsAndConditionsController>();
-}
-
-QString ApplicationLaunchComponents::contactUploaderScreenClass() const
-{
-    return screenClassName<ContactUploaderNewController>();
+    return applicationScreenClasses();
 }
 
 void ApplicationLaunchComponents::whenContactUploaderDone(ViewController *screen,
@@ -99,11 +77,6 @@ bool ApplicationLaunchComponents::termsAccepted(ViewController *terms) const
 {
     auto *screen = qobject_cast<TermsAndConditionsController *>(terms);
     return screen ? screen->accepted() : true;
-}
-
-QString ApplicationLaunchComponents::pushReliabilityScreenClass() const
-{
-    return screenClassName<PushNotificationReliabilityController>();
 }
 
 void ApplicationLaunchComponents::pushReliabilityProcessMessage(ViewController *screen,

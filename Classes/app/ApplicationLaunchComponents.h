@@ -2,10 +2,8 @@
 
 #include "LaunchComponents.h"
 
-// The launch components of the program as built today: link detection, location tracking, the
-// settings initialisation, the inbox model, the ad manager, the welcome, terms, thread and compose
-// screens are real; the other screens named by class keep LaunchComponents' "nothing there" until
-// they exist. The contacts upload is real too.
+// The program's own launch components: link detection, location tracking, the settings
+// initialisation, the inbox model, the ad manager and the screens of applicationScreenClasses().
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents
@@ -22,13 +20,9 @@ public:
     void installLinkDetection() override;
     void queueSettingsInitializer() override;
 
-    QString welcomeScreenClass() const override;
-    QString threadScreenClass() const override;
-    QString composeScreenClass() const override;
-    QString termsScreenClass() const override;
-    QString contactUploaderScreenClass() const override;
+    // applicationScreenClasses().
+    ScreenClasses screenClasses() const override;
     void whenContactUploaderDone(ViewController *screen, std::function<void()> done) override;
-    QString pushReliabilityScreenClass() const override;
     void pushReliabilityProcessMessage(ViewController *screen, const QVariantMap &payload) override;
     void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,
                                 const QString &publicToken) override;

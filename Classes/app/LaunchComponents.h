@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ScreenClasses.h"
+
 #include <QString>
 #include <QVariantMap>
 
@@ -7,19 +9,20 @@
 
 class ViewController;
 
-// The parts of the launch that later screens and models provide: the inbox model, the screens
-// whose presence on top changes what the application delegate does, and the few calls it makes
-// into them. The application delegate holds one; every member has a default that stands for
-// "nothing there", so the launch runs whole before those parts exist:
+// The parts of the launch the application delegate is given: the inbox model, the screens whose
+// presence on top changes what it does, the few calls it makes into them and the services that
+// start-up creates. The delegate and these parts are both of the application layer, so these are
+// calls down, not a way up; ApplicationLaunchComponents makes them real, and the delegate's tests
+// pass recording stand-ins. Every member has a default that stands for "nothing there", so the
+// launch runs whole without them:
 //
 // - inbox model: empty; restoring finds no rows, reading the store adds none, saving keeps
 //   nothing, and its unfiltered count is 0 (so start-up fetches the whole history);
-// - screen class names: empty, so no such screen is ever on top;
+// - screen classes: none set, so no such screen is ever on top;
 // - screen calls (pushed auth token, reliability screen, terms accepted): do nothing, or answer
 //   that the terms are accepted;
 // - ad manager, location tracking, settings initialisation: nothing is created or queued.
 //
-// Later work derives from this class and passes its instance to the application delegate.
 // Main thread only.
 class LaunchComponents
 {
@@ -34,13 +37,8 @@ public:
     virtual int inboxUnfilteredCount() const { return 0; }
     virtual void saveInbox() {}
 
-    // Screen class names (as screenClassName<T>() gives them); empty: never on top.
-    virtual QString welcomeScreenClass() const { return {}; }
-    virtual QString termsScreenClass() const { return {}; }
-    virtual QString contactUploaderScreenClass() const { return {}; }
-    virtual QString pushReliabilityScreenClass() const { return {}; }
-    virtual QString threadScreenClass() const { return {}; }
-    virtual QString composeScreenClass() const { return {}; }
+    // The welcome, terms, contacts upload, push reliability, thread and compose screens' classes.
+    virtual ScreenClasses screenClasses() const { return {}; }
 
     // Screen calls.
     virtual void welcomeDidGetAuthToken(ViewController *welcome, const QString &authToken,

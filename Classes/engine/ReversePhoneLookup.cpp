@@ -42,8 +42,8 @@ std::mutex &openerMutex()
 
 std::function<SqliteConnection()> &openerSlot()
 {
-    static auto *opener = new std::function<SqliteConnection()>;
-    return *opener;
+    static auto *openerForTesting = new std::function<SqliteConnection()>;
+    return *openerForTesting;
 }
 
 // Owner of the pending retries in the scheduler.

@@ -26,6 +26,10 @@ public:
     // service never answers (callers keep their own time-out). Asking again is allowed at any
     // time; every answer is delivered.
     virtual void registerForRemoteNotifications(int typeMask) = 0;
+    // Whether notifications can reach the device now: the application asked for at least one
+    // kind and the channel is up. False before the first registration and while the channel is
+    // down or cannot be reached.
+    virtual bool remoteNotificationsEnabled() const = 0;
 
 Q_SIGNALS:
     void registered(const QByteArray &token);

@@ -71,6 +71,11 @@ bool WebSocketPushService::isConnected() const
     return m_connected;
 }
 
+bool WebSocketPushService::remoteNotificationsEnabled() const
+{
+    return m_wanted && m_connected && m_typeMask != 0 && !m_refused;
+}
+
 double WebSocketPushService::pendingReconnectDelay() const
 {
     return m_pendingDelay;
@@ -158,6 +163,7 @@ void WebSocketPushService::sendRegistration()
 {
     const QJsonObject registration{
         {u"type"_s, u"register"_s}, {u"device_id"_s, m_options.deviceId}, {u"types"_s, m_typeMask}};
+    m_refused = false;
     m_socket->sendTextMessage(
         QString::fromUtf8(QJsonDocument(registration).toJson(QJsonDocument::Compact)));
 }
@@ -234,6 +240,7 @@ void WebSocketPushService::handleError(const QVariant &message)
         return;
     }
     qWarning().noquote() << "WebSocketPushService: registration refused:" << message.toString();
+    m_refused = true;
     m_restorePending = false;
     if (!m_answerPending)
         return;

@@ -72,6 +72,9 @@ public:
     ~WebSocketPushService() override;
 
     void registerForRemoteNotifications(int typeMask) override;
+    // While connected, with a registration that asked for at least one kind and that the service
+    // has not refused.
+    bool remoteNotificationsEnabled() const override;
 
     bool isConnected() const;
     // The delay before the next connection attempt while one is scheduled, else 0.
@@ -103,6 +106,8 @@ private:
     int m_typeMask = 0;
     // The application waits for an answer to its own request.
     bool m_answerPending = false;
+    // The service refused the registration sent on this connection.
+    bool m_refused = false;
     // A connection had been open before the current one, which registers again.
     bool m_everConnected = false;
     bool m_restorePending = false;

@@ -78,18 +78,16 @@ public:
     void loadInboxFromDb() override { calls << u"loadFromDb"_s; }
     int inboxUnfilteredCount() const override { return unfilteredCount; }
     void saveInbox() override { calls << u"save"_s; }
-    QString welcomeScreenClass() const override { return screenClassName<TestWelcomeScreen>(); }
-    QString termsScreenClass() const override { return screenClassName<TestTermsScreen>(); }
-    QString contactUploaderScreenClass() const override
+    ScreenClasses screenClasses() const override
     {
-        return screenClassName<TestUploaderScreen>();
+        return ScreenClasses()
+            .withWelcomeScreen<TestWelcomeScreen>()
+            .withTermsScreen<TestTermsScreen>()
+            .withContactUploaderScreen<TestUploaderScreen>()
+            .withPushReliabilityScreen<TestReliabilityScreen>()
+            .withThreadScreen<TestThreadScreen>()
+            .withComposeScreen<TestComposeScreen>();
     }
-    QString pushReliabilityScreenClass() const override
-    {
-        return screenClassName<TestReliabilityScreen>();
-    }
-    QString threadScreenClass() const override { return screenClassName<TestThreadScreen>(); }
-    QString composeScreenClass() const override { return screenClassName<TestComposeScreen>(); }
     void welcomeDidGetAuthToken(ViewController *, const QString &authToken,
                                 const QString &publicToken) override
     {
@@ -119,7 +117,9 @@ class TestPushService : public PushNotificationService
 {
 public:
     void registerForRemoteNotifications(int typeMask) override { registrations << typeMask; }
+    bool remoteNotificationsEnabled() const override { return enabled; }
     QList<int> registrations;
+    bool enabled = true;
 };
 
 // A chat service that counts what the pushes make it do instead of sending requests.

@@ -1,7 +1,14 @@
 #include "tests/shell/ScreenFixture.h"
 
+#include "Classes/app/AppDelegate.h"
 #include "Classes/app/ApplicationHooks.h"
+#include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/EngineHooks.h"
+#include "Classes/engine/KolvoChatService.h"
+#include "Classes/engine/RetrieverHooks.h"
 #include "Classes/engine/ScreenHooks.h"
+#include "Classes/shell/welcome/WelcomeHooks.h"
+#include "platform/services/PushNotificationService.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +42,15 @@ class ProductScreenStandIn : public ViewController
     Q_OBJECT
 };
 
+// A push channel whose state the test sets.
+class SwitchablePushChannel : public PushNotificationService
+{
+public:
+    void registerForRemoteNotifications(int) override {}
+    bool remoteNotificationsEnabled() const override { return enabled; }
+    bool enabled = true;
+};
+
 } // namespace
 
 class ApplicationHooksTest : public ScreenFixture
@@ -43,6 +59,9 @@ protected:
     void TearDown() override
     {
         ScreenHooks::setShared(nullptr);
+        EngineHooks::setShared(nullptr);
+        RetrieverHooks::setShared(nullptr);
+        ChatServiceManager::resetSharedInstanceForTesting();
         ScreenFixture::TearDown();
     }
 
@@ -131,3 +150,29 @@ TEST_F(ApplicationHooksTest, AlertsAndURLsReachTheScreens)
 }
 
 #include "ApplicationHooksTest.moc"
+
+TEST_F(ApplicationHooksTest, TheWelcomeScreenReadsTheDelegatesPushChannelAndTheTextingService)
+{
+    // Unbound: pushes on, the number as typed.
+    EXPECT_TRUE(WelcomeHooks::current()->remoteNotificationsEnabled());
+    EXPECT_EQ(WelcomeHooks::current()->normalizedPhoneNumber(u" (212) 555-0100 "_s),
+              u"(212) 555-0100"_s);
+
+    ChatServiceManager::resetSharedInstanceForTesting();
+    ChatServiceManager::sharedInstance().addChatService(KolvoChatService::chatService());
+    SwitchablePushChannel push;
+    auto delegate = std::make_unique<AppDelegate>(&push);
+    bindLaunchHooks(delegate.get());
+    const std::shared_ptr<WelcomeHooks> hooks = WelcomeHooks::current();
+
+    // The channel's state as it is at each question.
+    push.enabled = false;
+    EXPECT_FALSE(hooks->remoteNotificationsEnabled());
+    push.enabled = true;
+    EXPECT_TRUE(hooks->remoteNotificationsEnabled());
+    EXPECT_EQ(hooks->normalizedPhoneNumber(u"(212) 555-0100"_s), u"12125550100"_s);
+
+    // Without the delegate there is no channel, and no push can come.
+    delegate.reset();
+    EXPECT_FALSE(hooks->remoteNotificationsEnabled());
+}

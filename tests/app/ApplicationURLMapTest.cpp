@@ -147,6 +147,6 @@ TEST_F(ApplicationURLMapTest, TheLaunchersUploadItemPushesTheContactsUploadOverT
     ASSERT_NE(upload, nullptr);
     EXPECT_EQ(upload->navigationController(), features->navigationController());
     EXPECT_EQ(screenClassName<ContactUploaderNewController>(),
-              ApplicationLaunchComponents().contactUploaderScreenClass());
+              ApplicationLaunchComponents().screenClasses().contactUploaderScreen());
     navigator.urlMap().removeAllURLs(this);
 }

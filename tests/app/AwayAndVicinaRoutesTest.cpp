@@ -121,7 +121,7 @@ TEST_F(AwayAndVicinaRoutesTest, TheMenusSubScreensOpenByClassNameOnceAnOwnerMaps
 TEST_F(AwayAndVicinaRoutesTest, APushArrivingWhileTheCounterIsOnTopGoesToIt)
 {
     ApplicationLaunchComponents components;
-    EXPECT_EQ(components.pushReliabilityScreenClass(),
+    EXPECT_EQ(components.screenClasses().pushReliabilityScreen(),
               screenClassName<PushNotificationReliabilityController>());
     PushNotificationReliabilityController counter;
     components.pushReliabilityProcessMessage(&counter,

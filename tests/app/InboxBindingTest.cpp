@@ -2,6 +2,7 @@
 #include "Classes/app/ApplicationLaunchComponents.h"
 #include "Classes/conversations/inbox/HeaderDataSource.h"
 #include "Classes/engine/RetrieverHooks.h"
+#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "tests/engine/EngineFixture.h"
 
 #include <QFile>
@@ -31,7 +32,7 @@ protected:
     void TearDown() override
     {
         RetrieverHooks::setShared(nullptr);
-        Settings::setOperationHooks(nullptr);
+        SettingsOperationHooks::setShared(nullptr);
         QCoreApplication::processEvents();
         HeaderDataSource::resetSharedInstanceForTesting();
         EngineFixture::TearDown();

@@ -11,6 +11,7 @@
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/screens/KolvoController.h"
+#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "Classes/store/sharing/SocialPoster.h"
 #include "platform/services/WebSocketPushService.h"
@@ -96,7 +97,7 @@ protected:
         ScreenHooks::setShared(nullptr);
         SettingsInitializerHooks::setShared(nullptr);
         SocialPoster::setShared(nullptr);
-        Settings::setOperationHooks(nullptr);
+        SettingsOperationHooks::setShared(nullptr);
         Retriever::setInitialServerMessageId(0);
         ErrorHandler::resetSharedInstanceForTesting();
         // The launch made the inbox model; its rebuilds must not outlive the data folder.

@@ -102,6 +102,30 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
          u"open(\"https://example.org//x\"); sqlite3_free(p);"_s, u"sqlite-call"_s},
         {"an SQLite type passed through", u"Classes/engine/Retriever.cpp"_s,
          u"int Retriever::f(sqlite3 *db) { return db ? SQLITE_OK : SQLITE_MISUSE; }"_s, QString()},
+
+        {"a screen's static slot for a call up",
+         u"Classes/shell/welcome/WelcomeViewController.cpp"_s,
+         u"std::function<bool()> &query()\n{\n    static std::function<bool()> query;\n"
+         "    return query;\n}\n"_s,
+         u"static-function-slot"_s, 3},
+        {"the static setter that fills it", u"Classes/shell/welcome/WelcomeViewController.h"_s,
+         u"class W\n{\npublic:\n    static void setNumberNormalizer(\n"
+         "        std::function<QString(const QString &)> normalizer);\n};\n"_s,
+         u"static-function-slot"_s, 4},
+        {"a slot made once and never freed", u"Classes/engine/Sender.cpp"_s,
+         u"auto &slot() { static auto *hook = new std::function<void(int)>; return *hook; }"_s,
+         u"static-function-slot"_s},
+        {"a test seam named so", u"Classes/engine/ReversePhoneLookup.cpp"_s,
+         u"static void setConnectionOpenerForTesting(std::function<SqliteConnection()> o);\n"
+         "static auto *openerForTesting = new std::function<SqliteConnection()>;"_s,
+         QString()},
+        {"a static call that takes a callback", u"Classes/engine/MessageDeleter.h"_s,
+         u"static void deleteLater(int id, std::function<void(bool)> done);"_s, QString()},
+        {"a callback held by its object", u"Classes/conversations/BubbleDataSource.h"_s,
+         u"static constexpr int kPass = 50;\nstd::function<void()> m_deleteRequester;"_s,
+         QString()},
+        {"the platform keeps its own slots", u"platform/foundation/MainThread.cpp"_s,
+         u"static std::function<void()> pending;"_s, QString()},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -138,9 +162,15 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
           "int f()\n{\n    return count(u\"SELECT SUM (unread_message_count) FROM "
           "threads\"_s);\n}\n");
     write(u"main.cpp"_s, "int main() { QNetworkAccessManager m; }\n");
+    write(u"Classes/shell/welcome/WelcomeViewController.h"_s,
+          "class WelcomeViewController\n{\n    static void setPushTypesEnabledQuery("
+          "std::function<bool()> query);\n};\n");
     const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
-    ASSERT_EQ(found.size(), 2) << describe(found).toStdString();
+    ASSERT_EQ(found.size(), 3) << describe(found).toStdString();
     EXPECT_EQ(found.at(0).toString().left(44), u"Classes/shell/sync/SettingsUpdater.cpp:3: sq"_s);
-    EXPECT_EQ(found.at(1).file, u"main.cpp"_s);
-    EXPECT_EQ(found.at(1).rule, u"network-manager"_s);
+    EXPECT_TRUE(found.at(1).toString().startsWith(
+        u"Classes/shell/welcome/WelcomeViewController.h:3: static-function-slot"_s))
+        << found.at(1).toString().toStdString();
+    EXPECT_EQ(found.at(2).file, u"main.cpp"_s);
+    EXPECT_EQ(found.at(2).rule, u"network-manager"_s);
 }

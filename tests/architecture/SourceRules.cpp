@@ -153,6 +153,23 @@ const QRegularExpression &sqlText()
     return pattern;
 }
 
+// A std::function kept in static storage, or a static setter that fills one: a way up that goes
+// around the hook interfaces.
+const QRegularExpression &staticFunctionSlot()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\bstatic\b[^;{}()]*?\bstd::function\s*<|)"
+                       R"(\bstatic\s+void\s+set\w*\s*\([^;{}]*?\bstd::function\s*<)"));
+    return pattern;
+}
+
+// A test seam says so in its name; the product never sets it.
+const QRegularExpression &testSeamName()
+{
+    static const QRegularExpression pattern(QStringLiteral(R"(\w+ForTesting\b)"));
+    return pattern;
+}
+
 } // namespace
 
 QString SourceRules::Violation::toString() const
@@ -224,6 +241,21 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
             const int line = lineAt(names.next().capturedStart());
             violations.append(
                 {relativePath, line, QStringLiteral("network-manager"), lineText(line)});
+        }
+    }
+    if (relativePath.startsWith(QLatin1String("Classes/"))) {
+        auto slotMatches = staticFunctionSlot().globalMatch(code);
+        while (slotMatches.hasNext()) {
+            const qsizetype start = slotMatches.next().capturedStart();
+            // The whole declaration, up to its end or its body.
+            qsizetype end = start;
+            while (end < code.size() && code.at(end) != u';' && code.at(end) != u'{')
+                ++end;
+            if (testSeamName().match(QStringView(code).mid(start, end - start)).hasMatch())
+                continue;
+            const int line = lineAt(start);
+            violations.append(
+                {relativePath, line, QStringLiteral("static-function-slot"), lineText(line)});
         }
     }
     if (!store && !remoteQueries) {

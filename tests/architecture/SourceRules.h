@@ -7,7 +7,10 @@
 // - SQLite is called ("sqlite3_…(") only by the store classes;
 // - SQL text appears only in the store classes (and the social network's SDK, whose queries its
 //   servers run);
-// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread.
+// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread;
+// - no std::function is kept in static storage in Classes/, and no static setter fills one: a
+//   subsystem calls upward only through a hook interface bound in Classes/app. A test seam named
+//   "…ForTesting" is allowed.
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -24,7 +27,7 @@ struct Violation
     // Relative to the scanned root, with "/" separators.
     QString file;
     int line = 0;
-    // "sqlite-call", "sql-text" or "network-manager".
+    // "sqlite-call", "sql-text", "network-manager" or "static-function-slot".
     QString rule;
     // The offending text.
     QString text;

@@ -159,12 +159,14 @@ TEST_F(WebSocketPushServiceTest, RegistrationAnswersWithTheTokenAsRawBytes)
 {
     WebSocketPushService &service = makeService();
     SignalRecorder registered(&service, &WebSocketPushService::registered);
-    // Nothing is opened before the application asks.
+    // Nothing is opened before the application asks, and no notification can come.
     QCoreApplication::processEvents();
     EXPECT_EQ(m_server.connectionCount(), 0);
+    EXPECT_FALSE(service.remoteNotificationsEnabled());
 
     registerWithToken(u"00ff10AB"_s);
     ASSERT_TRUE(waitUntil([&] { return registered.size() == 1; }));
+    EXPECT_TRUE(service.remoteNotificationsEnabled());
     EXPECT_EQ(registered.at(0).at(0).toByteArray(), QByteArray::fromHex("00ff10ab"));
     const QJsonObject registration = m_server.lastReceived();
     EXPECT_EQ(registration.value(u"type"_s).toString(), u"register"_s);
@@ -178,6 +180,10 @@ TEST_F(WebSocketPushServiceTest, RegistrationAnswersWithTheTokenAsRawBytes)
     ASSERT_TRUE(waitUntil([&] { return registered.size() == 2; }));
     EXPECT_TRUE(registered.at(1).at(0).toByteArray().isEmpty());
     EXPECT_EQ(m_server.connectionCount(), 1);
+
+    // Asking for no kind of notification switches them off.
+    service.registerForRemoteNotifications(0);
+    EXPECT_FALSE(service.remoteNotificationsEnabled());
 }
 
 TEST_F(WebSocketPushServiceTest, PayloadsArriveWithTheirTypes)
@@ -230,6 +236,9 @@ TEST_F(WebSocketPushServiceTest, RefusalIsReportedWithItsDescription)
     ASSERT_TRUE(waitUntil([&] { return failed.size() == 1; }));
     EXPECT_EQ(failed.at(0).at(0).toString(), u"device is barred"_s);
     EXPECT_EQ(registered.size(), 0);
+    // The connection is up, but nothing will come through it.
+    EXPECT_TRUE(service.isConnected());
+    EXPECT_FALSE(service.remoteNotificationsEnabled());
 }
 
 TEST_F(WebSocketPushServiceTest, MalformedAndOversizedMessagesAreDroppedWithoutTheirContent)
@@ -317,6 +326,7 @@ TEST_F(WebSocketPushServiceTest, ReconnectsWithCappedBackoffAndRegistersAgain)
     raw->disconnectFromHost();
     ASSERT_TRUE(waitUntil([&] { return service.pendingReconnectDelay() == 1.0; }));
     EXPECT_FALSE(service.isConnected());
+    EXPECT_FALSE(service.remoteNotificationsEnabled());
 
     // Nothing is tried before the delay is over; each refused attempt doubles it, up to the cap.
     m_scheduler->advance(0.9);
@@ -344,6 +354,7 @@ TEST_F(WebSocketPushServiceTest, ReconnectsWithCappedBackoffAndRegistersAgain)
     ASSERT_TRUE(waitUntil([&] { return received.size() == 1; }));
     EXPECT_EQ(registered.size(), 1);
     EXPECT_TRUE(service.isConnected());
+    EXPECT_TRUE(service.remoteNotificationsEnabled());
 
     // The open connection reset the delay; a changed token after the next reconnection is news.
     m_server.latest()->abort();

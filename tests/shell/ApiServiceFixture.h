@@ -108,7 +108,7 @@ protected:
         drainEvents();
         ErrorHandler::resetSharedInstanceForTesting();
         hooks = std::make_shared<RecordingOperationHooks>();
-        Settings::setOperationHooks(hooks);
+        SettingsOperationHooks::setShared(hooks);
     }
 
     void TearDown() override

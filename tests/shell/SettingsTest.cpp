@@ -257,7 +257,7 @@ TEST_F(SettingsTest, OnlyALaterReturnOfTheNetworkQueuesMessageOperations)
 {
     markLaunchedBefore();
     auto hooks = std::make_shared<RecordingHooks>();
-    Settings::setOperationHooks(hooks);
+    SettingsOperationHooks::setShared(hooks);
     Settings &settings = Settings::sharedInstance();
     EXPECT_FALSE(settings.initialNetworkStatusDetermined());
 

@@ -3,8 +3,10 @@
 #include "Classes/shell/network/ApiRequest.h"
 #include "Classes/shell/settings/Configuration.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "Classes/shell/store/Database.h"
 #include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/shell/welcome/WelcomeHooks.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/Reachability.h"
@@ -25,14 +27,16 @@ protected:
         Bundle::resetForTesting();
         Reachability::setNetworkStatus(Reachability::ReachableViaWiFi);
         Settings::resetSharedInstanceForTesting();
-        Settings::setOperationHooks(nullptr);
+        SettingsOperationHooks::setShared(nullptr);
+        WelcomeHooks::setShared(nullptr);
         ApiRequest::resetClassDefaults();
         Database::resetSharedInstanceForTesting();
     }
 
     void TearDown() override
     {
-        Settings::setOperationHooks(nullptr);
+        SettingsOperationHooks::setShared(nullptr);
+        WelcomeHooks::setShared(nullptr);
         Settings::resetSharedInstanceForTesting();
         Reachability::resetNetworkStatus();
         qunsetenv("KOLVO_RESOURCES");

@@ -5,6 +5,7 @@
 #include "Classes/shell/sync/DataLogger.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
+#include "Classes/shell/welcome/WelcomeHooks.h"
 #include "Classes/shell/welcome/WelcomeViewController.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Device.h"
@@ -23,6 +24,17 @@ QByteArray xml(const QByteArray &inner)
 {
     return "<?xml version=\"1.0\" encoding=\"utf-8\"?><response>" + inner + "</response>";
 }
+
+// The push channel's state as the test sets it.
+class SwitchedPushHooks : public WelcomeHooks
+{
+public:
+    explicit SwitchedPushHooks(const bool &on) : m_on(on) {}
+    bool remoteNotificationsEnabled() const override { return m_on; }
+
+private:
+    const bool &m_on;
+};
 
 // Counts the closings the screen asks for, as the application delegate would perform them.
 class ClosingDelegate : public QObject, public KolvoControllerDelegate
@@ -44,7 +56,7 @@ protected:
         scheduler = std::make_shared<ManualScheduler>();
         Scheduler::setShared(scheduler);
         Settings::sharedInstance().setEncodedPushNotificationToken(u"device-token"_s);
-        WelcomeViewController::setPushTypesEnabledQuery([this] { return pushOn; });
+        WelcomeHooks::setShared(std::make_shared<SwitchedPushHooks>(pushOn));
         screen = std::make_unique<WelcomeViewController>();
         screen->view();
     }
@@ -52,7 +64,7 @@ protected:
     void TearDown() override
     {
         screen.reset();
-        WelcomeViewController::setPushTypesEnabledQuery(nullptr);
+        WelcomeHooks::setShared(nullptr);
         Scheduler::resetShared();
         ApiServiceFixture::TearDown();
     }

@@ -2,6 +2,7 @@
 
 #include "Classes/shell/network/ApiRequestError.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "Classes/shell/store/SqliteConnection.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
@@ -239,7 +240,7 @@ void ErrorHandler::networkStatusChanged(int status)
     }
     if (alert)
         alert->dismissWithClickedButtonIndex(0, false);
-    if (const auto hooks = Settings::currentOperationHooks())
+    if (const auto hooks = SettingsOperationHooks::shared())
         hooks->queueReceiveAndSend();
 }
 

@@ -7,6 +7,7 @@
 #include "Classes/shell/text/Countries.h"
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "Configuration.h"
+#include "SettingsOperationHooks.h"
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/Clock.h"
 #include "platform/foundation/Localizer.h"
@@ -34,14 +35,6 @@ const QString kSettingsBundlePhoneNumberKey = QStringLiteral("settings_bundle_ph
 
 std::mutex settingsMutex;
 std::unique_ptr<Settings> sharedSettings;
-std::shared_ptr<SettingsOperationHooks> operationHooks;
-
-std::shared_ptr<SettingsOperationHooks> currentHooks()
-{
-    std::lock_guard lock(settingsMutex);
-    return operationHooks;
-}
-
 QString key(const char *name)
 {
     return QString::fromLatin1(name);
@@ -118,17 +111,6 @@ void Settings::resetSharedInstanceForTesting()
     sharedSettings.reset();
 }
 
-void Settings::setOperationHooks(std::shared_ptr<SettingsOperationHooks> hooks)
-{
-    std::lock_guard lock(settingsMutex);
-    operationHooks = std::move(hooks);
-}
-
-std::shared_ptr<SettingsOperationHooks> Settings::currentOperationHooks()
-{
-    return currentHooks();
-}
-
 Settings::Settings()
 {
     m_reachability = Reachability::reachabilityWithHostName(Configuration::reachabilityHost());
@@ -193,7 +175,7 @@ void Settings::reachabilityChanged()
 {
     const auto status = m_reachability->currentReachabilityStatus();
     if (status == Reachability::ReachableViaWiFi || status == Reachability::ReachableViaWWAN) {
-        const auto hooks = currentHooks();
+        const auto hooks = SettingsOperationHooks::shared();
         if (needInitializeSettingsRequest() && hooks)
             hooks->queueSettingsInitializer();
         // The status at start is not a return of the network: the launch queues its own work.

@@ -13,20 +13,6 @@
 
 class UserDefaults;
 
-// What the settings store queues when the network comes back. Bound at launch to the real
-// operations; until then nothing is queued.
-class SettingsOperationHooks
-{
-public:
-    virtual ~SettingsOperationHooks() = default;
-    virtual void queueSettingsInitializer() = 0;
-    // A send, a receive and a server-side deletion, in that order.
-    virtual void queueMessageOperations() = 0;
-    // A receive and a send, in that order (the error handler, when the network comes back).
-    // Nothing is queued by a binding that does not provide it.
-    virtual void queueReceiveAndSend() {}
-};
-
 // The one store of the application's settings, over the user defaults. Every value is read
 // afresh from the user defaults on each call; only the push token, the cached database version
 // and creation time, and the reachability monitor live in the object.
@@ -44,10 +30,6 @@ public:
     static Settings &sharedInstance();
     // Drops the shared instance so that the next sharedInstance() starts afresh (tests).
     static void resetSharedInstanceForTesting();
-
-    static void setOperationHooks(std::shared_ptr<SettingsOperationHooks> hooks);
-    // The hooks bound at launch; nullptr before.
-    static std::shared_ptr<SettingsOperationHooks> currentOperationHooks();
 
     // Account and pairing
     QString teravoxPhoneNumber() const;

@@ -11,6 +11,7 @@
 #include "Classes/shell/sync/UserDataInitializer.h"
 #include "Classes/shell/sync/UserDataText.h"
 #include "Classes/shell/text/KolvoAdditions.h"
+#include "Classes/shell/welcome/WelcomeHooks.h"
 
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
@@ -43,18 +44,6 @@ namespace {
 const QString kTimeoutName = u"authTokenRequestTimedOut"_s;
 const QString kSettingsRetryName = u"initializeSettingsRetry"_s;
 
-std::function<bool()> &pushTypesQuery()
-{
-    static std::function<bool()> query;
-    return query;
-}
-
-std::function<QString(const QString &)> &numberNormalizer()
-{
-    static std::function<QString(const QString &)> normalizer;
-    return normalizer;
-}
-
 QString messageWithClientName(const QString &pattern)
 {
     return Localizer::format(pattern, {Settings::sharedInstance().clientName()});
@@ -72,19 +61,9 @@ bool isBlank(const QString &text)
 
 } // namespace
 
-void WelcomeViewController::setPushTypesEnabledQuery(std::function<bool()> query)
-{
-    pushTypesQuery() = std::move(query);
-}
-
 bool WelcomeViewController::pushTypesEnabled()
 {
-    return pushTypesQuery() ? pushTypesQuery()() : true;
-}
-
-void WelcomeViewController::setNumberNormalizer(std::function<QString(const QString &)> normalizer)
-{
-    numberNormalizer() = std::move(normalizer);
+    return WelcomeHooks::current()->remoteNotificationsEnabled();
 }
 
 WelcomeViewController::WelcomeViewController(QObject *parent) : KolvoController(parent)
@@ -397,8 +376,7 @@ WelcomeViewController::registrationParameters(const QString &number, const QStri
              field(settings.internationalTextPref()), field(settings.firstName()),
              field(settings.lastName()), field(settings.country()), field(settings.zipcode()))});
     if (!number.isNull()) {
-        const QString normalized =
-            numberNormalizer() ? numberNormalizer()(number) : number.trimmed();
+        const QString normalized = WelcomeHooks::current()->normalizedPhoneNumber(number);
         parameters.removeIf([](const auto &p) { return p.first == u"teravox_phone_number"_s; });
         parameters.append({u"teravox_phone_number"_s, normalized});
     }

@@ -52,13 +52,9 @@ public:
     static constexpr double kSettingsRetryDelay = 1.0;
     static constexpr double kSettingsRetryMaxDelay = 8.0;
 
-    // Whether the platform reports at least one enabled kind of remote notification; bound at
-    // launch (unbound: enabled).
-    static void setPushTypesEnabledQuery(std::function<bool()> query);
+    // Whether the platform reports at least one enabled kind of remote notification
+    // (WelcomeHooks).
     static bool pushTypesEnabled();
-    // Normalises a typed number as the built-in texting service does; bound at launch
-    // (unbound: the number as typed, trimmed).
-    static void setNumberNormalizer(std::function<QString(const QString &)> normalizer);
 
     explicit WelcomeViewController(QObject *parent = nullptr);
     ~WelcomeViewController() override;
