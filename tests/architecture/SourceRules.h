@@ -7,7 +7,12 @@
 // - SQLite is called ("sqlite3_…(") only by the store classes;
 // - SQL text appears only in the store classes (and the social network's SDK, whose queries its
 //   servers run);
-// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread.
+// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread;
+// - the screens that read plain values (the thread screen's classes in
+//   Classes/conversations/thread, the compose screen's ComposeController2 files) neither open a
+//   connection (SqliteConnection) nor call a lazy "…WithDb(nullptr)" getter, which opens one on
+//   the calling thread. The thread folder's store and snapshot classes (named "…Store",
+//   "…Snapshot") read the store on a worker and are exempt.
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -24,7 +29,7 @@ struct Violation
     // Relative to the scanned root, with "/" separators.
     QString file;
     int line = 0;
-    // "sqlite-call", "sql-text" or "network-manager".
+    // "sqlite-call", "sql-text", "network-manager" or "screen-database".
     QString rule;
     // The offending text.
     QString text;
@@ -36,6 +41,8 @@ struct Violation
 QStringList sourceFiles(const QString &root);
 
 bool isStoreFile(const QString &relativePath, const QString &text);
+// A file of a screen that reads plain values only (see above).
+bool isPlainValueScreenFile(const QString &relativePath);
 
 // The violations of one file's text, given its path relative to the root.
 QList<Violation> violationsInFile(const QString &relativePath, const QString &text);
