@@ -112,6 +112,9 @@ void BubbleController::applyParties()
     setAllRecipientsAreAvailable(recipientsAvailable);
     buildHeaderButtonBar();
     updateTitle();
+    // Send waits for the parties.
+    if (m_sendBar)
+        m_sendBar->updateSendButton();
 }
 
 void BubbleController::resetUnreadCount()

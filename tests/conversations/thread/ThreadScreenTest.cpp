@@ -216,7 +216,8 @@ TEST_F(ThreadScreenTest, TypedTextAndKeyboardSurviveARelaunch)
     window.setRootViewController(new NavigationController(restored));
     ASSERT_TRUE(waitUntil([&] { return restored->isViewVisible(); }));
     EXPECT_EQ(restored->sendBar()->textEditor()->text(), u"half a thought"_s);
-    EXPECT_TRUE(restored->sendBar()->sendButton()->isEnabled());
+    // Send is offered once the parties have come from the worker.
+    EXPECT_TRUE(waitUntil([&] { return restored->sendBar()->sendButton()->isEnabled(); }));
     EXPECT_TRUE(waitUntil([&] { return restored->sendBar()->textEditor()->hasFocus(); }));
 
     // A screen whose view was never loaded saves an empty draft.
