@@ -103,7 +103,7 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
         {"a connection of the thread screen's own",
          u"Classes/conversations/thread/BubbleController.cpp"_s,
          u"void f()\n{\n    SqliteConnection connection = SqliteConnection::open();\n}\n"_s,
-         u"screen-database"_s, 3},
+         u"screen-database"_s, 3, 2},
         {"a lazy getter left to open a connection in the thread model",
          u"Classes/conversations/thread/BubbleDataSource.cpp"_s,
          u"name = recipient->compositeNameWithDb(nullptr); n = r->phoneNumberWithDb( nullptr );"_s,
