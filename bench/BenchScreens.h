@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 // Screens as the application shows them on a phone, without animations.
 inline void prepareScreens()
 {
@@ -17,14 +19,14 @@ inline void prepareScreens()
     MessageLinkParser::install();
 }
 
-// Puts `screen` at the root of the window and renders its first frame; false when nothing could
-// be drawn.
-inline bool paintFirstFrame(ViewController *screen)
+// Puts `screen` at the root of the window and renders its first frame, once `ready` (when given)
+// holds; false when nothing could be drawn.
+inline bool paintFirstFrame(ViewController *screen, const std::function<bool()> &ready = {})
 {
     ApplicationWindow &window = Application::sharedInstance().window();
     window.makeKeyAndVisible();
     window.setRootViewController(new NavigationController(screen));
-    while (!screen->isViewVisible())
+    while (!screen->isViewVisible() || (ready && !ready()))
         QCoreApplication::processEvents();
     return !window.grab().toImage().isNull();
 }

@@ -20,21 +20,20 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kThreadMessages = 5000;
+constexpr int kShortThreadMessages = 50;
+constexpr int kLongThreadMessages = 5000;
 constexpr int kThreadRuns = 7;
 
-// One thread with one party; every fifth message is outgoing, every 50th comes after a long
-// gap (a date row), texts of one to a few lines.
-int fillThreadStore()
+// One thread of `messages` messages with one party; every fifth message is outgoing, every 50th
+// comes after a long gap (a date row), texts of one to a few lines. Answers the thread's id, 0
+// when the store could not be filled.
+int addThread(SqliteConnection &connection, int messages)
 {
-    Database::sharedInstance().createIfNecessaryWithForce(true);
-    SqliteConnection connection = SqliteConnection::open();
-    if (!connection.isOpen())
-        return 0;
     connection.exec(u"BEGIN"_s);
     SqliteStatement recipient(connection, u"INSERT INTO recipients (destination, "
                                           "chat_service_id, display_name) VALUES "
-                                          "('+15550009999',0,'Bench Friend')"_s);
+                                          "(?,0,'Bench Friend')"_s);
+    recipient.bind(1, u"+1555000%1"_s.arg(messages, 4, 10, QChar(u'0')));
     if (recipient.step() != SQLITE_DONE)
         return 0;
     const qint64 recipientId = connection.lastInsertRowId();
@@ -54,7 +53,7 @@ int fillThreadStore()
                                         "is_inbound, server_message_id, status) VALUES "
                                         "(?,?,?,?,?,2)"_s);
     QDateTime stamp(QDate(2011, 3, 4), QTime(8, 0), Qt::UTC);
-    for (int m = 0; m < kThreadMessages; ++m) {
+    for (int m = 0; m < messages; ++m) {
         stamp = stamp.addSecs(m % 50 == 0 ? 7200 : 40);
         QString text = u"Benchmark message %1 of the long thread"_s.arg(m);
         for (int extra = 0; extra < m % 4; ++extra)
@@ -63,7 +62,7 @@ int fillThreadStore()
         message.bind(2, stamp.toString(u"yyyy-MM-dd HH:mm:ss.zzz"_s));
         message.bind(3, text);
         message.bind(4, m % 5 == 0 ? 0 : 1);
-        message.bind(5, qint64(1000000 + m));
+        message.bind(5, qint64(threadId) * 1000000 + m);
         if (message.step() != SQLITE_DONE)
             return 0;
         message.reset();
@@ -71,30 +70,30 @@ int fillThreadStore()
     return connection.exec(u"COMMIT"_s) == SQLITE_OK ? threadId : 0;
 }
 
-// Creates the thread screen on top of the window and renders its first frame; answers the
-// bubbles it shows.
+// Creates the thread screen on top of the window and renders its first frame with the thread's
+// rows in place (they are loaded on a worker); answers the bubbles it shows.
 int openThread(int threadId)
 {
     auto *screen = new BubbleController(threadId);
-    if (!paintFirstFrame(screen))
+    const bool painted = paintFirstFrame(screen, [screen] {
+        return screen->bubbleDataSource() && screen->bubbleDataSource()->isLoaded();
+    });
+    if (!painted)
         return 0;
     return screen->bubbleDataSource() ? screen->bubbleDataSource()->bubbleCount() : 0;
 }
 
-} // namespace
-
-bool runThreadBenchmark(QTextStream &out)
+struct ThreadFigures
 {
-    out << "Thread: opening one thread of " << kThreadMessages << " messages\n";
-    const int threadId = fillThreadStore();
-    if (threadId == 0) {
-        out << "  the store could not be filled\n";
-        return false;
-    }
-    prepareScreens();
-    bool ok = true;
+    std::pair<double, double> statement;
+    std::pair<double, double> cold;
+    std::pair<double, double> warm;
+};
 
-    const auto raw = timedRuns(kThreadRuns, [&] {
+ThreadFigures measureThread(int threadId, int messages, bool &ok)
+{
+    ThreadFigures figures;
+    figures.statement = timedRuns(kThreadRuns, [&] {
         SqliteConnection connection = SqliteConnection::open();
         SqliteStatement statement(
             connection, QString::fromLatin1(ThreadMessageStore::kSelectThreadMessagesSql));
@@ -107,28 +106,79 @@ bool runThreadBenchmark(QTextStream &out)
                    statement.columnInt(2) + statement.columnInt64(3) + statement.columnInt(4) +
                    statement.columnInt(5);
         }
-        ok = ok && rows == kThreadMessages && sum != 0;
+        ok = ok && rows == messages && sum != 0;
     });
     const auto check = [&](int shown) {
-        ok = ok && shown == kThreadMessages;
+        ok = ok && shown == messages;
     };
     // Cold: no height measured yet, as at the first open after a launch.
-    const auto cold = timedRuns(
+    figures.cold = timedRuns(
         kThreadRuns, [&] { check(openThread(threadId)); },
         [] {
             resetScreens();
             BubbleHeightCache::resetForTesting();
         });
     // Warm: the same thread opened again in the same session.
-    const auto warm = timedRuns(
+    figures.warm = timedRuns(
         kThreadRuns, [&] { check(openThread(threadId)); }, resetScreens);
     resetScreens();
+    return figures;
+}
 
-    printFigures(out, "thread statement alone (raw SQLite)", raw);
-    printFigures(out, "open to first frame, cold heights", cold);
-    printFigures(out, "open to first frame, warm heights", warm);
-    out << "  cold open / statement (medians): "
-        << QString::number(cold.second / raw.second, 'f', 2) << "\n";
+QString ratio(double a, double b)
+{
+    return b > 0 ? QString::number(a / b, 'f', 2) : u"-"_s;
+}
+
+} // namespace
+
+bool runThreadBenchmark(QTextStream &out)
+{
+    out << "Thread: opening a thread of " << kShortThreadMessages << " and of "
+        << kLongThreadMessages << " messages\n";
+    Database::sharedInstance().createIfNecessaryWithForce(true);
+    int shortThread = 0;
+    int longThread = 0;
+    {
+        SqliteConnection connection = SqliteConnection::open();
+        if (connection.isOpen()) {
+            shortThread = addThread(connection, kShortThreadMessages);
+            longThread = addThread(connection, kLongThreadMessages);
+        }
+    }
+    if (shortThread == 0 || longThread == 0) {
+        out << "  the store could not be filled\n";
+        return false;
+    }
+    prepareScreens();
+    bool ok = true;
+    const ThreadFigures small = measureThread(shortThread, kShortThreadMessages, ok);
+    const ThreadFigures large = measureThread(longThread, kLongThreadMessages, ok);
+
+    const QByteArray smallLabel = QByteArray::number(kShortThreadMessages);
+    const QByteArray largeLabel = QByteArray::number(kLongThreadMessages);
+    printFigures(out, ("thread statement alone, " + smallLabel + " messages").constData(),
+                 small.statement);
+    printFigures(out, ("thread statement alone, " + largeLabel + " messages").constData(),
+                 large.statement);
+    printFigures(out,
+                 ("open to first frame, cold heights, " + smallLabel + " messages").constData(),
+                 small.cold);
+    printFigures(out,
+                 ("open to first frame, cold heights, " + largeLabel + " messages").constData(),
+                 large.cold);
+    printFigures(out,
+                 ("open to first frame, warm heights, " + smallLabel + " messages").constData(),
+                 small.warm);
+    printFigures(out,
+                 ("open to first frame, warm heights, " + largeLabel + " messages").constData(),
+                 large.warm);
+    out << "  cold open, " << largeLabel << " / " << smallLabel
+        << " messages (medians): " << ratio(large.cold.second, small.cold.second) << "\n";
+    out << "  warm open, " << largeLabel << " / " << smallLabel
+        << " messages (medians): " << ratio(large.warm.second, small.warm.second) << "\n";
+    out << "  cold open / statement, " << largeLabel
+        << " messages (medians): " << ratio(large.cold.second, large.statement.second) << "\n";
     if (!ok)
         out << "  a run did not show every message\n";
     out.flush();

@@ -434,7 +434,7 @@ bool ComposeController2::persistView(QVariantMap &state)
                 continue;
             const std::shared_ptr<ChatService> service = recipient->getChatService();
             QVariantMap descr{
-                {kPhoneNumberKey, recipient->phoneNumberWithDb(nullptr)},
+                {kPhoneNumberKey, recipient->phoneNumber()},
                 {kChatServiceIdKey, QString::number(service ? service->serviceId() : 0)},
                 {kTextKey, textItem->text()},
                 {kManualEntryKey, recipient->manualEntry()}};

@@ -13,7 +13,6 @@
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "Classes/shell/location/QZLocationMgr.h"
 #include "Classes/shell/settings/Settings.h"
-#include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/Localizer.h"
@@ -50,11 +49,10 @@ bool ComposeController2::isRecipientAlreadySelected(const TableItemPtr &object) 
     if (!wanted || !m_recipientPickerTextField)
         return false;
     const int serviceId = serviceIdOf(wanted);
-    const QString destination = wanted->phoneNumberWithDb(nullptr);
+    const QString destination = wanted->phoneNumber();
     for (const TableItemPtr &cell : m_recipientPickerTextField->cells()) {
         const std::shared_ptr<Recipient> held = RecipientItem::recipientOfObject(cell);
-        if (held && serviceIdOf(held) == serviceId &&
-            held->phoneNumberWithDb(nullptr) == destination)
+        if (held && serviceIdOf(held) == serviceId && held->phoneNumber() == destination)
             return true;
     }
     return false;
@@ -71,7 +69,7 @@ bool ComposeController2::allRecipientsAreValid()
         const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(cell);
         if (serviceIdOf(recipient) != 0)
             continue;
-        if (!KolvoAdditions::isPhoneNumberWithMinLength(recipient->phoneNumberWithDb(nullptr), 3))
+        if (!KolvoAdditions::isPhoneNumberWithMinLength(recipient->phoneNumber(), 3))
             return false;
     }
     const QString typed = m_recipientPickerTextField->typedText().trimmed();
@@ -201,25 +199,11 @@ void ComposeController2::sendBarSend(SendBar *sendBar)
     AppPickerTextField *field = m_recipientPickerTextField;
     field->convertTextIntoCells(true);
 
+    // The engine stores the parties that have no row yet, in the same send.
     Recipient::List recipients;
-    {
-        SqliteConnection connection = SqliteConnection::open();
-        sqlite3 *db = connection.isOpen() ? connection.handle() : nullptr;
-        for (const TableItemPtr &cell : field->cells()) {
-            const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(cell);
-            if (!recipient)
-                continue;
-            // Reading the stored row may swap the service for the registry's entry; the message
-            // goes out on the service the token was made on.
-            const std::shared_ptr<ChatService> pickedOn = recipient->getChatService();
-            if (recipient->recipientIdWithDb(db) == 0) {
-                recipient->addWithDb(db);
-                ReversePhoneLookup::reversePhoneLookup()->addToQueue();
-            }
-            if (pickedOn && recipient->getChatService() != pickedOn)
-                recipient->setChatService(pickedOn);
+    for (const TableItemPtr &cell : field->cells()) {
+        if (const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(cell))
             recipients.append(recipient);
-        }
     }
 
     const int threadId =
@@ -339,7 +323,7 @@ void ComposeController2::addContact(const TableItemPtr &object)
     const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
     if (!recipient || !dynamic_cast<TableTextItem *>(object.get()))
         return;
-    const QString destination = recipient->phoneNumberWithDb(nullptr);
+    const QString destination = recipient->phoneNumber();
     NavigationController *stack = navigationController();
     if (destination.isEmpty() || !stack)
         return;

@@ -48,9 +48,41 @@ std::shared_ptr<Sender> Sender::sender()
 
 Sender::~Sender() = default;
 
+void Sender::storeNewRecipients(const Recipient::List &recipients)
+{
+    // Recipients read from the store hold their id: only a party picked on a screen (a typed
+    // number, a contact) can lack a row, and only then is a connection opened.
+    const bool anyNew = std::any_of(recipients.begin(), recipients.end(),
+                                    [](const auto &r) { return r && r->recipientId() == 0; });
+    if (!anyNew)
+        return;
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen()) {
+        EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
+        return;
+    }
+    bool added = false;
+    for (const std::shared_ptr<Recipient> &recipient : recipients) {
+        if (!recipient || recipient->recipientId() != 0)
+            continue;
+        // Reading the stored row may swap the service for the registry's entry; the message
+        // goes out on the service the party was picked on.
+        const std::shared_ptr<ChatService> pickedOn = recipient->getChatService();
+        if (recipient->recipientIdWithDb(connection.handle()) == 0) {
+            recipient->addWithDb(connection.handle());
+            added = true;
+        }
+        if (pickedOn && recipient->getChatService() != pickedOn)
+            recipient->setChatService(pickedOn);
+    }
+    if (added)
+        ReversePhoneLookup::reversePhoneLookup()->addToQueue();
+}
+
 std::shared_ptr<KolvoMessage> Sender::sendNewMessage(const QString &text,
                                                      const Recipient::List &recipients)
 {
+    storeNewRecipients(recipients);
     auto message = std::make_shared<KolvoMessage>();
     message->setStatus(KolvoMessage::MessageStatusUnsent);
     message->setText(text);

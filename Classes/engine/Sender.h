@@ -44,13 +44,17 @@ public:
 
     // Seconds between a screen's new message and the send pass it starts.
     static constexpr double kSendDelay = 0.25;
-    // The screens' one way to send: stores a new message of `text` to `recipients` (unsent, in
-    // their thread) on the calling thread, then starts a send pass kSendDelay later on the shared
-    // scheduler. The pass is held by the scheduler, not by the caller, so a screen that closes
-    // right away does not hold the message back. Answers the message, with its thread and local
-    // id when it was stored (0 otherwise).
+    // The screens' one way to send: stores the recipients that have no row yet (a number typed
+    // or picked on the compose screen; an address-book pass is queued for them), then a new
+    // message of `text` to `recipients` (unsent, in their thread) on the calling thread, then
+    // starts a send pass kSendDelay later on the shared scheduler. The pass is held by the
+    // scheduler, not by the caller, so a screen that closes right away does not hold the message
+    // back. Answers the message, with its thread and local id when it was stored (0 otherwise).
     static std::shared_ptr<KolvoMessage> sendNewMessage(const QString &text,
                                                         const Recipient::List &recipients);
+    // Stores each recipient that holds no id and has no row yet, keeping the service it was
+    // picked on; queues the address-book pass when one was stored.
+    static void storeNewRecipients(const Recipient::List &recipients);
     // A failed message goes out again: marked unsent, then a send pass. Answers false when its
     // status could not be written (nothing is sent then).
     static bool resendMessage(int clientMessageId);

@@ -89,9 +89,10 @@ TEST_F(ComposeEndToEndTest, ContactAndTypedNumberBothGetTheMessage)
     auto *thread =
         qobject_cast<BubbleController *>(inboxScreen->navigationController()->topViewController());
     ASSERT_NE(thread, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return thread->parties().size() == 2; }));
     QStringList parties;
-    for (const auto &recipient : thread->recipients())
-        parties << recipient->phoneNumberWithDb(nullptr);
+    for (const ThreadParty &party : thread->parties())
+        parties << party.phoneNumber;
     parties.sort();
     EXPECT_EQ(parties, (QStringList{kFriend, kContact}));
 

@@ -287,7 +287,8 @@ TEST_F(ConversationEndToEndTest, AResetAccountClosesTheThreadThatShowedItsStore)
         Navigator::sharedInstance().openURL(u"tt://thread/%1"_s.arg(thread)));
     ASSERT_TRUE(screen);
     ASSERT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
-    ASSERT_EQ(screen->bubbleDataSource()->bubbleCount(), 1);
+    // The rows come from the thread model's worker.
+    ASSERT_TRUE(waitUntil([&] { return screen->bubbleDataSource()->bubbleCount() == 1; }));
 
     // The service has forgotten the token this device holds.
     ApiRequest::setDefaultParameter(Settings::kTeravoxAuthTokenKey, u"revoked-token"_s);

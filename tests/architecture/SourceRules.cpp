@@ -167,6 +167,12 @@ const QRegularExpression &staticFunctionSlot()
 const QRegularExpression &testSeamName()
 {
     static const QRegularExpression pattern(QStringLiteral(R"(\w+ForTesting\b)"));
+// A connection of the screen's own, or a lazy getter left to open one (a member call; a
+// factory such as SettingsUpdater::settingsUpdaterWithDb reads nothing on the calling thread).
+const QRegularExpression &screenDatabase()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\bSqliteConnection\b|(->|\.)\s*\w+WithDb\s*\(\s*(nullptr|NULL|0)\s*\))"));
     return pattern;
 }
 
@@ -208,6 +214,17 @@ bool SourceRules::isStoreFile(const QString &relativePath, const QString &text)
     const QRegularExpression holdsClass(
         QStringLiteral(R"(\bclass\s+%1\b|\b%1::)").arg(QRegularExpression::escape(name)));
     return holdsClass.match(text).hasMatch();
+}
+
+bool SourceRules::isPlainValueScreenFile(const QString &relativePath)
+{
+    const QString name = QFileInfo(relativePath).completeBaseName();
+    if (relativePath.startsWith(QLatin1String("Classes/conversations/thread/"))) {
+        static const QRegularExpression worker(QStringLiteral(R"(^\w+(Store|Snapshot)$)"));
+        return !worker.match(name).hasMatch();
+    }
+    return relativePath.startsWith(QLatin1String("Classes/compose/")) &&
+           name.startsWith(QLatin1String("ComposeController2"));
 }
 
 QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relativePath,
@@ -256,6 +273,12 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
             const int line = lineAt(start);
             violations.append(
                 {relativePath, line, QStringLiteral("static-function-slot"), lineText(line)});
+    if (isPlainValueScreenFile(relativePath)) {
+        auto uses = screenDatabase().globalMatch(code);
+        while (uses.hasNext()) {
+            const int line = lineAt(uses.next().capturedStart());
+            violations.append(
+                {relativePath, line, QStringLiteral("screen-database"), lineText(line)});
         }
     }
     if (!store && !remoteQueries) {

@@ -11,6 +11,11 @@
 // - no std::function is kept in static storage in Classes/, and no static setter fills one: a
 //   subsystem calls upward only through a hook interface bound in Classes/app. A test seam named
 //   "…ForTesting" is allowed.
+// - the screens that read plain values (the thread screen's classes in
+//   Classes/conversations/thread, the compose screen's ComposeController2 files) neither open a
+//   connection (SqliteConnection) nor call a lazy "…WithDb(nullptr)" getter, which opens one on
+//   the calling thread. The thread folder's store and snapshot classes (named "…Store",
+//   "…Snapshot") read the store on a worker and are exempt.
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -28,6 +33,7 @@ struct Violation
     QString file;
     int line = 0;
     // "sqlite-call", "sql-text", "network-manager" or "static-function-slot".
+    // "sqlite-call", "sql-text", "network-manager" or "screen-database".
     QString rule;
     // The offending text.
     QString text;
@@ -39,6 +45,8 @@ struct Violation
 QStringList sourceFiles(const QString &root);
 
 bool isStoreFile(const QString &relativePath, const QString &text);
+// A file of a screen that reads plain values only (see above).
+bool isPlainValueScreenFile(const QString &relativePath);
 
 // The violations of one file's text, given its path relative to the root.
 QList<Violation> violationsInFile(const QString &relativePath, const QString &text);

@@ -56,7 +56,7 @@ TEST_F(ComposeSendTest, SendStoresTheMessageOpensItsThreadAndCloses)
     ASSERT_NE(thread, nullptr);
     EXPECT_EQ(thread->threadId(), threadId);
     EXPECT_TRUE(waitUntil([&] { return thread->isViewVisible(); }));
-    EXPECT_EQ(thread->recipients().size(), 2);
+    EXPECT_TRUE(waitUntil([&] { return thread->parties().size() == 2; }));
     EXPECT_TRUE(closed(alive));
 
     scheduler->advance(Sender::kSendDelay - 0.05);

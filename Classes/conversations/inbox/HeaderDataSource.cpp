@@ -566,6 +566,11 @@ int HeaderDataSource::resetUnreadMessageCountForThreadId(int threadId, sqlite3 *
     return updateMessageCountsForItemWithThreadId(threadId, connection.handle());
 }
 
+void HeaderDataSource::resetUnreadMessageCountInBackground(int threadId)
+{
+    startWorker([this, threadId] { resetUnreadMessageCountForThreadId(threadId, nullptr); });
+}
+
 int HeaderDataSource::threadForServerMessageId(qint64 serverMessageId)
 {
     SqliteConnection connection = SqliteConnection::open();

@@ -96,6 +96,8 @@ public:
     int updateMessageCountsForItemWithThreadId(int threadId, sqlite3 *db = nullptr);
     // Sets the thread's unread count to 0, then updates its row as above.
     int resetUnreadMessageCountForThreadId(int threadId, sqlite3 *db = nullptr);
+    // The same on a worker, for a screen on the main thread.
+    void resetUnreadMessageCountInBackground(int threadId);
     // The thread's recipients' names, sorted and joined with "," (a recipient without a name
     // shows its number); a null text when the store cannot be read.
     QString displayNameForThreadId(int threadId);
@@ -182,8 +184,9 @@ private:
     std::pair<HeaderItemPtr, IndexPath> removeThreadLocked(int threadId);
     int updateMessageCountsForItem(const HeaderItemPtr &item, sqlite3 *db);
     void startDelete(int threadId, DeleteDone done);
-    // The rows of the recipients rebuilt on a worker, then put in place (main thread).
-    void updateRowsOfRecipients(const QList<HeaderItemPtr> &rows, const QSet<int> &recipientIds);
+    // The rows of changed recipients rebuilt on a worker (their parties read again), then put in
+    // place (main thread).
+    void updateRowsOfRecipients(const QList<HeaderItemPtr> &rows);
     // Puts a search's matching threads in place unless a newer search was asked for (main
     // thread). Without matches (the statement failed) the shown rows stay as they were.
     void deliverSearch(quint64 generation, const QString &text,

@@ -297,32 +297,28 @@ void HeaderDataSource::recipientsInfoChanged(const QList<std::shared_ptr<Recipie
         return;
     QList<HeaderItemPtr> affected;
     for (const HeaderItemPtr &item : allItems()) {
-        for (const std::shared_ptr<Recipient> &recipient : item->recipients()) {
-            if (ids.contains(recipient->recipientId())) {
+        for (const HeaderParty &party : item->parties()) {
+            if (ids.contains(party.recipientId)) {
                 affected.append(item);
                 break;
             }
         }
     }
     if (!affected.isEmpty())
-        updateRowsOfRecipients(affected, ids);
+        updateRowsOfRecipients(affected);
 }
 
-void HeaderDataSource::updateRowsOfRecipients(const QList<HeaderItemPtr> &rows,
-                                              const QSet<int> &recipientIds)
+void HeaderDataSource::updateRowsOfRecipients(const QList<HeaderItemPtr> &rows)
 {
     const std::weak_ptr<void> alive = m_alive.watch();
     // Names and pictures are read again from the store and the address book: off the main
     // thread, on one connection, into copies of the rows.
-    startWorker([this, alive, rows, recipientIds] {
+    startWorker([this, alive, rows] {
         QList<std::pair<HeaderItemPtr, HeaderItemPtr>> updates;
         {
             SqliteConnection connection = SqliteConnection::open();
             for (const HeaderItemPtr &row : rows) {
-                for (const std::shared_ptr<Recipient> &recipient : row->recipients()) {
-                    if (recipientIds.contains(recipient->recipientId()))
-                        recipient->invalidate();
-                }
+                // The copy reads its parties again.
                 HeaderItemPtr updated = row->clone();
                 updated->updateWithDb(connection.handle());
                 updates.append({row, updated});

@@ -1,6 +1,7 @@
 #include "HeaderItem.h"
 
 #include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/shell/store/SqliteConnection.h"
@@ -127,24 +128,30 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithMessage(const KolvoMessage &mess
 
 void HeaderItem::setRecipients(const QList<std::shared_ptr<Recipient>> &recipients, sqlite3 *db)
 {
-    m_recipients = recipients;
-    m_recipients.removeAll(nullptr);
-    updateWithDb(db);
-}
-
-void HeaderItem::updateWithDb(sqlite3 *db)
-{
+    QList<std::shared_ptr<Recipient>> held = recipients;
+    held.removeAll(nullptr);
     // One connection for every recipient rather than one per getter.
     SqliteConnection connection =
-        m_recipients.isEmpty() ? SqliteConnection() : SqliteConnection::borrowOrOpen(db);
+        held.isEmpty() ? SqliteConnection() : SqliteConnection::borrowOrOpen(db);
     sqlite3 *handle = connection.handle();
 
+    m_parties.clear();
     QStringList names;
-    for (const std::shared_ptr<Recipient> &recipient : std::as_const(m_recipients)) {
-        QString name = recipient->compositeNameWithDb(handle);
+    for (const std::shared_ptr<Recipient> &recipient : std::as_const(held)) {
+        HeaderParty party;
+        party.compositeName = recipient->compositeNameWithDb(handle);
+        party.phoneNumber = recipient->phoneNumberWithDb(handle);
+        party.recipientId = recipient->recipientId();
+        party.image = recipient->image();
+        std::shared_ptr<ChatService> service = recipient->getChatService();
+        if (!service)
+            service = recipient->chatServiceWithDb(handle);
+        party.chatServiceId = serviceIdOf(service);
+        QString name = party.compositeName;
         if (name.trimmed().isEmpty())
-            name = KolvoAdditions::stringAsPhoneNumber(recipient->phoneNumberWithDb(handle));
+            name = KolvoAdditions::stringAsPhoneNumber(party.phoneNumber);
         names.append(name);
+        m_parties.append(party);
     }
     std::sort(names.begin(), names.end(),
               [](const QString &a, const QString &b) { return a.compare(b) < 0; });
@@ -158,9 +165,10 @@ void HeaderItem::updateWithDb(sqlite3 *db)
 
     m_image = QImage();
     setImageURL(QString());
-    if (m_recipients.size() == 1) {
-        const std::shared_ptr<Recipient> &recipient = m_recipients.constFirst();
+    if (held.size() == 1) {
+        const std::shared_ptr<Recipient> &recipient = held.constFirst();
         m_image = recipient->imageWithDb(handle);
+        m_parties.first().image = m_image;
         if (m_image.isNull())
             setImageURL(recipient->imageUrlWithDb(handle));
     }
@@ -169,7 +177,7 @@ void HeaderItem::updateWithDb(sqlite3 *db)
     m_dogearUrl.clear();
     std::shared_ptr<ChatService> previous;
     bool mixed = false;
-    for (const std::shared_ptr<Recipient> &recipient : std::as_const(m_recipients)) {
+    for (const std::shared_ptr<Recipient> &recipient : std::as_const(held)) {
         std::shared_ptr<ChatService> service = recipient->getChatService();
         if (!service)
             service = recipient->chatServiceWithDb(handle);
@@ -179,6 +187,20 @@ void HeaderItem::updateWithDb(sqlite3 *db)
     }
     if (!mixed && previous)
         m_dogearUrl = previous->dogearUrl();
+}
+
+void HeaderItem::updateWithDb(sqlite3 *db)
+{
+    QList<std::shared_ptr<Recipient>> recipients;
+    for (const HeaderParty &party : std::as_const(m_parties)) {
+        if (party.recipientId != 0)
+            recipients.append(Recipient::recipientWithId(party.recipientId));
+        else
+            recipients.append(Recipient::recipientWithPhoneNumber(
+                party.phoneNumber,
+                ChatServiceManager::sharedInstance().chatServiceByServiceId(party.chatServiceId)));
+    }
+    setRecipients(recipients, db);
 }
 
 void HeaderItem::setMessageCount(int messageCount, int unreadMessageCount)
@@ -202,11 +224,9 @@ bool HeaderItem::isNewerThan(const HeaderItem &other) const
 QVariantList HeaderItem::plainValues() const
 {
     QVariantList recipients;
-    for (const std::shared_ptr<Recipient> &recipient : m_recipients) {
-        // The fields as held: a row's recipients are never loaded to be saved.
-        const QVariantList fields{
-            qint64(recipient->recipientId()), plainText(recipient->phoneNumber()),
-            plainText(recipient->compositeName()), plainImage(recipient->image())};
+    for (const HeaderParty &party : m_parties) {
+        const QVariantList fields{qint64(party.recipientId), plainText(party.phoneNumber),
+                                  plainText(party.compositeName), plainImage(party.image)};
         recipients.append(QVariant(fields)); // one slot, not the fields spliced in
     }
     const QDateTime time = timestamp();
@@ -249,7 +269,7 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithPlainValues(const QVariantList &
         values[RecipientsSlot].typeId() != QMetaType::QVariantList)
         return nullptr;
 
-    QList<std::shared_ptr<Recipient>> recipients;
+    QList<HeaderParty> parties;
     for (const QVariant &entry : values[RecipientsSlot].toList()) {
         const QVariantList fields = entry.toList();
         if (entry.typeId() != QMetaType::QVariantList || fields.size() != RecipientSlotCount)
@@ -260,13 +280,12 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithPlainValues(const QVariantList &
         const std::optional<QImage> picture = imageOf(fields[PictureSlot]);
         if (!id || *id < 0 || !number || !name || !picture)
             return nullptr;
-        // Unloaded, as a keyed recipient comes back: the next getter reads its row.
-        auto recipient = Recipient::recipientWithId(*id);
-        recipient->setPhoneNumber(*number);
-        recipient->setCompositeName(*name);
-        if (!picture->isNull())
-            recipient->setImage(*picture);
-        recipients.append(recipient);
+        HeaderParty party;
+        party.recipientId = *id;
+        party.phoneNumber = *number;
+        party.compositeName = *name;
+        party.image = *picture;
+        parties.append(party);
     }
 
     auto item = std::make_shared<HeaderItem>();
@@ -277,7 +296,7 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithPlainValues(const QVariantList &
     if (time.isValid())
         item->setTimestamp(QDateTime::fromMSecsSinceEpoch(time.toLongLong(), Qt::UTC));
     item->setImageURL(*imageUrl);
-    item->m_recipients = recipients;
+    item->m_parties = parties;
     item->setImage(*image);
     item->setThreadId(*threadId);
     item->m_messageCount = *messageCount;
@@ -301,9 +320,16 @@ void HeaderItem::encodeWithCoder(ArchiveCoder &coder) const
     coder.encodeString(caption(), kCaptionKey);
     coder.encodeDate(timestamp(), kTimestampKey);
     coder.encodeString(imageURL(), kImageUrlKey);
+    // Earlier versions read the parties back as keyed recipients: they are written so.
     QVariantList recipients;
-    for (const std::shared_ptr<Recipient> &recipient : m_recipients)
+    for (const HeaderParty &party : m_parties) {
+        auto recipient = Recipient::recipientWithId(party.recipientId);
+        recipient->setPhoneNumber(party.phoneNumber);
+        recipient->setCompositeName(party.compositeName);
+        if (!party.image.isNull())
+            recipient->setImage(party.image);
         recipients.append(QVariant::fromValue(ArchivablePtr(recipient)));
+    }
     coder.encodeVariant(recipients, kRecipientsKey);
     coder.encodeObject(ImageCoding::archivable(m_image), kImageKey);
     coder.encodeInt64(m_threadId, kThreadIdKey);
@@ -328,7 +354,7 @@ void HeaderItem::registerArchiveClass()
         if (threadId <= 0 || !fitsInt(threadId) || !fitsInt(messageCount) ||
             !fitsInt(unreadCount) || !fitsInt(clientMessageId) || !fitsInt(status))
             return nullptr;
-        QList<std::shared_ptr<Recipient>> recipients;
+        QList<HeaderParty> parties;
         const QVariant stored = coder.decodeVariantForKey(kRecipientsKey);
         if (stored.isValid() && stored.typeId() != QMetaType::QVariantList)
             return nullptr;
@@ -336,7 +362,15 @@ void HeaderItem::registerArchiveClass()
             auto recipient = std::dynamic_pointer_cast<Recipient>(entry.value<ArchivablePtr>());
             if (!recipient)
                 return nullptr;
-            recipients.append(recipient);
+            // The fields as archived: nothing is read from the store.
+            HeaderParty party;
+            party.recipientId = recipient->recipientId();
+            party.phoneNumber = recipient->phoneNumber();
+            party.compositeName = recipient->compositeName();
+            party.image = recipient->image();
+            const std::shared_ptr<ChatService> service = recipient->getChatService();
+            party.chatServiceId = serviceIdOf(service);
+            parties.append(party);
         }
         item->setURL(urlForThreadId(int(threadId)));
         item->setText(coder.decodeStringForKey(kTextKey));
@@ -344,7 +378,7 @@ void HeaderItem::registerArchiveClass()
         item->setCaption(coder.decodeStringForKey(kCaptionKey));
         item->setTimestamp(coder.decodeDateForKey(kTimestampKey));
         item->setImageURL(coder.decodeStringForKey(kImageUrlKey));
-        item->m_recipients = recipients;
+        item->m_parties = parties;
         item->setImage(ImageCoding::imageOf(coder.decodeObjectForKey(kImageKey)));
         item->setThreadId(int(threadId));
         item->m_messageCount = int(messageCount);

@@ -13,16 +13,27 @@ class KolvoMessage;
 class Recipient;
 struct sqlite3;
 
+// One party of an inbox row as the row was built: plain values, read once.
+struct HeaderParty
+{
+    int recipientId = 0;
+    QString phoneNumber;
+    QString compositeName;
+    QImage image;
+    // The chat service's id; -1 for none.
+    int chatServiceId = -1;
+};
+
 // One inbox row: a conversation thread as plain values. Besides the message item's title, text,
-// time, URL and picture URL it holds the thread's recipients, the picture of a single recipient,
+// time, URL and picture URL it holds the thread's parties, the picture of a single recipient,
 // the counts, the newest message's local id and status, and the chat service's corner mark. The
 // title, picture and mark are computed when the row is built (updateWithDb), so drawing a row
 // never reads the database.
 //
 // Threading: a row is built on one thread and not changed once the inbox model has published
 // it; the model replaces a published row by a changed copy (clone()), so a cell may keep and draw
-// the row it was given while another thread builds the next one. The recipients are shared
-// objects with their own lock.
+// the row it was given while another thread builds the next one. The parties are plain values,
+// copied with the row.
 class HeaderItem : public TableMessageItem, public Archivable
 {
 public:
@@ -40,10 +51,12 @@ public:
 
     std::shared_ptr<HeaderItem> clone() const { return std::make_shared<HeaderItem>(*this); }
 
-    QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
-    // Takes the list and recomputes the title, picture and mark on `db` (null: its own).
+    QList<HeaderParty> parties() const { return m_parties; }
+    // Computes the title, picture and mark from the recipients on `db` (null: its own) and keeps
+    // the parties' values.
     void setRecipients(const QList<std::shared_ptr<Recipient>> &recipients, sqlite3 *db);
-    // Recomputes the title (the sorted names, a missing name replaced by the formatted number),
+    // Reads the parties again by their ids (a party without an id by its number and service) and
+    // recomputes the title (the sorted names, a missing name replaced by the formatted number),
     // the single recipient's picture or picture URL, and the chat service's corner mark.
     void updateWithDb(sqlite3 *db);
 
@@ -80,7 +93,7 @@ public:
     void encodeWithCoder(ArchiveCoder &coder) const override;
 
 private:
-    QList<std::shared_ptr<Recipient>> m_recipients;
+    QList<HeaderParty> m_parties;
     QImage m_image;
     QString m_dogearUrl;
     int m_threadId = 0;

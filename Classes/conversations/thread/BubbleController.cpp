@@ -8,11 +8,11 @@
 #include "ThreadMessageStore.h"
 
 #include "Classes/engine/ChatService.h"
+#include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/Recipient.h"
 #include "Classes/engine/Sender.h"
 #include "Classes/shell/settings/Settings.h"
-#include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "platform/foundation/Device.h"
 #include "platform/foundation/Localizer.h"
@@ -85,29 +85,42 @@ QVariantMap BubbleController::snapshotFields() const
     return {{u"threadId"_s, m_threadId}};
 }
 
-void BubbleController::loadRecipients()
+std::shared_ptr<ChatService> BubbleController::serviceOf(const ThreadParty &party)
 {
-    SqliteConnection connection = SqliteConnection::open();
-    if (!connection.isOpen())
-        return;
-    sqlite3 *db = connection.handle();
-    const auto ids = ThreadMessageStore(db).recipientIds(m_threadId);
-    if (!ids.ok())
-        return;
-    for (const qint64 id : *ids) {
-        const std::shared_ptr<Recipient> recipient = Recipient::recipientWithId(int(id));
-        if (!recipient)
-            continue;
-        const std::shared_ptr<ChatService> service = recipient->chatServiceWithDb(db);
+    const std::optional<int> id = party.chatServiceId();
+    return id ? ChatServiceManager::sharedInstance().chatServiceByServiceId(*id) : nullptr;
+}
+
+void BubbleController::applyParties()
+{
+    m_parties = m_model ? m_model->parties() : QList<ThreadParty>();
+    bool kolvoSms = true;
+    bool servicesAvailable = true;
+    bool recipientsAvailable = true;
+    for (const ThreadParty &party : std::as_const(m_parties)) {
+        const std::shared_ptr<ChatService> service = serviceOf(party);
         if (!service || service->serviceId() != 0)
-            m_allRecipientsAreKolvoSms = false;
+            kolvoSms = false;
         // A party without a service cannot be ready.
         if (!service || !service->isReady())
-            m_allChatServicesAreAvailable = false;
-        if (m_allRecipientsAreAvailable && m_allChatServicesAreAvailable)
-            m_allRecipientsAreAvailable = recipient->isAvailableWithDb(db);
-        m_recipients.append(recipient);
+            servicesAvailable = false;
+        if (recipientsAvailable && servicesAvailable)
+            recipientsAvailable = service && service->isAvailable(party.phoneNumber);
     }
+    m_allRecipientsAreKolvoSms = kolvoSms;
+    setAllChatServicesAreAvailable(servicesAvailable);
+    setAllRecipientsAreAvailable(recipientsAvailable);
+    buildHeaderButtonBar();
+    updateTitle();
+    // Send waits for the parties.
+    if (m_sendBar)
+        m_sendBar->updateSendButton();
+}
+
+void BubbleController::resetUnreadCount()
+{
+    if (m_threadId > 0)
+        HeaderDataSource::sharedInstance().resetUnreadMessageCountInBackground(m_threadId);
 }
 
 void BubbleController::loadView()
@@ -116,10 +129,11 @@ void BubbleController::loadView()
     m_allRecipientsAreKolvoSms = true;
     m_allRecipientsAreAvailable = true;
     m_allChatServicesAreAvailable = true;
-    m_recipients.clear();
-    if (m_threadId != 0)
-        loadRecipients();
+    m_parties.clear();
 
+    // The unread count is reset ahead of the load, on the same kind of worker: the inbox's row
+    // shows 0 by the time the thread's rows arrive.
+    resetUnreadCount();
     m_model = std::make_shared<BubbleDataSource>(m_threadId);
     // A thread opened from the inbox's search starts at the newest message that matches it.
     m_model->setSearchText(HeaderDataSource::sharedInstance().searchText());
@@ -127,8 +141,6 @@ void BubbleController::loadView()
     m_model->load(false);
 
     observe();
-    HeaderDataSource::sharedInstance().resetUnreadMessageCountForThreadId(m_threadId, nullptr);
-    updateTitle();
 
     TableView *table = tableView();
     table->setSeparatorsVisible(false);
@@ -195,23 +207,26 @@ void BubbleController::observe()
 
 void BubbleController::updateTitle()
 {
-    // A store that cannot be read leaves the title as it was.
-    const QString name = HeaderDataSource::sharedInstance().displayNameForThreadId(m_threadId);
+    // A store that cannot be read (or a load still running) leaves the title as it was.
+    const QString name = m_model ? m_model->title() : QString();
     if (!name.isNull())
         setTitle(name);
 }
 
 void BubbleController::reverseLookupDictionaryInfoChanged()
 {
-    updateTitle();
-    buildHeaderButtonBar();
+    // Names and links are read again with the thread; the title and header follow the load.
+    if (m_model)
+        m_model->load(false);
 }
 
 void BubbleController::chatServiceRosterChanged()
 {
     bool available = true;
-    for (const auto &recipient : m_recipients)
-        available = available && recipient->isAvailableWithDb(nullptr);
+    for (const ThreadParty &party : std::as_const(m_parties)) {
+        const std::shared_ptr<ChatService> service = serviceOf(party);
+        available = available && service && service->isAvailable(party.phoneNumber);
+    }
     setAllRecipientsAreAvailable(available);
 }
 
@@ -264,8 +279,6 @@ void BubbleController::setAllChatServicesAreAvailable(bool available)
 
 void BubbleController::buildHeaderButtonBar()
 {
-    for (const auto &recipient : m_recipients)
-        recipient->invalidate();
     if (!isViewLoaded())
         return;
     TableView *table = tableView();
@@ -280,10 +293,9 @@ void BubbleController::buildHeaderButtonBar()
     palette.setColor(QPalette::Window, QColor::fromRgbF(1, 1, 1, 0.25));
     header->setPalette(palette);
 
-    const bool single = m_recipients.size() == 1;
+    const bool single = m_parties.size() == 1;
     m_callHeaderButton = nullptr;
-    if (Device::current().model() == u"iPhone"_s && single &&
-        !m_recipients.first()->cannotCallWithDb(nullptr)) {
+    if (Device::current().model() == u"iPhone"_s && single && !m_parties.first().cannotCall()) {
         auto *callButton = new StyledButton(header);
         callButton->setStylesWithSelector(u"embossedButton:"_s);
         callButton->setTitleForState(Localizer::localizedString(u"Call"_s), ControlState::Normal);
@@ -293,7 +305,7 @@ void BubbleController::buildHeaderButtonBar()
     }
     auto *contactButton = new StyledButton(header);
     contactButton->setStylesWithSelector(u"embossedButton:"_s);
-    const bool unlinked = single && m_recipients.first()->abRecordIdWithDb(nullptr) == 0;
+    const bool unlinked = single && m_parties.first().abRecordId() == 0;
     contactButton->setTitleForState(unlinked ? Localizer::localizedString(u"Add to Contacts"_s)
                                              : Localizer::localizedString(u"Contact Info"_s),
                                     ControlState::Normal);
@@ -339,9 +351,7 @@ void BubbleController::createAdSlot()
     style.gradientFiller = false;
     style.usageEvent = u"Bubble Mobile Ad"_s;
     style.actionFinished = [this] {
-        if (m_threadId > 0)
-            HeaderDataSource::sharedInstance().resetUnreadMessageCountForThreadId(m_threadId,
-                                                                                  nullptr);
+        resetUnreadCount();
     };
     delete m_adSlot.data();
     m_adSlot = new BannerSlot(this, style, [this](bool animated) {
@@ -439,7 +449,7 @@ void BubbleController::hideKeyboard()
 
 bool BubbleController::sendBarRecipientsAreValid(SendBar *)
 {
-    return !m_recipients.isEmpty();
+    return !m_parties.isEmpty();
 }
 
 void BubbleController::sendBarSend(SendBar *sendBar)
@@ -447,14 +457,22 @@ void BubbleController::sendBarSend(SendBar *sendBar)
     TextEditor *editor = sendBar->textEditor();
     const QString text = editor->text().trimmed();
     // A message needs a party to go to and something to say; the text stays for another try.
-    if (m_recipients.isEmpty() || text.isEmpty())
+    if (m_parties.isEmpty() || text.isEmpty())
         return;
     editor->setText(QString());
     sendBar->updateCharsRemaining();
     sendBar->updateSendButton();
     hideKeyboard();
 
-    Sender::sendNewMessage(text, m_recipients);
+    // The recipients are made from the rows the load read: sending reads no party again.
+    QList<std::shared_ptr<Recipient>> recipients;
+    for (const ThreadParty &party : std::as_const(m_parties)) {
+        if (auto recipient = party.makeRecipient())
+            recipients.append(recipient);
+        else
+            recipients.append(Recipient::recipientWithId(party.recipientId()));
+    }
+    Sender::sendNewMessage(text, recipients);
 }
 
 bool BubbleController::sendBarShouldResizeBy(SendBar *sendBar, int height)
@@ -476,10 +494,11 @@ TableViewDataSource::EditingStyle BubbleController::editingStyleForRowAtIndexPat
 void BubbleController::modelDidFinishLoad(Model *model)
 {
     // A load makes new rows: while every bubble is zoomed they come zoomed too, and the marks
-    // the load dropped no longer count.
+    // the load dropped no longer count. It also brings the parties as they are now.
     if (model == m_model.get()) {
         keepAllZoomed();
         setSelectedCount(m_model->markedCount());
+        applyParties();
     }
     AppTableViewController::modelDidFinishLoad(model);
     if (!m_viewIsLoaded || model != m_model.get())

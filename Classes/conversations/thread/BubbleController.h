@@ -4,6 +4,7 @@
 #include "BubbleItems.h"
 #include "Classes/conversations/SendBar.h"
 #include "NotAvailableBars.h"
+#include "ThreadSnapshot.h"
 
 #include "Classes/conversations/BannerSlot.h"
 
@@ -22,7 +23,7 @@
 #include <memory>
 
 class BubbleDataSource;
-class Recipient;
+class ChatService;
 
 // The screen of one conversation thread ("tt://thread/<id>"): the thread's messages as bubbles,
 // the send bar at the bottom (or a bar saying why nothing can be sent now), a header with Call
@@ -31,8 +32,13 @@ class Recipient;
 // the phone) zooms them all with a cross-fade. While it is on top, its thread's new messages are
 // not counted as unread.
 //
-// Send is refused while the thread has no parties (thread 0, or parties that could not be read):
-// such a message would make a thread without recipients.
+// Send is refused while the thread has no parties (thread 0, parties that could not be read, or
+// before the first load delivered): such a message would make a thread without recipients.
+//
+// The screen reads plain values only: the thread model loads the rows, the parties and the title
+// on a worker and the screen takes them when the load delivers; it opens no database connection
+// and asks no Recipient to load itself. Sending is the one write it starts on the main thread
+// (Sender::sendNewMessage).
 //
 // Threading: main thread only. The screen owns its bars, its toolbar and the thread model; the
 // model and the cells hold the screen only as a delegate that cannot dangle.
@@ -63,7 +69,8 @@ public:
     int threadId() const { return m_threadId; }
     void setThreadId(int threadId);
 
-    QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
+    // The thread's parties as the last delivered load read them.
+    QList<ThreadParty> parties() const { return m_parties; }
     std::shared_ptr<BubbleDataSource> bubbleDataSource() const { return m_model; }
     SendBar *sendBar() const { return m_sendBar; }
     RecipientsNotAvailableBar *recipientsNotAvailableBar() const
@@ -179,7 +186,13 @@ protected:
     void layoutTable() override;
 
 private:
-    void loadRecipients();
+    // Takes the parties and title of the load that delivered, and what follows from them: the
+    // bottom bar, the header and the title.
+    void applyParties();
+    // The service of a party as the chat service manager holds it; nullptr for none.
+    static std::shared_ptr<ChatService> serviceOf(const ThreadParty &party);
+    // Sets the thread's unread count to 0 off the main thread.
+    void resetUnreadCount();
     void observe();
     void buildActionToolbar();
     void layoutHeaderButtons();
@@ -197,7 +210,7 @@ private:
     void relayoutMeasuredRows();
 
     int m_threadId = 0;
-    QList<std::shared_ptr<Recipient>> m_recipients;
+    QList<ThreadParty> m_parties;
     std::shared_ptr<BubbleDataSource> m_model;
     QPointer<SendBar> m_sendBar;
     QPointer<RecipientsNotAvailableBar> m_recipientsNotAvailableBar;

@@ -293,16 +293,16 @@ void BubbleController::bubbleCellDoAction(BubbleCell *, const BubbleItemPtr &ite
 
 void BubbleController::call()
 {
-    if (Device::current().model() != u"iPhone"_s || m_recipients.size() != 1)
+    if (Device::current().model() != u"iPhone"_s || m_parties.size() != 1)
         return;
-    const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
+    const QString destination = m_parties.first().phoneNumber;
     if (!destination.isEmpty())
         MessageLinkOpener::dial(destination);
 }
 
 void BubbleController::contactInfoOrAddToContacts()
 {
-    if (m_recipients.size() > 1) {
+    if (m_parties.size() > 1) {
         auto *alert = new AlertView(
             Localizer::localizedString(
                 u"Contact info for conversations with multiple contacts not yet implemented"_s),
@@ -310,9 +310,9 @@ void BubbleController::contactInfoOrAddToContacts()
         alert->show();
         return;
     }
-    if (m_recipients.size() != 1)
+    if (m_parties.size() != 1)
         return;
-    if (m_recipients.first()->abRecordIdWithDb(nullptr) != 0)
+    if (m_parties.first().abRecordId() != 0)
         contactInfo();
     else
         addToContacts();
@@ -320,15 +320,14 @@ void BubbleController::contactInfoOrAddToContacts()
 
 void BubbleController::contactInfo()
 {
-    if (m_recipients.size() != 1)
+    if (m_parties.size() != 1)
         return;
-    const std::shared_ptr<Recipient> recipient = m_recipients.first();
+    const std::shared_ptr<Recipient> recipient = m_parties.first().makeRecipient();
     const auto person =
-        AddressBook::sharedInstance().personWithRecordId(recipient->abRecordIdWithDb(nullptr));
+        AddressBook::sharedInstance().personWithRecordId(m_parties.first().abRecordId());
     NavigationController *stack = navigationController();
-    if (!person || !stack)
+    if (!recipient || !person || !stack)
         return;
-    recipient->invalidate();
     // Once the person's screen goes, every screen showing the party reads it again.
     auto *screen = new PersonViewControllerExt;
     screen->setRecipient(recipient);
@@ -339,9 +338,9 @@ void BubbleController::contactInfo()
 
 void BubbleController::addToContacts()
 {
-    if (m_recipients.size() != 1)
+    if (m_parties.size() != 1)
         return;
-    const QString destination = m_recipients.first()->phoneNumberWithDb(nullptr);
+    const QString destination = m_parties.first().phoneNumber;
     NavigationController *stack = navigationController();
     if (destination.isEmpty() || !stack)
         return;

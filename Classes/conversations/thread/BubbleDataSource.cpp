@@ -5,10 +5,8 @@
 #include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"
-#include "Classes/engine/Recipient.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
-#include "Classes/shell/store/SqliteConnection.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
@@ -25,6 +23,12 @@ namespace {
 void report(const StoreError &error)
 {
     EngineHooks::reportSqliteError(error.code, error.message);
+}
+
+// Where the thread model's background work runs.
+void runOffMainThread(std::function<void()> work)
+{
+    QThreadPool::globalInstance()->start(std::move(work));
 }
 
 } // namespace
@@ -80,57 +84,70 @@ int BubbleDataSource::markedCount() const
 void BubbleDataSource::load(bool more)
 {
     Q_UNUSED(more)
-    didStartLoad();
-    m_items.clear();
-    m_initialItem.reset();
+    const quint64 generation = ++m_loadGeneration;
+    if (!std::exchange(m_loading, true))
+        didStartLoad();
+    const std::weak_ptr<void> alive = m_alive.watch();
+    const qint64 threadId = m_threadId;
+    const SnapshotReader reader = m_snapshotReader;
+    // The work holds values only; its result is dropped when this model is gone or a newer load
+    // was asked for meanwhile.
+    runOffMainThread([this, alive, generation, threadId, reader] {
+        ThreadSnapshot snapshot = reader ? reader(threadId) : ThreadSnapshot::read(threadId);
+        MainThread::post([this, alive, generation, snapshot = std::move(snapshot)] {
+            if (alive.expired() || generation != m_loadGeneration)
+                return;
+            applySnapshot(snapshot);
+        });
+    });
+}
 
-    SqliteConnection connection = SqliteConnection::open();
-    if (!connection.isOpen()) {
-        EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
+void BubbleDataSource::applySnapshot(const ThreadSnapshot &snapshot)
+{
+    m_loading = false;
+    // Parties that cannot be read now keep the ones read before (none before the first load).
+    if (snapshot.partiesFailure) {
+        report(*snapshot.partiesFailure);
+    } else {
+        m_parties = snapshot.parties;
+        m_title = snapshot.title;
+    }
+    if (snapshot.messagesFailure) {
+        // The rows shown stay: a thread that cannot be read now is not an empty thread. One
+        // failure is reported once.
+        if (!snapshot.partiesFailure)
+            report(*snapshot.messagesFailure);
         didFinishLoad();
         return;
     }
-    ThreadMessageStore store(connection.handle());
-
-    QList<std::shared_ptr<Recipient>> recipients;
-    const auto ids = store.recipientIds(m_threadId);
-    if (!ids.ok())
-        report(ids.error());
-    else {
-        for (const qint64 id : *ids) {
-            if (auto recipient = Recipient::recipientWithId(int(id))) {
-                recipient->phoneNumberWithDb(connection.handle());
-                recipient->compositeNameWithDb(connection.handle());
-                recipients.append(recipient);
-            }
-        }
-    }
-    m_recipients = recipients;
-
-    // The whole thread in one statement; nothing below touches the database again.
-    const auto messages = store.messages(m_threadId);
-    if (!messages.ok()) {
-        report(messages.error());
-        didFinishLoad();
-        return;
-    }
+    QList<TableItemPtr> items;
+    BubbleItemPtr initialItem;
     const QString search = m_searchText.trimmed();
     QDateTime previous = QDateTime::fromSecsSinceEpoch(0, Qt::UTC);
-    m_items.reserve(messages->size() * 2);
-    for (const BubbleMessage &message : *messages) {
+    items.reserve(snapshot.messages.size() * 2);
+    for (const BubbleMessage &message : snapshot.messages) {
         // A message without a readable time gets no separator and leaves the previous time.
         if (message.timeStamp.isValid()) {
             if (previous.secsTo(message.timeStamp) > kSeparatorGapSecs)
-                m_items.append(DateItem::itemWithDate(message.timeStamp));
+                items.append(DateItem::itemWithDate(message.timeStamp));
             previous = message.timeStamp;
         }
         BubbleItemPtr bubble = BubbleItem::bubbleItemWithMessage(message);
-        m_items.append(bubble);
+        items.append(bubble);
         if (!search.isEmpty() && bubble->hasText() &&
             message.text.contains(search, Qt::CaseInsensitive))
-            m_initialItem = bubble;
+            initialItem = bubble;
     }
+    m_items = std::move(items);
+    m_initialItem = initialItem;
+    m_loaded = true;
     didFinishLoad();
+}
+
+void BubbleDataSource::reloadIfLoading()
+{
+    if (m_loading)
+        load(false);
 }
 
 int BubbleDataSource::numberOfRowsInSection(TableView *tableView, int section)
@@ -220,6 +237,7 @@ void BubbleDataSource::senderMessageAdded(const std::shared_ptr<KolvoMessage> &m
     }
     m_items.append(BubbleItem::bubbleItemWithMessage(value));
     refreshDelegates();
+    reloadIfLoading();
 }
 
 void BubbleDataSource::senderMessageStatusChanged(int clientMessageId, int newStatus)
@@ -230,6 +248,7 @@ void BubbleDataSource::senderMessageStatusChanged(int clientMessageId, int newSt
     const auto bubble = std::static_pointer_cast<BubbleItem>(m_items.at(row));
     bubble->setStatus(newStatus);
     didUpdateObject(bubble, IndexPath::indexPathForRow(row, 0));
+    reloadIfLoading();
 }
 
 void BubbleDataSource::deleteSelectedItems(DeleteDone done)
@@ -283,23 +302,15 @@ void BubbleDataSource::startDeletes(QList<Pass> passes, DeleteDone done)
                 work();
         });
     };
-    QThreadPool::globalInstance()->start([this, passes, threadId, done, onMain] {
+    runOffMainThread([this, passes, threadId, done, onMain] {
         bool committed = true;
         for (int i = 0; i < passes.size(); ++i) {
             const QList<int> ids = passes.at(i).clientMessageIds;
-            std::optional<StoreError> failure;
-            {
-                // SQLite's own write lock (BEGIN IMMEDIATE) serialises the pass with the engine's
-                // writers. The process-wide write lock is not taken: waiting out another writer
-                // while holding it could stall a writer on the main thread.
-                SqliteConnection connection = SqliteConnection::open();
-                if (!connection.isOpen())
-                    failure = StoreError::couldNotOpen(connection);
-                else if (auto result =
-                             ThreadMessageStore(connection.handle()).deleteMessages(threadId, ids);
-                         !result)
-                    failure = result.error();
-            }
+            // SQLite's own write lock (BEGIN IMMEDIATE) serialises the pass with the engine's
+            // writers. The process-wide write lock is not taken: waiting out another writer while
+            // holding it could stall a writer on the main thread.
+            const std::optional<StoreError> failure =
+                ThreadMessageStore::deleteMessagesOnOwnConnection(threadId, ids).failure();
             if (failure) {
                 committed = false;
                 QList<int> unfinished;
@@ -344,6 +355,7 @@ void BubbleDataSource::applyCommittedPass(const QList<int> &clientMessageIds)
         {{u"thread_id"_s, m_threadId}, {u"client_message_ids"_s, ids}}, false);
     if (m_deleteRequester)
         m_deleteRequester();
+    reloadIfLoading();
 }
 
 void BubbleDataSource::removeDanglingSeparators()

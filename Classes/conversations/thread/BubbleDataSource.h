@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BubbleItems.h"
+#include "ThreadSnapshot.h"
 
 #include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/TableDataSource.h"
@@ -13,13 +14,20 @@
 #include <memory>
 
 class KolvoMessage;
-class Recipient;
 struct Notification;
 
 // The model and table data source of one open conversation thread: one section of rows, a
 // BubbleItem per message (oldest first) with a DateItem before a message that comes more than an
-// hour after the previous one. It loads the whole thread in one statement into plain values and
-// keeps the rows current from the send and receive notifications.
+// hour after the previous one. It keeps the rows current from the send and receive
+// notifications.
+//
+// Loading: every load (the first, and each reload on "retriever_got_messages") reads the thread's
+// parties and messages on a worker into a ThreadSnapshot of plain values; the rows are built from
+// it and swapped in on the main thread. Until then the rows stay as they were. Only the newest
+// load delivers: an older one finishing later is dropped. A change that arrives while a load
+// runs (a sent message, a status, a committed delete) is applied to the rows shown and starts a
+// newer load, so that the snapshot delivered never predates it. Nothing here touches the
+// database on the main thread.
 //
 // Deleting: the selected bubbles are deleted in passes of at most 100, each one transaction on a
 // worker thread (so the main thread never waits on the database lock). The rows go only when a
@@ -43,6 +51,8 @@ public:
     using DeleteRequester = std::function<void()>;
     // Told once when every asked-for pass has finished: whether every one committed.
     using DeleteDone = std::function<void(bool committed)>;
+    // Reads a thread's snapshot; runs on a worker. By default ThreadSnapshot::read.
+    using SnapshotReader = std::function<ThreadSnapshot(qint64 threadId)>;
 
     explicit BubbleDataSource(int threadId);
     ~BubbleDataSource() override;
@@ -57,14 +67,21 @@ public:
 
     // The rows, oldest first.
     QList<TableItemPtr> allItems() const { return m_items; }
-    // The thread's parties, shared by every row.
-    QList<std::shared_ptr<Recipient>> recipients() const { return m_recipients; }
+    // The thread's parties and title as the newest delivered load read them.
+    QList<ThreadParty> parties() const { return m_parties; }
+    // Null until a load delivered, or when the parties could not be read.
+    QString title() const { return m_title; }
     int bubbleCount() const;
     // The marked bubbles whose deletion is not running.
     int markedCount() const;
 
-    // Model: always loaded; every load reads the whole thread again.
+    // Model: loaded once a load has delivered; every load reads the whole thread again, on a
+    // worker (see above).
     void load(bool more) override;
+    bool isLoaded() const override { return m_loaded; }
+    bool isLoading() const override { return m_loading; }
+    // Replaces how the worker reads the thread (tests: a slow or failing read).
+    void setSnapshotReader(SnapshotReader reader) { m_snapshotReader = std::move(reader); }
 
     // Data source: one section.
     int numberOfRowsInSection(TableView *tableView, int section) override;
@@ -99,6 +116,10 @@ private:
     };
 
     void observe();
+    // Builds the rows from a delivered snapshot and puts them in place (main thread).
+    void applySnapshot(const ThreadSnapshot &snapshot);
+    // A change made to the rows while a load runs: that load may have read the store before it.
+    void reloadIfLoading();
     void startDeletes(QList<Pass> passes, DeleteDone done);
     // Applies a committed pass to the rows (main thread).
     void applyCommittedPass(const QList<int> &clientMessageIds);
@@ -109,7 +130,13 @@ private:
     QString m_searchText;
     BubbleItemPtr m_initialItem;
     QList<TableItemPtr> m_items;
-    QList<std::shared_ptr<Recipient>> m_recipients;
+    QList<ThreadParty> m_parties;
+    QString m_title;
+    SnapshotReader m_snapshotReader;
+    // Loads asked for; a result delivers only when it is the newest.
+    quint64 m_loadGeneration = 0;
+    bool m_loading = false;
+    bool m_loaded = false;
     // Local ids of bubbles whose deletion is running, so that they are not asked for twice.
     QSet<int> m_pendingDeletes;
     int m_deletesInFlight = 0;

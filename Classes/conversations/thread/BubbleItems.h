@@ -36,11 +36,29 @@ public:
     bool zoomed() const { return m_zoomed; }
     void setZoomed(bool zoomed) { m_zoomed = zoomed; }
 
+    // A row height worked out for this bubble and what it was worked out from, so that a layout
+    // pass over thousands of rows asks each one for a number it already has (BubbleGeometry
+    // fills and checks it).
+    struct HeightMemo
+    {
+        int tableWidth = -1;
+        bool zoomed = false;
+        bool badge = false;
+        bool emoticons = false;
+        quint64 epoch = 0;
+        QString searchText;
+        int height = -1;
+    };
+    HeightMemo &measuredHeightMemo() const { return m_measuredHeight; }
+    HeightMemo &estimatedHeightMemo() const { return m_estimatedHeight; }
+
 private:
     BubbleMessage m_message;
     bool m_hasText = false;
     bool m_selected = false;
     bool m_zoomed = false;
+    mutable HeightMemo m_measuredHeight;
+    mutable HeightMemo m_estimatedHeight;
 };
 using BubbleItemPtr = std::shared_ptr<BubbleItem>;
 

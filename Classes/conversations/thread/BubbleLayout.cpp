@@ -3,6 +3,7 @@
 #include "BubbleMarkup.h"
 
 #include "Classes/engine/KolvoMessage.h"
+#include "Classes/shell/settings/Settings.h"
 #include "Classes/shell/styles/Themer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/styles/SystemFont.h"
@@ -63,12 +64,29 @@ int BubbleGeometry::textWidth(const BubbleItem &item, int tableWidth)
 
 int BubbleGeometry::rowHeight(const BubbleItem &item, int tableWidth)
 {
+    BubbleHeightCache &cache = BubbleHeightCache::sharedInstance();
+    const bool emoticons = Settings::sharedInstance().showEmoticons();
+    const QString search = BubbleMarkup::searchText();
+    BubbleItem::HeightMemo &memo = item.measuredHeightMemo();
+    const bool badge = hasBadge(item);
+    if (memo.height >= 0 && memo.tableWidth == tableWidth && memo.zoomed == item.zoomed() &&
+        memo.badge == badge && memo.emoticons == emoticons && memo.epoch == cache.epoch() &&
+        memo.searchText == search)
+        return memo.height;
+
     const BubbleGeometry g = forItem(item);
-    const QString markup = BubbleMarkup::markupForText(item.text(), item.zoomed());
-    const int height = BubbleHeightCache::sharedInstance().textHeight(item, markup, textFont(&item),
-                                                                      textWidth(item, tableWidth));
-    return qMin(height, kMaxTextHeight) + g.paddingTop + g.paddingBottom + g.bubbleInsetTop +
-           g.bubbleInsetBottom;
+    const QString markup =
+        BubbleMarkup::markupForText(item.text(), item.zoomed(), emoticons, search);
+    const int height = cache.textHeight(item, markup, textFont(&item), textWidth(item, tableWidth));
+    memo = {tableWidth,
+            item.zoomed(),
+            badge,
+            emoticons,
+            cache.epoch(),
+            search,
+            qMin(height, kMaxTextHeight) + g.paddingTop + g.paddingBottom + g.bubbleInsetTop +
+                g.bubbleInsetBottom};
+    return memo.height;
 }
 
 int BubbleGeometry::estimatedRowHeight(const BubbleItem &item, int tableWidth)
@@ -85,6 +103,11 @@ int BubbleGeometry::estimatedRowHeight(const BubbleItem &item, int tableWidth)
     };
     static const Figures normal = figuresOf(SystemFont::systemFont(16));
     static const Figures zoomed = figuresOf(SystemFont::systemFont(36));
+    BubbleItem::HeightMemo &memo = item.estimatedHeightMemo();
+    const bool badge = hasBadge(item);
+    if (memo.height >= 0 && memo.tableWidth == tableWidth && memo.zoomed == item.zoomed() &&
+        memo.badge == badge)
+        return memo.height;
     const Figures &figures = item.zoomed() ? zoomed : normal;
     const BubbleGeometry g = forItem(item);
     const double width = std::max(1, textWidth(item, tableWidth));
@@ -100,7 +123,11 @@ int BubbleGeometry::estimatedRowHeight(const BubbleItem &item, int tableWidth)
         start = end + 1;
     }
     const int height = int(std::min<qsizetype>(lines * figures.lineSpacing, kMaxTextHeight));
-    return height + g.paddingTop + g.paddingBottom + g.bubbleInsetTop + g.bubbleInsetBottom;
+    memo.tableWidth = tableWidth;
+    memo.zoomed = item.zoomed();
+    memo.badge = badge;
+    memo.height = height + g.paddingTop + g.paddingBottom + g.bubbleInsetTop + g.bubbleInsetBottom;
+    return memo.height;
 }
 
 BubbleGeometry::Rects BubbleGeometry::rects(const QRect &contentFrame, bool editing,

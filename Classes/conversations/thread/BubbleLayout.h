@@ -49,10 +49,12 @@ struct BubbleGeometry
     static QFont textFont(const BubbleItem *item);
     // The width the text is laid out to in a table of `tableWidth`.
     static int textWidth(const BubbleItem &item, int tableWidth);
-    // The row's height in a table of `tableWidth` (measured through the shared cache).
+    // The row's height in a table of `tableWidth` (measured through the shared cache). The
+    // height is remembered on the item with what it depends on (width, zoom, badge, emoticon
+    // setting, search text, the cache's epoch), so asking again builds no markup.
     static int rowHeight(const BubbleItem &item, int tableWidth);
     // A guess at rowHeight without laying the text out: lines from the text's length and the
-    // font's average character width.
+    // font's average character width; remembered on the item like rowHeight.
     static int estimatedRowHeight(const BubbleItem &item, int tableWidth);
 
     struct Rects
@@ -87,7 +89,11 @@ public:
     // The measurement itself: styled text of `markup` laid out to `width` (parsed on its own).
     static int measure(const QString &markup, const QFont &font, int width);
     // Null measures the shared parse of the markup.
-    void setMeasurer(Measurer measurer) { m_measurer = std::move(measurer); }
+    void setMeasurer(Measurer measurer)
+    {
+        m_measurer = std::move(measurer);
+        ++m_epoch;
+    }
 
     // The nodes of `markup`, parsed the first time it is asked for and shared after that while
     // it is among the last kMaxParsed markups.
@@ -101,7 +107,11 @@ public:
     {
         m_heights.clear();
         m_parsed.clear();
+        ++m_epoch;
     }
+    // Counts the clears (and measurers set): a height remembered on a row under an older epoch
+    // is measured again.
+    quint64 epoch() const { return m_epoch; }
     int size() const { return int(m_heights.size()); }
 
 private:
@@ -115,4 +125,5 @@ private:
     QCache<QString, QList<StyledTextNode>> m_parsed{kMaxParsed};
     Measurer m_measurer;
     Parser m_parser;
+    quint64 m_epoch = 1;
 };

@@ -1,6 +1,7 @@
 #include "ThreadMessageStore.h"
 
 #include "Classes/engine/MessageStore.h"
+#include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/store/SqliteTransaction.h"
 #include "Classes/shell/text/KolvoAdditions.h"
 
@@ -59,6 +60,15 @@ StoreResult<QList<BubbleMessage>> ThreadMessageStore::messages(qint64 threadId)
             message.status = row.columnInt(5);
             return message;
         });
+}
+
+StoreResult<> ThreadMessageStore::deleteMessagesOnOwnConnection(qint64 threadId,
+                                                                const QList<int> &clientMessageIds)
+{
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen())
+        return StoreError::couldNotOpen(connection);
+    return ThreadMessageStore(connection.handle()).deleteMessages(threadId, clientMessageIds);
 }
 
 StoreResult<> ThreadMessageStore::deleteMessages(qint64 threadId,

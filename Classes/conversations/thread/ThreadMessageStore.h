@@ -64,6 +64,9 @@ public:
     // deletes the messages, the statuses left without a message and the thread's unread count.
     // A failure rolls everything back.
     StoreResult<> deleteMessages(qint64 threadId, const QList<int> &clientMessageIds);
+    // The same on a connection opened for it and closed before returning (a worker's).
+    static StoreResult<> deleteMessagesOnOwnConnection(qint64 threadId,
+                                                       const QList<int> &clientMessageIds);
 
 private:
     enum Statement {

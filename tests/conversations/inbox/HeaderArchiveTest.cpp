@@ -86,16 +86,14 @@ TEST_F(HeaderArchiveTest, PlainRowsKeepEveryField)
     EXPECT_EQ(restored->clientMessageId(), 99);
     EXPECT_EQ(restored->messageStatus(), -1);
     EXPECT_EQ(restored->dogearUrl(), u"bundle://dogear.png"_s);
-    ASSERT_EQ(restored->recipients().size(), 2);
-    const auto ann = restored->recipients().at(0);
-    EXPECT_EQ(ann->recipientId(), 1);
-    EXPECT_EQ(ann->phoneNumber(), u"+15550001111"_s);
-    EXPECT_EQ(ann->compositeName(), u"Ann"_s);
-    EXPECT_GT(ann->image().pixelColor(30, 30).blue(), 240);
-    EXPECT_FALSE(ann->isLoaded());
-    EXPECT_EQ(restored->recipients().at(1)->compositeName(),
-              saved->recipients().at(1)->compositeName());
-    EXPECT_TRUE(restored->recipients().at(1)->image().isNull());
+    ASSERT_EQ(restored->parties().size(), 2);
+    const HeaderParty ann = restored->parties().at(0);
+    EXPECT_EQ(ann.recipientId, 1);
+    EXPECT_EQ(ann.phoneNumber, u"+15550001111"_s);
+    EXPECT_EQ(ann.compositeName, u"Ann"_s);
+    EXPECT_GT(ann.image.pixelColor(30, 30).blue(), 240);
+    EXPECT_EQ(restored->parties().at(1).compositeName, saved->parties().at(1).compositeName);
+    EXPECT_TRUE(restored->parties().at(1).image.isNull());
 
     // A time that could not be read stays unreadable.
     saved->setTimestamp(QDateTime());
@@ -190,7 +188,7 @@ TEST_F(HeaderArchiveTest, KeyedRowsOfEarlierVersionsStillRestore)
     const HeaderItemPtr restored = model().allItems().first();
     EXPECT_EQ(restored->threadId(), 7);
     EXPECT_EQ(restored->title(), saved->title());
-    EXPECT_EQ(restored->recipients().size(), 2);
+    EXPECT_EQ(restored->parties().size(), 2);
     // Saved again, the rows take the plain form and read back the same.
     model().save();
     model().restoreWithDeleteAfterRestore(true);

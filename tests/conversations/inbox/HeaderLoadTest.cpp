@@ -46,9 +46,9 @@ TEST_F(HeaderLoadTest, LoadMakesOneRowPerThreadFromItsNewestMessage)
     const HeaderItemPtr row = model().itemForThreadId(group);
     ASSERT_TRUE(row);
     EXPECT_EQ(row->title(), u"Ann, Bob, Cat"_s);
-    EXPECT_EQ(row->recipients().size(), 3);
+    EXPECT_EQ(row->parties().size(), 3);
     // In the order of the result rows: the thread's membership order.
-    EXPECT_EQ(row->recipients().at(0)->recipientId(), cat);
+    EXPECT_EQ(row->parties().at(0).recipientId, cat);
     EXPECT_EQ(row->text(), u"newest"_s);
     EXPECT_EQ(row->messageCount(), 2);
     EXPECT_EQ(row->unreadMessageCount(), 2);
@@ -81,7 +81,7 @@ TEST_F(HeaderLoadTest, EqualNewestTimesNeverSplitAThreadOrRepeatAName)
     EXPECT_EQ(threadIds(), (QList<int>{second, first}));
     const HeaderItemPtr row = model().itemForThreadId(first);
     EXPECT_EQ(row->title(), u"Ann, Bob"_s);
-    EXPECT_EQ(row->recipients().size(), 2);
+    EXPECT_EQ(row->parties().size(), 2);
     EXPECT_EQ(row->clientMessageId(), last);
 }
 
@@ -175,8 +175,8 @@ TEST_F(HeaderLoadTest, SaveAndRestoreKeepEveryFieldAndDeleteTheArchive)
     EXPECT_EQ(restored->unreadMessageCount(), 1);
     EXPECT_EQ(restored->clientMessageId(), saved->clientMessageId());
     EXPECT_EQ(restored->messageStatus(), -1);
-    ASSERT_EQ(restored->recipients().size(), 1);
-    EXPECT_EQ(restored->recipients().first()->recipientId(), ann);
+    ASSERT_EQ(restored->parties().size(), 1);
+    EXPECT_EQ(restored->parties().first().recipientId, ann);
     EXPECT_TRUE(model().isLoaded());
     EXPECT_EQ(recorder.calls, QStringList{u"finish"_s});
     EXPECT_EQ(matchingRequests, 1);

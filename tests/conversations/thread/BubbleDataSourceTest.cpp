@@ -1,9 +1,13 @@
 #include "ThreadFixture.h"
 
 #include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/Recipient.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/foundation/NotificationCenter.h"
+
+#include <sqlite3.h>
 
 class BubbleDataSourceTest : public ThreadFixture
 {
@@ -13,7 +17,7 @@ protected:
         auto source = std::make_shared<BubbleDataSource>(threadId);
         source->setDeleteRequester([this] { ++deleteRequests; });
         source->addDelegate(&delegate);
-        source->load(false);
+        loadAndWait(*source);
         return source;
     }
 
@@ -106,7 +110,7 @@ TEST_F(BubbleDataSourceTest, LoadReadsEveryFieldInTimeOrder)
     EXPECT_EQ(system->displayText(), BubbleItem::kBlankMessageText);
     EXPECT_EQ(bubbleAt(*source, 4)->displayText(), BubbleItem::kBlankMessageText);
 
-    EXPECT_EQ(source->recipients().size(), 2);
+    EXPECT_EQ(source->parties().size(), 2);
     EXPECT_TRUE(engineHooks->errors().empty());
 }
 
@@ -127,7 +131,7 @@ TEST_F(BubbleDataSourceTest, InitialItemIsTheNewestMatchIgnoringCase)
     for (const auto &c : cases) {
         auto source = std::make_shared<BubbleDataSource>(threadId);
         source->setSearchText(c.search);
-        source->load(false);
+        loadAndWait(*source);
         const IndexPath path = source->indexPathForObject(source->initialItem());
         EXPECT_EQ(path.row, c.expectedRow) << c.search.toStdString();
     }
@@ -151,6 +155,7 @@ TEST_F(BubbleDataSourceTest, NotificationsKeepTheRowsCurrent)
             Sender::kMessageAddedNotification, nullptr,
             {{u"message"_s, QVariant::fromValue(m)}, {u"is_retriever"_s, true}});
     };
+    std::shared_ptr<BubbleDataSource> source;
     auto status = [](int clientId, int newStatus) {
         NotificationCenter::defaultCenter().post(
             Sender::kMessageStatusChangedNotification, nullptr,
@@ -178,11 +183,14 @@ TEST_F(BubbleDataSourceTest, NotificationsKeepTheRowsCurrent)
          [&] {
              addMessage(stamp(90000), u"received"_s);
              NotificationCenter::defaultCenter().post(Retriever::kGotMessagesNotification);
+             // The rows are read again on a worker.
+             EXPECT_TRUE(source->isLoading());
+             EXPECT_TRUE(waitUntil([&] { return !source->isLoading(); }));
          },
          u"DBBDB"_s,
          {u"start"_s, u"finish"_s}},
     };
-    auto source = loaded();
+    source = loaded();
     for (const auto &step : steps) {
         delegate.calls.clear();
         step.post();
@@ -378,4 +386,103 @@ TEST_F(BubbleDataSourceTest, OnlyBubblesAreEditableAndLookupsStayInRange)
     EXPECT_TRUE(source->canEditRowAtIndexPath(nullptr, IndexPath::indexPathForRow(1, 0)));
     EXPECT_EQ(source->objectForRowAtIndexPath(nullptr, IndexPath::indexPathForRow(2, 0)), nullptr);
     EXPECT_FALSE(source->indexPathForObject(std::make_shared<DateItem>()).isValid());
+}
+
+// The rows come from a worker; while a reload runs the rows shown stay, and a newer load wins
+// over an older one that finishes after it (the older one read the store before the new message).
+TEST_F(BubbleDataSourceTest, ANewerLoadWinsOverASlowerOlderOne)
+{
+    addMessage(stamp(0), u"one"_s);
+    auto source = loaded();
+    ASSERT_EQ(shape(*source), u"DB"_s);
+
+    HeldFirstRead held;
+    source->setSnapshotReader(held.reader());
+    delegate.calls.clear();
+    addMessage(stamp(60), u"two"_s);
+    source->load(false);
+    ASSERT_TRUE(waitUntil([&] { return held.calls() == 1; }));
+    EXPECT_TRUE(source->isLoading());
+    // The held read has the store with both messages, but nothing is delivered yet.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shape(*source), u"DB"_s);
+
+    // A newer load (after a third message) delivers first.
+    addMessage(stamp(120), u"three"_s);
+    source->load(false);
+    ASSERT_TRUE(waitUntil([&] { return !source->isLoading(); }));
+    EXPECT_EQ(shape(*source), u"DBBB"_s);
+
+    // The older one finishes later and is dropped.
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return held.finished() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shape(*source), u"DBBB"_s);
+    EXPECT_EQ(bubbleAt(*source, 3)->message().text, u"three"_s);
+    EXPECT_EQ(delegate.calls, (QStringList{u"start"_s, u"finish"_s}));
+}
+
+// A message sent while a load runs is shown at once, and the load that could have missed it is
+// followed by one that cannot.
+TEST_F(BubbleDataSourceTest, AMessageAddedDuringALoadIsNotLostWhenTheLoadDelivers)
+{
+    addMessage(stamp(0), u"one"_s);
+    auto source = loaded();
+    HeldFirstRead held;
+    source->setSnapshotReader(held.reader());
+    source->load(false);
+    ASSERT_TRUE(waitUntil([&] { return held.calls() == 1; }));
+
+    // The sender stores the message, then tells the models.
+    const int sent = int(addMessage(stamp(30), u"sent meanwhile"_s, 0));
+    auto message = std::make_shared<KolvoMessage>();
+    message->setThreadId(threadId);
+    message->setClientMessageId(sent);
+    message->setText(u"sent meanwhile"_s);
+    message->setTimeStamp(KolvoAdditions::dateFromKolvoTimestamp(stamp(30)));
+    source->senderMessageAdded(message);
+    EXPECT_EQ(shape(*source), u"DBB"_s);
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return !source->isLoading() && held.finished() == 2; }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(shape(*source), u"DBB"_s);
+}
+
+// The parties come with the rows as plain values, with the names they show and the title.
+TEST_F(BubbleDataSourceTest, PartiesArriveAsPlainValuesWithTheTitle)
+{
+    auto source = loaded();
+    const QList<ThreadParty> parties = source->parties();
+    ASSERT_EQ(parties.size(), 2);
+    QStringList names;
+    for (const ThreadParty &party : parties) {
+        EXPECT_TRUE(party.hasRow);
+        EXPECT_GT(party.recipientId(), 0);
+        EXPECT_FALSE(party.phoneNumber.isEmpty());
+        names << party.compositeName;
+        // A recipient for sending is made from the row, already loaded.
+        const auto recipient = party.makeRecipient();
+        ASSERT_NE(recipient, nullptr);
+        EXPECT_TRUE(recipient->isLoaded());
+        EXPECT_EQ(recipient->recipientId(), party.recipientId());
+    }
+    names.sort();
+    EXPECT_EQ(source->title(), names.join(u','));
+
+    // A store that cannot be read keeps the rows and reports once.
+    source->setSnapshotReader([](qint64 id) {
+        ThreadSnapshot failed;
+        failed.threadId = id;
+        failed.partiesFailure = StoreError{SQLITE_IOERR, SQLITE_IOERR, u"disk I/O error"_s, {}};
+        failed.messagesFailure = failed.partiesFailure;
+        return failed;
+    });
+    addMessage(stamp(0), u"unseen"_s);
+    const QString before = shape(*source);
+    loadAndWait(*source);
+    EXPECT_EQ(shape(*source), before);
+    EXPECT_EQ(engineHooks->errors().size(), 1u);
 }

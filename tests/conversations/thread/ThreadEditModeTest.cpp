@@ -308,8 +308,7 @@ TEST_F(ThreadEditModeTest, BubblesLoadedOrAddedWhileAllAreZoomedComeZoomed)
     // A receive pass reloads the thread; a sent message is added to its rows.
     addMessage(stamp(5010), u"four"_s);
     NotificationCenter::defaultCenter().post(Retriever::kGotMessagesNotification);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(zoomState(screen), u"zzzz"_s);
+    EXPECT_TRUE(waitUntil([&] { return zoomState(screen) == u"zzzz"_s; }));
     auto sent = std::make_shared<KolvoMessage>();
     sent->setThreadId(threadId);
     sent->setClientMessageId(9001);

@@ -7,6 +7,55 @@
 
 #include <QStringList>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// Holds the first read of a thread on its worker until the test lets it go: a slow load. Every
+// read has finished when it is destroyed.
+class HeldFirstRead
+{
+public:
+    ~HeldFirstRead()
+    {
+        release();
+        while (m_finished.load() != m_calls.load())
+            std::this_thread::yield();
+    }
+
+    BubbleDataSource::SnapshotReader reader()
+    {
+        return [this](qint64 threadId) {
+            const int call = m_calls.fetch_add(1);
+            ThreadSnapshot snapshot = ThreadSnapshot::read(threadId);
+            if (call == 0) {
+                std::unique_lock lock(m_mutex);
+                m_released.wait(lock, [this] { return m_free; });
+            }
+            m_finished.fetch_add(1);
+            return snapshot;
+        };
+    }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_free = true;
+        }
+        m_released.notify_all();
+    }
+    int calls() const { return m_calls.load(); }
+    int finished() const { return m_finished.load(); }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_released;
+    bool m_free = false;
+    std::atomic<int> m_calls{0};
+    std::atomic<int> m_finished{0};
+};
+
 // The calls a thread screen would receive, as short texts ("delete 3", "update 1", ...).
 class RecordingModelDelegate : public ModelDelegate
 {
@@ -53,6 +102,13 @@ protected:
                     "server_message_id, status) VALUES (?,?,?,?,?,?)"_s,
                     {thread ? thread : threadId, timeStamp.isNull() ? QVariant() : timeStamp,
                      text.isNull() ? QVariant() : text, isInbound, serverMessageId, status});
+    }
+
+    // Loads the thread model and turns the event loop until the worker's rows are in place.
+    static void loadAndWait(BubbleDataSource &source)
+    {
+        source.load(false);
+        EXPECT_TRUE(waitUntil([&] { return !source.isLoading(); }));
     }
 
     // "D" for a separator, "B" for a bubble, in row order.

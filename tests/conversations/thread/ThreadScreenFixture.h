@@ -105,6 +105,9 @@ protected:
             window.setRootViewController(new NavigationController(screen));
         }
         EXPECT_TRUE(waitUntil([&] { return screen->isViewVisible(); }));
+        // The thread's rows and parties come from a worker.
+        EXPECT_TRUE(waitUntil(
+            [&] { return screen->bubbleDataSource() && screen->bubbleDataSource()->isLoaded(); }));
         QCoreApplication::processEvents();
         return screen;
     }

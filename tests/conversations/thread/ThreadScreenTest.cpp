@@ -1,8 +1,11 @@
 #include "ThreadScreenFixture.h"
 
 #include "Classes/conversations/thread/NotAvailableBars.h"
+#include "Classes/engine/KolvoMessage.h"
+#include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
 #include "platform/foundation/ManualScheduler.h"
+#include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/text/TextEditor.h"
 #include "platform/ui/text/TextField.h"
@@ -91,7 +94,7 @@ TEST_F(ThreadScreenTest, PartiesDecideTheFlagsTheBarAndTheHeader)
         chat->setIsReady(!c.chatNotReady);
         const int thread = makeThread(c.parties);
         BubbleController *screen = showThread(thread);
-        EXPECT_EQ(screen->recipients().size(), c.parties.size());
+        EXPECT_EQ(screen->parties().size(), c.parties.size());
         EXPECT_EQ(screen->allRecipientsAreKolvoSms(), c.kolvoSms);
         EXPECT_EQ(screen->allRecipientsAreAvailable(), c.recipientsAvailable);
         EXPECT_EQ(screen->allChatServicesAreAvailable(), c.chatServicesAvailable);
@@ -182,7 +185,7 @@ TEST_F(ThreadScreenTest, SendWithoutPartiesIsRefused)
         SCOPED_TRACE(thread);
         BubbleController *screen = showThread(thread);
         SendBar *bar = screen->sendBar();
-        EXPECT_TRUE(screen->recipients().isEmpty());
+        EXPECT_TRUE(screen->parties().isEmpty());
         ASSERT_TRUE(bar->textEditor()->replaceRange({0, 0}, u"hello"_s));
         EXPECT_FALSE(bar->sendButton()->isEnabled());
         screen->sendBarSend(bar);
@@ -213,7 +216,8 @@ TEST_F(ThreadScreenTest, TypedTextAndKeyboardSurviveARelaunch)
     window.setRootViewController(new NavigationController(restored));
     ASSERT_TRUE(waitUntil([&] { return restored->isViewVisible(); }));
     EXPECT_EQ(restored->sendBar()->textEditor()->text(), u"half a thought"_s);
-    EXPECT_TRUE(restored->sendBar()->sendButton()->isEnabled());
+    // Send is offered once the parties have come from the worker.
+    EXPECT_TRUE(waitUntil([&] { return restored->sendBar()->sendButton()->isEnabled(); }));
     EXPECT_TRUE(waitUntil([&] { return restored->sendBar()->textEditor()->hasFocus(); }));
 
     // A screen whose view was never loaded saves an empty draft.
@@ -394,4 +398,39 @@ TEST_F(ThreadScreenTest, ASentMessageIsScrolledIntoView)
                table->indexPathsForVisibleRows().contains(path);
     };
     EXPECT_TRUE(waitUntil(lastRowShows));
+}
+
+// Messages received while the thread is open come in on a reload from a worker: until it
+// delivers the screen shows the rows it had, then the new bubble is on screen.
+TEST_F(ThreadScreenTest, MessagesArrivingWhileTheThreadIsOpenAreShown)
+{
+    const qint64 texter = insertRecipient(u"+15550003333"_s, 0);
+    const int thread = makeThread({texter});
+    addMessage(stamp(0), u"hello"_s, 1, 800, 0, thread);
+    addMessage(stamp(30), u"hi back"_s, 0, 801, KolvoMessage::MessageStatusDelivered, thread);
+    BubbleController *screen = showThread(thread);
+    const auto model = screen->bubbleDataSource();
+    ASSERT_EQ(model->bubbleCount(), 2);
+    HeldFirstRead held;
+    model->setSnapshotReader(held.reader());
+
+    addMessage(stamp(90), u"are you there?"_s, 1, 802, 0, thread);
+    NotificationCenter::defaultCenter().post(Retriever::kGotMessagesNotification);
+    ASSERT_TRUE(waitUntil([&] { return held.calls() == 1; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model->bubbleCount(), 2);
+    EXPECT_EQ(screen->tableView()->numberOfRowsInSection(0), 3);
+
+    held.release();
+    ASSERT_TRUE(waitUntil([&] { return model->bubbleCount() == 3; }));
+    TableView *table = screen->tableView();
+    const IndexPath last{0, table->numberOfRowsInSection(0) - 1};
+    const auto lastCellText = [&]() -> QString {
+        auto *cell = qobject_cast<BubbleCell *>(table->cellForRowAtIndexPath(last));
+        return cell && cell->styledTextView()->text() ? cell->styledTextView()->text()->plainText()
+                                                      : QString();
+    };
+    EXPECT_TRUE(waitUntil([&] { return lastCellText().contains(u"are you there?"_s); }))
+        << lastCellText().toStdString();
+    EXPECT_TRUE(saveScreenshot(screen->view()->grab().toImage(), u"thread-message-arrived"_s));
 }
