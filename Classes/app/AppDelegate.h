@@ -31,7 +31,7 @@ class ViewController;
 // own outside links.
 //
 // Ownership: main.cpp (or a test) owns it; it does not own the push service, which must outlive
-// it. The later screens and models are reached through LaunchComponents.
+// it. The screens and models above it are reached through LaunchComponents.
 //
 // Threading: main thread, except the background task's worker (one std::thread, which queues a
 // settings upload and waits for the network queue) and the conversion report's upload (its own

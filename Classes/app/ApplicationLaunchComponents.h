@@ -2,10 +2,10 @@
 
 #include "LaunchComponents.h"
 
-// The launch components of the program as built today: link detection, location tracking, the
-// settings initialisation, the inbox model, the ad manager, the welcome, terms, thread and compose
-// screens are real; the other screens named by class keep LaunchComponents' "nothing there" until
-// they exist. The contacts upload is real too.
+// The program's launch components: link detection, location tracking, the settings
+// initialisation, the inbox model, the ad manager, the welcome, terms, thread and compose screens
+// and the contacts upload; the members it does not override keep LaunchComponents' "nothing
+// there".
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents

@@ -7,10 +7,10 @@
 
 class ViewController;
 
-// The parts of the launch that later screens and models provide: the inbox model, the screens
-// whose presence on top changes what the application delegate does, and the few calls it makes
-// into them. The application delegate holds one; every member has a default that stands for
-// "nothing there", so the launch runs whole before those parts exist:
+// The parts of the launch that the screens and models above the application delegate provide:
+// the inbox model, the screens whose presence on top changes what the application delegate does,
+// and the few calls it makes into them. The application delegate holds one; every member has a
+// default that stands for "nothing there", so that a launch without those parts runs whole:
 //
 // - inbox model: empty; restoring finds no rows, reading the store adds none, saving keeps
 //   nothing, and its unfiltered count is 0 (so start-up fetches the whole history);
@@ -19,7 +19,8 @@ class ViewController;
 //   that the terms are accepted;
 // - ad manager, location tracking, settings initialisation: nothing is created or queued.
 //
-// Later work derives from this class and passes its instance to the application delegate.
+// ApplicationLaunchComponents derives from this class; main.cpp hands its instance to the
+// application delegate.
 // Main thread only.
 class LaunchComponents
 {

@@ -7,7 +7,11 @@
 // - SQLite is called ("sqlite3_…(") only by the store classes;
 // - SQL text appears only in the store classes (and the social network's SDK, whose queries its
 //   servers run);
-// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread.
+// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread;
+// - transactions are begun, ended and marked only by SqliteTransaction: no store class writes
+//   BEGIN, COMMIT, ROLLBACK or SAVEPOINT itself;
+// - the error of a connection that did not open is StoreError::couldNotOpen's, never a brace
+//   list built from the connection's openResult().
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -24,7 +28,7 @@ struct Violation
     // Relative to the scanned root, with "/" separators.
     QString file;
     int line = 0;
-    // "sqlite-call", "sql-text" or "network-manager".
+    // "sqlite-call", "sql-text", "network-manager", "transaction-text" or "open-error-by-hand".
     QString rule;
     // The offending text.
     QString text;
