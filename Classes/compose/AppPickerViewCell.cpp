@@ -19,13 +19,12 @@ void AppPickerViewCell::setLabelForManualEntry(const QString &text)
 
 AppPickerViewCellDelegate *AppPickerViewCell::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void AppPickerViewCell::setDelegate(AppPickerViewCellDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 AppActionSheetController *AppPickerViewCell::menu() const

@@ -61,6 +61,5 @@ private:
     int m_addToContactsButtonId = -1;
     // The sheet offers no "Contact Info" button; no index maps to it.
     int m_contactInfoButtonId = -1;
-    AppPickerViewCellDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<AppPickerViewCellDelegate> m_delegate;
 };

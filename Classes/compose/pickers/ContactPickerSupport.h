@@ -23,19 +23,3 @@ QString tabIconNameForServiceName(const QString &serviceName);
 QString defaultTabIconName();
 
 } // namespace ContactPicker
-
-// A delegate that the caller does not retain: asked only while it lives.
-template <typename Delegate> class WeakDelegate
-{
-public:
-    void set(Delegate *delegate)
-    {
-        m_delegate = delegate;
-        m_token = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
-    }
-    Delegate *get() const { return m_token.expired() ? nullptr : m_delegate; }
-
-private:
-    Delegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_token;
-};
