@@ -180,10 +180,11 @@ TEST_F(LongPressTest, OffTheTopScreenAndAfterTheWidget)
     auto *press = new LongPress(view);
     int held = 0;
     QObject::connect(press, &LongPress::held, [&] { ++held; });
+    const void *owner = press;
     pressMouse(view, {5, 5});
-    EXPECT_EQ(scheduler->pendingCount(), 1);
+    EXPECT_EQ(scheduler->pendingCount(owner), 1);
     delete view;
-    EXPECT_EQ(scheduler->pendingCount(), 0);
+    EXPECT_EQ(scheduler->pendingCount(owner), 0);
     scheduler->advance(2.0);
     EXPECT_EQ(held, 0);
 }

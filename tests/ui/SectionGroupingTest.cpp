@@ -44,7 +44,7 @@ TEST(SectionGroupingTest, RowsKeepTheirOrderUnderSortedTitles)
 
         // Appended after what a list already holds.
         QStringList titles{u"first"_s};
-        QList<QList<TableItemPtr>> rows{{TableTextItem::itemWithText(u"top"_s)}};
+        QList<QList<TableItemPtr>> rows{QList<TableItemPtr>{TableTextItem::itemWithText(u"top"_s)}};
         grouping.appendTo(titles, rows);
         EXPECT_EQ(titles, QStringList{u"first"_s} + expected);
         ASSERT_EQ(rows.size(), 5);
@@ -70,7 +70,7 @@ TEST(SectionGroupingTest, TheSectionIndexShowsWholeCharacters)
     const QStringList titles{u"alpha"_s, u"Apple"_s, accented + u"clair"_s, emoji, script + u"x"_s};
     QList<QList<TableItemPtr>> rows;
     for (const QString &title : titles)
-        rows.append({TableTextItem::itemWithText(title)});
+        rows.append(QList<TableItemPtr>{TableTextItem::itemWithText(title)});
     auto source = SectionedDataSource::dataSourceWithItems(rows, titles);
     const QStringList letters = source->lettersForSectionsWithSearch(true);
     EXPECT_EQ(letters,

@@ -29,7 +29,8 @@ void LongPress::start()
     if (m_canStart && !m_canStart())
         return;
     m_hold.cancel();
-    m_hold = Scheduler::shared().performAfterDelay(kHoldMs / 1000.0, this, [this] { emit held(); });
+    m_hold =
+        Scheduler::shared().performAfterDelay(kHoldMs / 1000.0, this, [this] { Q_EMIT held(); });
 }
 
 void LongPress::cancel()

@@ -52,7 +52,7 @@ public:
     void menuClosed(QObject *menu);
     bool eatsTouches() const { return m_eatTouches; }
 
-signals:
+Q_SIGNALS:
     // The press was held for kHoldMs.
     void held();
 
