@@ -29,18 +29,18 @@ TEST(SectionGroupingTest, RowsKeepTheirOrderUnderSortedTitles)
         for (const auto &[title, text] : QList<std::pair<QString, QString>>{{u"b"_s, u"bob"_s},
                                                                             {u"d"_s, u"dee"_s},
                                                                             {u"a"_s, u"amy"_s},
-                                                                            {u"C"_s, u"Cid"_s},
+                                                                            {u"c"_s, u"cid"_s},
                                                                             {u"b"_s, u"bea"_s},
                                                                             {u"a"_s, u"al"_s}})
             grouping.add(title, TableTextItem::itemWithText(text));
         grouping.sort(order);
-        const QStringList expected{u"a"_s, u"b"_s, u"C"_s, u"d"_s};
+        const QStringList expected{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
         EXPECT_EQ(grouping.titles(), expected);
         const QList<QList<TableItemPtr>> items = grouping.items();
         ASSERT_EQ(items.size(), 4);
         EXPECT_EQ(rowTexts(items.at(0)), (QStringList{u"amy"_s, u"al"_s}));
         EXPECT_EQ(rowTexts(items.at(1)), (QStringList{u"bob"_s, u"bea"_s}));
-        EXPECT_EQ(rowTexts(items.at(2)), QStringList{u"Cid"_s});
+        EXPECT_EQ(rowTexts(items.at(2)), QStringList{u"cid"_s});
 
         // Appended after what a list already holds.
         QStringList titles{u"first"_s};
@@ -51,13 +51,14 @@ TEST(SectionGroupingTest, RowsKeepTheirOrderUnderSortedTitles)
         EXPECT_EQ(rowTexts(rows.first()), QStringList{u"top"_s});
     }
 
-    // Titles equal but for case: upper case first, whatever order they came in.
+    // Case folded: titles equal but for case put upper case first, whatever order they came in,
+    // and case does not decide between different letters.
     SectionGrouping grouping;
     const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
-    for (const QString &title : {emoji, u"e"_s, u"E"_s, u"\u00c9"_s, u"B"_s})
+    for (const QString &title : {emoji, u"e"_s, u"E"_s, u"\u00c9"_s, u"B"_s, u"a"_s})
         grouping.add(title, TableTextItem::itemWithText(title));
     grouping.sort(SectionGrouping::Order::CaseFolded);
-    EXPECT_EQ(grouping.titles(), (QStringList{u"B"_s, u"E"_s, u"e"_s, u"\u00c9"_s, emoji}));
+    EXPECT_EQ(grouping.titles(), (QStringList{u"a"_s, u"B"_s, u"E"_s, u"e"_s, u"\u00c9"_s, emoji}));
 }
 
 // The section index shows whole characters: a title that starts with a character outside the
