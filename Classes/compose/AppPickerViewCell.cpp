@@ -2,24 +2,14 @@
 
 #include "Classes/shell/screens/AppActionSheetController.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/navigation/Navigator.h"
-#include "platform/ui/navigation/ViewController.h"
-
-#include <QMouseEvent>
 
 AppPickerViewCell::AppPickerViewCell(QWidget *parent) : TokenView(parent)
 {
-    m_longPressTimer.setSingleShot(true);
-    m_longPressTimer.setInterval(kLongPressMs);
-    connect(&m_longPressTimer, &QTimer::timeout, this, &AppPickerViewCell::didLongPress);
+    m_longPress = new LongPress(this);
+    connect(m_longPress, &LongPress::held, this, &AppPickerViewCell::didLongPress);
 }
 
-AppPickerViewCell::~AppPickerViewCell()
-{
-    m_longPressTimer.stop();
-    if (m_menu)
-        m_menu->deleteLater();
-}
+AppPickerViewCell::~AppPickerViewCell() = default;
 
 void AppPickerViewCell::setLabelForManualEntry(const QString &text)
 {
@@ -29,61 +19,41 @@ void AppPickerViewCell::setLabelForManualEntry(const QString &text)
 
 AppPickerViewCellDelegate *AppPickerViewCell::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void AppPickerViewCell::setDelegate(AppPickerViewCellDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
-void AppPickerViewCell::startLongPressTimer()
+AppActionSheetController *AppPickerViewCell::menu() const
 {
-    m_longPressTimer.start();
-}
-
-void AppPickerViewCell::cancelLongPressTimer()
-{
-    m_longPressTimer.stop();
-}
-
-QWidget *AppPickerViewCell::topScreenView() const
-{
-    ViewController *top = Navigator::sharedInstance().topViewController();
-    if (!top || !top->isViewLoaded())
-        return nullptr;
-    QWidget *view = top->view();
-    return view && view->isAncestorOf(this) ? view : nullptr;
+    return qobject_cast<AppActionSheetController *>(m_longPress->menu());
 }
 
 void AppPickerViewCell::didLongPress()
 {
-    cancelLongPressTimer();
-    QWidget *view = topScreenView();
+    m_longPress->cancel();
+    QWidget *view = m_longPress->topScreenView();
     if (!view || !m_manualEntry)
         return;
-    m_eatTouches = true;
-    if (m_menu)
-        m_menu->deleteLater();
-    m_menu = new AppActionSheetController(Localizer::localizedString(QStringLiteral("Recipient")),
-                                          this, this);
+    auto *menu = new AppActionSheetController(
+        Localizer::localizedString(QStringLiteral("Recipient")), this, this);
     m_addToContactsButtonId =
-        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Add to Contacts")));
-    m_menu->addCancelButtonWithTitle(Localizer::localizedString(QStringLiteral("Cancel")));
-    m_menu->showInView(view, true);
+        menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Add to Contacts")));
+    menu->addCancelButtonWithTitle(Localizer::localizedString(QStringLiteral("Cancel")));
+    m_longPress->showMenu(menu);
+    menu->showInView(view, true);
 }
 
 bool AppPickerViewCell::actionSheetControllerDidDismissWithButtonIndex(
     AppActionSheetController *controller, int buttonIndex, const QString &URL)
 {
     Q_UNUSED(URL)
-    m_eatTouches = false;
+    m_longPress->menuClosed(controller);
     if (!controller)
         return false;
-    if (controller == m_menu)
-        m_menu = nullptr;
-    controller->deleteLater();
     if (controller->title() != Localizer::localizedString(QStringLiteral("Recipient")) ||
         buttonIndex < 0 || buttonIndex >= controller->numberOfButtons() ||
         buttonIndex == controller->cancelButtonIndex())
@@ -98,30 +68,4 @@ bool AppPickerViewCell::actionSheetControllerDidDismissWithButtonIndex(
     if (AppPickerViewCellDelegate *target = delegate())
         target->pickerCellDoAction(this, action);
     return false;
-}
-
-void AppPickerViewCell::mousePressEvent(QMouseEvent *event)
-{
-    startLongPressTimer();
-    if (m_eatTouches)
-        event->accept();
-    else
-        TokenView::mousePressEvent(event);
-}
-
-void AppPickerViewCell::mouseMoveEvent(QMouseEvent *event)
-{
-    if (m_eatTouches)
-        event->accept();
-    else
-        TokenView::mouseMoveEvent(event);
-}
-
-void AppPickerViewCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    cancelLongPressTimer();
-    if (m_eatTouches)
-        event->accept();
-    else
-        TokenView::mouseReleaseEvent(event);
 }

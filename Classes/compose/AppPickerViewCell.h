@@ -3,10 +3,8 @@
 #include "Classes/shell/screens/AppActionSheetController.h"
 #include "Classes/shell/screens/AppActionSheetControllerDelegate.h"
 #include "platform/ui/app/DelegateLifetime.h"
+#include "platform/ui/app/LongPress.h"
 #include "platform/ui/text/TokenView.h"
-
-#include <QPointer>
-#include <QTimer>
 
 class AppPickerViewCell;
 
@@ -30,7 +28,7 @@ class AppPickerViewCell : public TokenView, public AppActionSheetControllerDeleg
 
 public:
     enum Action { AddToContacts = 1, ShowContact = 2 };
-    static constexpr int kLongPressMs = 1000;
+    static constexpr int kLongPressMs = LongPress::kHoldMs;
 
     explicit AppPickerViewCell(QWidget *parent = nullptr);
     ~AppPickerViewCell() override;
@@ -44,14 +42,12 @@ public:
     AppPickerViewCellDelegate *delegate() const;
     void setDelegate(AppPickerViewCellDelegate *delegate);
 
-    void startLongPressTimer();
-    void cancelLongPressTimer();
-    bool isLongPressPending() const { return m_longPressTimer.isActive(); }
+    bool isLongPressPending() const { return m_longPress->isPending(); }
     // The press was held: the sheet, for a manual entry inside the top screen only.
     void didLongPress();
-    bool eatsTouches() const { return m_eatTouches; }
+    bool eatsTouches() const { return m_longPress->eatsTouches(); }
     // The sheet on show, or null.
-    AppActionSheetController *menu() const { return m_menu; }
+    AppActionSheetController *menu() const;
 
     // AppActionSheetControllerDelegate: only the offered "Add to Contacts" acts; the cancel
     // button and any index the sheet did not offer do nothing. Never opens a URL.
@@ -59,22 +55,11 @@ public:
                                                         int buttonIndex,
                                                         const QString &URL) override;
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
-    // The top screen's view when it holds this token, else null.
-    QWidget *topScreenView() const;
-
     bool m_manualEntry = false;
-    bool m_eatTouches = false;
-    QTimer m_longPressTimer;
+    LongPress *m_longPress = nullptr;
     int m_addToContactsButtonId = -1;
     // The sheet offers no "Contact Info" button; no index maps to it.
     int m_contactInfoButtonId = -1;
-    QPointer<AppActionSheetController> m_menu;
-    AppPickerViewCellDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<AppPickerViewCellDelegate> m_delegate;
 };

@@ -180,7 +180,7 @@ void ComposeController2::skinDidChange()
 
 void ComposeController2::createLeftNavigationItem()
 {
-    // Later: the old item may be the one whose button is being pressed.
+    // Deleted on a later turn: the old item may be the one whose button is being pressed.
     if (m_cancelContainer)
         m_cancelContainer->deleteLater();
     auto *toolbar = new BarToolbar(kCancelItemWidth, kNavigationBarHeight,
@@ -197,7 +197,7 @@ void ComposeController2::createLeftNavigationItem()
 
 void ComposeController2::createRightNavigationItem()
 {
-    // Later: the old item may be the one whose button is being pressed.
+    // Deleted on a later turn: the old item may be the one whose button is being pressed.
     if (m_vicinaContainer)
         m_vicinaContainer->deleteLater();
     auto *toolbar = new BarToolbar(52, kNavigationBarHeight,

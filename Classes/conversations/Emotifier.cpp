@@ -1,26 +1,33 @@
 #include "Emotifier.h"
 
 #include "Classes/shell/styles/Themer.h"
+#include "platform/foundation/Bundle.h"
 
 #include <QStringList>
 
 using namespace Qt::StringLiterals;
 
-const QString Emotifier::kBuiltInEmoticons =
-    u"X( angry x( angry X-( angry x-( angry "
-    ":\"> blush :-\"> blush :&quot;&gt; blush :-&quot;&gt; blush "
-    "B) cool b) cool B-) cool b-) cool "
-    ":(( crying :-(( crying "
-    ":-) happy :) happy "
-    "@-) hypnotized @) hypnotized "
-    ":D laughing :-D laughing "
-    ":( sad :-( sad "
-    "8-} silly 8} silly "
-    ":-B smarty :-b smarty :B smarty :b smarty "
-    ":-o surprise :o surprise :-O surprise :O surprise "
-    ":P tongue :-P tongue :p tongue :-p tongue "
-    ";-) wink ;) wink "
-    ":-S worried :-s worried :S worried :s worried"_s;
+const QString Emotifier::kTableResource = u"emoticons.txt"_s;
+
+QList<Emotifier::Emoticon> Emotifier::builtInEmoticons()
+{
+    bool ok = false;
+    const QByteArray contents = Bundle::contentsOfResource(kTableResource, &ok);
+    if (!ok) {
+        qWarning("Emotifier: the emoticon table %s cannot be read", qPrintable(kTableResource));
+        return {};
+    }
+    QList<Emoticon> table;
+    for (const QString &line : QString::fromUtf8(contents).split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.isEmpty() || trimmed.startsWith(u'#'))
+            continue;
+        const QStringList words = trimmed.split(u' ', Qt::SkipEmptyParts);
+        if (words.size() == 2)
+            table.append({words.at(0), words.at(1)});
+    }
+    return table;
+}
 
 Emotifier &Emotifier::sharedInstance()
 {
@@ -37,11 +44,10 @@ Emotifier::Emotifier()
 
 QStringList Emotifier::imageNames()
 {
-    const QStringList parts = kBuiltInEmoticons.split(u' ', Qt::SkipEmptyParts);
     QStringList names;
-    for (qsizetype i = 1; i < parts.size(); i += 2)
-        if (!names.contains(parts.at(i)))
-            names.append(parts.at(i));
+    for (const Emoticon &emoticon : builtInEmoticons())
+        if (!names.contains(emoticon.imageName))
+            names.append(emoticon.imageName);
     return names;
 }
 
@@ -54,10 +60,9 @@ void Emotifier::buildEmoticonSets()
         const QString source = u"%1%2-%3x%3.png"_s.arg(url, name).arg(side);
         return u"<img src=\"%1\"/>"_s.arg(source.toHtmlEscaped());
     };
-    const QStringList parts = kBuiltInEmoticons.split(u' ', Qt::SkipEmptyParts);
-    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
-        m_bigEmoticons.insert(parts.at(i), tag(parts.at(i + 1), 32));
-        m_smallEmoticons.insert(parts.at(i), tag(parts.at(i + 1), 16));
+    for (const Emoticon &emoticon : builtInEmoticons()) {
+        m_bigEmoticons.insert(emoticon.code, tag(emoticon.imageName, 32));
+        m_smallEmoticons.insert(emoticon.code, tag(emoticon.imageName, 16));
     }
 }
 

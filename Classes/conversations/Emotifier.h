@@ -18,9 +18,20 @@
 class Emotifier
 {
 public:
-    // Code and picture name pairs, separated by blanks. The blush codes come both plain and
-    // XML-escaped, because bubble markup is escaped before emoticons are replaced.
-    static const QString kBuiltInEmoticons;
+    // One code and the name of its picture.
+    struct Emoticon
+    {
+        QString code;
+        QString imageName;
+    };
+    // The bundle's file of the table, "emoticons.txt".
+    static const QString kTableResource;
+
+    // The table in the bundle's file order: each line "code name"; blank lines and lines that
+    // start with "#" are skipped, as is a line that is not exactly two words. An unreadable file
+    // gives an empty table (and no code becomes a picture). The theme script draws the pictures
+    // from the same file.
+    static QList<Emoticon> builtInEmoticons();
 
     static Emotifier &sharedInstance();
 
@@ -34,7 +45,7 @@ public:
     // Builds the tables again, for the current theme's emoticon folder.
     void resetEmoticons();
 
-    // The picture names, in the built-in table's order, once each.
+    // The picture names, in the table's order, once each.
     static QStringList imageNames();
 
 private:

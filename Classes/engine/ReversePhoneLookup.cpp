@@ -159,8 +159,7 @@ ReversePhoneLookup::Outcome ReversePhoneLookup::run(QList<std::shared_ptr<Recipi
 
     SqliteConnection connection = openConnection();
     if (!connection.isOpen()) {
-        fail({connection.openResult(), connection.openResult(),
-              QStringLiteral("unable to open database"), QString()});
+        fail(StoreError::couldNotOpen(connection));
         return Outcome::Failed;
     }
     // Every statement is prepared before its loop, so that a broken store ends the lookup before

@@ -113,7 +113,7 @@ TEST_F(ApplicationHooksTest, TheTopScreenIsKnownByTheBoundTypes)
         EXPECT_EQ(top.kind, c.bound);
         EXPECT_EQ(top.threadId, c.threadId);
 
-        // The launch binds no thread screen until one exists: nothing counts as one.
+        // Bound without a thread screen class, the hooks count no screen as one.
         bindApplicationHooks();
         EXPECT_EQ(ScreenHooks::shared()->topScreen().kind, Kind::Other);
     }

@@ -76,6 +76,33 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
         {"a store class outside the store folders", u"Classes/compose/RecipientPickStore.cpp"_s,
          u"void RecipientPickStore::f() { sqlite3_step(statement); }"_s, u"sqlite-call"_s},
 
+        {"a transaction by hand in a store", u"Classes/conversations/inbox/HeaderStore.cpp"_s,
+         u"void HeaderStore::f()\n{\n    exec(\"BEGIN IMMEDIATE\");\n    exec(\"COMMIT\");\n}\n"_s,
+         u"transaction-text"_s, 3, 2},
+        {"a script with its own transaction in a store", u"Classes/engine/MessageStore.cpp"_s,
+         u"void MessageStore::f() { exec(\"BEGIN;\" \"INSERT INTO t VALUES (1);\" \"COMMIT;\"); }"_s,
+         u"transaction-text"_s},
+        {"a savepoint in a store", u"Classes/conversations/thread/ThreadMessageStore.cpp"_s,
+         u"void ThreadMessageStore::f() { exec(u\"SAVEPOINT keep\"_s); }"_s, u"transaction-text"_s},
+        {"an error of a connection that did not open, by hand", u"Classes/engine/Sender.cpp"_s,
+         u"fail({connection.openResult(), connection.openResult(), msg, QString()});"_s,
+         u"open-error-by-hand"_s},
+        {"the same error named as a type", u"Classes/shell/settings/Settings.cpp"_s,
+         u"return StoreError{ connection -> openResult(), 1, m, {} };"_s, u"open-error-by-hand"_s},
+        {"the transaction helper", u"Classes/shell/store/SqliteTransaction.cpp"_s,
+         u"SqliteTransaction::SqliteTransaction() { sqlite3_exec(m_db, \"BEGIN IMMEDIATE\", 0, 0, "
+         "0); }"_s,
+         QString()},
+        {"a trigger's body in a store", u"Classes/engine/ThreadStore.cpp"_s,
+         u"void ThreadStore::f() { exec(\"CREATE TRIGGER t AFTER DELETE ON x BEGIN DELETE FROM y; "
+         "END;\"); }"_s,
+         QString()},
+        {"the one way to build the open error", u"Classes/shell/store/StoreResult.cpp"_s,
+         u"StoreError StoreError::couldNotOpen(const SqliteConnection &c) { return {c.openResult()}; }"_s,
+         QString()},
+        {"an open result read for a report", u"Classes/engine/Sender.cpp"_s,
+         u"EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());"_s,
+         QString()},
         {"an engine store", u"Classes/engine/MessageStore.cpp"_s,
          u"StoreResult<> MessageStore::f() { sqlite3_exec(m_db, \"DELETE FROM x\", 0, 0, 0); }"_s,
          QString()},
@@ -191,6 +218,13 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
     EXPECT_TRUE(found.at(1).toString().startsWith(
         u"Classes/shell/welcome/WelcomeViewController.h:3: static-function-slot"_s))
         << found.at(1).toString().toStdString();
+    write(u"Classes/engine/ThreadStore.cpp"_s,
+          "StoreResult<> ThreadStore::f()\n{\n    exec(\"BEGIN IMMEDIATE TRANSACTION\");\n}\n");
+    const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
+    ASSERT_EQ(found.size(), 3) << describe(found).toStdString();
+    EXPECT_EQ(found.at(0).toString(),
+              u"Classes/engine/ThreadStore.cpp:3: transaction-text: BEGIN IMMEDIATE TRANSACTION"_s);
+    EXPECT_EQ(found.at(1).toString().left(44), u"Classes/shell/sync/SettingsUpdater.cpp:3: sq"_s);
     EXPECT_EQ(found.at(2).file, u"main.cpp"_s);
     EXPECT_EQ(found.at(2).rule, u"network-manager"_s);
 }

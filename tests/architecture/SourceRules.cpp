@@ -173,6 +173,23 @@ const QRegularExpression &screenDatabase()
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(\bSqliteConnection\b|(->|\.)\s*\w+WithDb\s*\(\s*(nullptr|NULL|0)\s*\))"));
+// Statements that begin, end or mark a transaction: SqliteTransaction alone writes them. A
+// trigger's body (BEGIN followed by its statements) is no transaction.
+const QRegularExpression &transactionText()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(\b(BEGIN(\s+(DEFERRED|IMMEDIATE|EXCLUSIVE))?(\s+TRANSACTION)?\s*(;|$)|)"
+        R"(COMMIT(\s+TRANSACTION)?\s*(;|$)|END\s+TRANSACTION\b|)"
+        R"(ROLLBACK(\s+TRANSACTION)?\s*(;|$|TO\b)|SAVEPOINT\s+\w|RELEASE\s+(SAVEPOINT\s+)?\w))"));
+    return pattern;
+}
+
+// The error of a connection that did not open, built by hand from its open result instead of
+// StoreError::couldNotOpen (which never answers SQLITE_OK for it).
+const QRegularExpression &openErrorByHand()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(\{\s*\w+\s*(\.|->)\s*openResult\s*\(\s*\))"));
     return pattern;
 }
 
@@ -279,6 +296,20 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
             const int line = lineAt(uses.next().capturedStart());
             violations.append(
                 {relativePath, line, QStringLiteral("screen-database"), lineText(line)});
+    if (store &&
+        !relativePath.startsWith(QLatin1String("Classes/shell/store/SqliteTransaction."))) {
+        for (const Literal &literal : lexed.literals) {
+            if (transactionText().match(literal.text).hasMatch())
+                violations.append(
+                    {relativePath, literal.line, QStringLiteral("transaction-text"), literal.text});
+        }
+    }
+    if (relativePath != QLatin1String("Classes/shell/store/StoreResult.cpp")) {
+        auto built = openErrorByHand().globalMatch(code);
+        while (built.hasNext()) {
+            const int line = lineAt(built.next().capturedStart());
+            violations.append(
+                {relativePath, line, QStringLiteral("open-error-by-hand"), lineText(line)});
         }
     }
     if (!store && !remoteQueries) {

@@ -16,6 +16,10 @@
 //   connection (SqliteConnection) nor call a lazy "…WithDb(nullptr)" getter, which opens one on
 //   the calling thread. The thread folder's store and snapshot classes (named "…Store",
 //   "…Snapshot") read the store on a worker and are exempt.
+// - transactions are begun, ended and marked only by SqliteTransaction: no store class writes
+//   BEGIN, COMMIT, ROLLBACK or SAVEPOINT itself;
+// - the error of a connection that did not open is StoreError::couldNotOpen's, never a brace
+//   list built from the connection's openResult().
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -34,6 +38,7 @@ struct Violation
     int line = 0;
     // "sqlite-call", "sql-text", "network-manager" or "static-function-slot".
     // "sqlite-call", "sql-text", "network-manager" or "screen-database".
+    // "sqlite-call", "sql-text", "network-manager", "transaction-text" or "open-error-by-hand".
     QString rule;
     // The offending text.
     QString text;

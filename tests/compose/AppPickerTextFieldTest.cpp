@@ -227,8 +227,11 @@ TEST_F(AppPickerTextFieldTest, HoldingATypedNumberOffersAddToContacts)
     EXPECT_EQ(field->selectedCell(), cell);
     field->setSelectedCell(nullptr);
 
+    // Held for the second: the sheet.
     sendMouse(cell, QEvent::MouseButtonPress);
-    cell->didLongPress();
+    scheduler->advance(AppPickerViewCell::kLongPressMs / 1000.0 - 0.1);
+    EXPECT_EQ(cell->menu(), nullptr);
+    scheduler->advance(0.1);
     ASSERT_NE(cell->menu(), nullptr);
     EXPECT_FALSE(cell->isLongPressPending());
     EXPECT_TRUE(cell->eatsTouches());

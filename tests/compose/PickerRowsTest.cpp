@@ -2,6 +2,7 @@
 #include "Classes/compose/pickers/ZURUZServiceContactsDataSource.h"
 #include "PickerFixture.h"
 
+#include "platform/ui/tables/SectionGrouping.h"
 #include "platform/ui/tables/TableStyledButtonItem.h"
 
 class PickerRowsTest : public PickerFixture
@@ -25,7 +26,7 @@ TEST_F(PickerRowsTest, FirstWholeCharacter)
           Case{emoji, emoji.left(2)}, Case{script, script.left(2)}, Case{flag, flag.left(4)},
           Case{u"\u0416enya"_s, u"\u0416"_s}, Case{QString(), QString()}}) {
         SCOPED_TRACE(c.text.toStdString());
-        EXPECT_EQ(ContactPicker::firstWholeCharacter(c.text), c.first);
+        EXPECT_EQ(SectionGrouping::firstWholeCharacter(c.text), c.first);
     }
 }
 

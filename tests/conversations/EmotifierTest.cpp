@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 
 class EmotifierTest : public ShellFixture
 {
@@ -20,6 +21,8 @@ protected:
     }
     void TearDown() override
     {
+        // The shared table goes back to the bundle's own file, whatever a test pointed it at.
+        qunsetenv("KOLVO_RESOURCES");
         Themer::resetSharedInstanceForTesting();
         Emotifier::sharedInstance().resetEmoticons();
         ShellFixture::TearDown();
@@ -37,9 +40,37 @@ protected:
 
 TEST_F(EmotifierTest, TheBuiltInTableHasFortyTwoCodesForFourteenPictures)
 {
-    const QStringList parts = Emotifier::kBuiltInEmoticons.split(u' ');
-    EXPECT_EQ(parts.size(), 84);
+    const QList<Emotifier::Emoticon> table = Emotifier::builtInEmoticons();
+    ASSERT_EQ(table.size(), 42);
+    EXPECT_EQ(table.first().code, u"X("_s);
+    EXPECT_EQ(table.first().imageName, u"angry"_s);
+    EXPECT_EQ(table.last().code, u":s"_s);
+    EXPECT_EQ(table.last().imageName, u"worried"_s);
     EXPECT_EQ(Emotifier::imageNames().size(), 14);
+}
+
+// The table is the bundle's file: what it says is what becomes a picture, and nothing else.
+TEST_F(EmotifierTest, TheTableIsReadFromTheBundlesFile)
+{
+    QTemporaryDir resources;
+    ASSERT_TRUE(resources.isValid());
+    QFile table(QDir(resources.path()).filePath(Emotifier::kTableResource));
+    ASSERT_TRUE(table.open(QIODevice::WriteOnly));
+    table.write("# a comment: ignored\n\n<3 heart\n:) grin\nthree words here\n  ^_^   joy  \n");
+    table.close();
+    qputenv("KOLVO_RESOURCES", resources.path().toUtf8());
+    Emotifier::sharedInstance().resetEmoticons();
+    EXPECT_EQ(Emotifier::imageNames(), (QStringList{u"heart"_s, u"grin"_s, u"joy"_s}));
+    EXPECT_EQ(Emotifier::sharedInstance().markupForText(u"<3 :) ^_^ :( three"_s, false),
+              small(u"heart"_s) + u" "_s + small(u"grin"_s) + u" "_s + small(u"joy"_s) +
+                  u" :( three"_s);
+
+    // No file: no code becomes a picture.
+    ASSERT_TRUE(QFile::remove(table.fileName()));
+    Emotifier::sharedInstance().resetEmoticons();
+    EXPECT_TRUE(Emotifier::builtInEmoticons().isEmpty());
+    EXPECT_EQ(Emotifier::sharedInstance().markupForText(u"<3 :)"_s, false), u"&lt;3 :)"_s);
+    qunsetenv("KOLVO_RESOURCES");
 }
 
 TEST_F(EmotifierTest, WholeWordsThatAreCodesBecomeTags)
@@ -114,7 +145,7 @@ TEST_F(EmotifierTest, TagsFollowTheThemeAndEscapeItsFolder)
     EXPECT_EQ(parser.nodes().at(0).kind, StyledTextNode::Kind::Image);
 }
 
-TEST_F(EmotifierTest, BuiltInThemesShipEveryPictureAndTheSetFile)
+TEST_F(EmotifierTest, BuiltInThemesShipEveryPictureOfTheTable)
 {
     for (const QString &theme : {u"default"_s, u"whiteout"_s}) {
         const QString folder = Bundle::pathForResource(u"themes/%1/emoticons"_s.arg(theme));
@@ -126,8 +157,5 @@ TEST_F(EmotifierTest, BuiltInThemesShipEveryPictureAndTheSetFile)
                     << theme.toStdString() << " " << name.toStdString();
             }
         }
-        QFile set(QDir(folder).filePath(u"emoticons.txt"_s));
-        ASSERT_TRUE(set.open(QIODevice::ReadOnly)) << theme.toStdString();
-        EXPECT_EQ(QString::fromUtf8(set.readAll()).trimmed(), Emotifier::kBuiltInEmoticons);
     }
 }

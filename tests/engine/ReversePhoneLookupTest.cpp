@@ -265,3 +265,19 @@ TEST_F(ReversePhoneLookupTest, OtherDatabaseFailuresAreReportedWithoutRetry)
     EXPECT_EQ(engineHooks->errors().front().first, SQLITE_ERROR);
     EXPECT_EQ(Scheduler::shared().pendingCount(), 0);
 }
+
+// A connection that did not open is a failure the user hears of, even when opening reported no
+// error code of its own (a borrowed handle that is null).
+TEST_F(ReversePhoneLookupTest, AConnectionThatDidNotOpenIsReported)
+{
+    Scheduler::setShared(std::make_shared<ManualScheduler>());
+    addPerson(u"Ann"_s, {u"5552223333"_s});
+    ReversePhoneLookup::setConnectionOpenerForTesting(
+        [] { return SqliteConnection::borrow(nullptr); });
+    ReversePhoneLookup::reversePhoneLookup()->addToQueue();
+    drain();
+    EXPECT_TRUE(posts.isEmpty());
+    ASSERT_EQ(engineHooks->errors().size(), 1u);
+    EXPECT_EQ(engineHooks->errors().front().first, SQLITE_MISUSE);
+    EXPECT_EQ(Scheduler::shared().pendingCount(), 0);
+}

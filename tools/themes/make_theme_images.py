@@ -3,8 +3,8 @@
 
 Standard library only (zlib and struct). Run from anywhere:
     python3 tools/themes/make_theme_images.py
-It rewrites the pictures under resources/ and resources/themes/ (the emoticons and their set
-file included); the theme.plist files are kept by hand beside them.
+It rewrites the pictures under resources/ and resources/themes/, the emoticons drawn for the names
+of resources/emoticons.txt; the theme.plist files and the emoticon table are kept by hand.
 """
 
 import math
@@ -261,24 +261,20 @@ def text_logo(scale, ink, dots):
     return canvas
 
 
-# Emoticons: the code and picture-name pairs that the client's emoticon table holds (kept in each
-# theme's emoticons folder beside the pictures), and one face per picture name, drawn on a 32-unit
-# grid at 16 and 32 pixels.
-EMOTICON_SET = (
-    "X( angry x( angry X-( angry x-( angry "
-    ":\"> blush :-\"> blush :&quot;&gt; blush :-&quot;&gt; blush "
-    "B) cool b) cool B-) cool b-) cool "
-    ":(( crying :-(( crying "
-    ":-) happy :) happy "
-    "@-) hypnotized @) hypnotized "
-    ":D laughing :-D laughing "
-    ":( sad :-( sad "
-    "8-} silly 8} silly "
-    ":-B smarty :-b smarty :B smarty :b smarty "
-    ":-o surprise :o surprise :-O surprise :O surprise "
-    ":P tongue :-P tongue :p tongue :-p tongue "
-    ";-) wink ;) wink "
-    ":-S worried :-s worried :S worried :s worried")
+# Emoticons: the client's table of codes and picture names (resources/emoticons.txt, which the
+# client reads too), and one face per picture name, drawn on a 32-unit grid at 16 and 32 pixels.
+EMOTICON_TABLE = os.path.join(RESOURCES, "emoticons.txt")
+
+
+def emoticon_names():
+    """The picture names of the emoticon table, in its order, once each."""
+    names = []
+    with open(EMOTICON_TABLE, encoding="utf-8") as table:
+        for line in table:
+            words = line.split()
+            if len(words) == 2 and not words[0].startswith("#") and words[1] not in names:
+                names.append(words[1])
+    return names
 
 
 def arc(cx, cy, rx, ry, start, end, steps=12):
@@ -368,17 +364,11 @@ def emoticon(size, name, face, ink):
 
 def write_emoticons(theme, face, ink):
     folder = os.path.join(RESOURCES, "themes", theme, "emoticons")
-    parts = EMOTICON_SET.split(" ")
-    names = []
-    for name in parts[1::2]:
-        if name not in names:
-            names.append(name)
+    names = emoticon_names()
     for name in names:
         for size in (16, 32):
             path = os.path.join(folder, "%s-%dx%d.png" % (name, size, size))
             emoticon(size, name, face, ink).save(path)
-    with open(os.path.join(folder, "emoticons.txt"), "w", encoding="utf-8") as out:
-        out.write(EMOTICON_SET + "\n")
     print("wrote themes/%s/emoticons (%d pictures)" % (theme, 2 * len(names)))
 
 

@@ -15,7 +15,6 @@
 #include "platform/ui/controls/ScrollView.h"
 #include "platform/ui/navigation/Navigator.h"
 #include "platform/ui/styles/StretchableImage.h"
-#include "platform/ui/styles/StyleSheet.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -29,13 +28,6 @@ namespace {
 constexpr int kMargin = 10;
 constexpr int kTextHeight = 225;
 constexpr double kFadeSeconds = 0.25;
-
-QColor uploaderBackground()
-{
-    if (auto sheet = std::dynamic_pointer_cast<GlobalStyleSheet>(StyleSheet::globalStyleSheet()))
-        return sheet->darkBackgroundColor();
-    return GlobalStyleSheet().darkBackgroundColor();
-}
 
 // The green button: the bundle picture stretched between its caps, a bold title with a dark
 // shadow one point above.
@@ -103,7 +95,7 @@ ContactUploaderNewController::~ContactUploaderNewController()
 void ContactUploaderNewController::loadView()
 {
     auto *scroll = new ScrollView;
-    scroll->setBackgroundColor(uploaderBackground());
+    scroll->setBackgroundColor(GlobalStyleSheet::current()->darkBackgroundColor());
     m_scrollView = scroll;
     QWidget *content = scroll->contentView();
 

@@ -3,7 +3,6 @@
 #include "CountryCell.h"
 
 #include "Classes/compose/RecipientItem.h"
-#include "Classes/compose/pickers/ContactPickerSupport.h"
 #include "Classes/compose/pickers/CustomPickerTableItem.h"
 #include "Classes/engine/ChatServiceManager.h"
 #include "Classes/engine/Recipient.h"
@@ -11,11 +10,8 @@
 #include "Classes/shell/text/Countries.h"
 #include "platform/foundation/Localizer.h"
 #include "platform/ui/tables/ModelDelegate.h"
+#include "platform/ui/tables/SectionGrouping.h"
 #include "platform/ui/tables/TableView.h"
-
-#include <QHash>
-
-#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -56,8 +52,7 @@ void DialingCodeHelperDataSource::reloadRows()
     const std::shared_ptr<ChatService> texting =
         ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
     const QString filter = m_searchText.toLower();
-    QHash<QString, QList<TableItemPtr>> bySection;
-    QStringList order;
+    SectionGrouping sections;
     // A map's own order is the codes' order, the same at every launch.
     for (auto it = m_dialingCodeList.constBegin(); it != m_dialingCodeList.constEnd(); ++it) {
         const QString name = countries.countryNameForCode(it.key());
@@ -71,19 +66,10 @@ void DialingCodeHelperDataSource::reloadRows()
         recipient->setManualEntry(true);
         RecipientItem::setRecipient(*item, recipient);
         // A name may begin with an accented letter or a character outside the 16-bit range.
-        const QString section = ContactPicker::firstWholeCharacter(name);
-        if (!bySection.contains(section))
-            order.append(section);
-        bySection[section].append(item);
+        sections.add(SectionGrouping::firstWholeCharacter(name), item);
     }
-    std::stable_sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
-        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
-    for (const QString &section : std::as_const(order)) {
-        m_sections.append(section);
-        m_items.append(bySection.value(section));
-    }
+    sections.sort(SectionGrouping::Order::CaseFolded);
+    sections.appendTo(m_sections, m_items);
 }
 
 TableCellClass DialingCodeHelperDataSource::cellClassForObject(TableView *tableView,
@@ -97,13 +83,7 @@ TableCellClass DialingCodeHelperDataSource::cellClassForObject(TableView *tableV
 QStringList DialingCodeHelperDataSource::sectionIndexTitlesForTableView(TableView *tableView)
 {
     Q_UNUSED(tableView)
-    QStringList letters{TableView::indexSearch()};
-    for (const QString &title : std::as_const(m_sections)) {
-        const QString letter = title.toUpper();
-        if (!letter.isEmpty() && !letters.contains(letter))
-            letters.append(letter);
-    }
-    return letters;
+    return lettersForSectionsWithSearch(true);
 }
 
 QString DialingCodeHelperDataSource::titleForEmpty()

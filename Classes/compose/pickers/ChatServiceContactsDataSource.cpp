@@ -11,11 +11,10 @@
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/ui/tables/ModelDelegate.h"
+#include "platform/ui/tables/SectionGrouping.h"
 #include "platform/ui/tables/TableView.h"
 
 #include <QHash>
-
-#include <algorithm>
 
 namespace {
 
@@ -144,8 +143,7 @@ ChatServiceContactsDataSource::makeItem(const QVariantMap &rosterItem, const QSt
 
 void ChatServiceContactsDataSource::buildRows(const QVariantList &roster)
 {
-    QHash<QString, QList<TableItemPtr>> bySection;
-    QStringList order;
+    SectionGrouping sections;
     for (const QVariant &entry : roster) {
         const QVariantMap rosterItem = entry.toMap();
         QString presence = rosterItem.value(QStringLiteral("presence_display")).toString();
@@ -160,19 +158,10 @@ void ChatServiceContactsDataSource::buildRows(const QVariantList &roster)
             text = QStringLiteral("%1 (%2)").arg(text, proximity);
         if (!isListable(rosterItem) || !matchesSearch(text))
             continue;
-        const QString section = ContactPicker::firstWholeCharacter(text);
-        if (!bySection.contains(section))
-            order.append(section);
-        bySection[section].append(makeItem(rosterItem, text));
+        sections.add(SectionGrouping::firstWholeCharacter(text), makeItem(rosterItem, text));
     }
-    std::stable_sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
-        const int folded = QString::compare(a, b, Qt::CaseInsensitive);
-        return folded != 0 ? folded < 0 : a < b;
-    });
-    for (const QString &section : std::as_const(order)) {
-        m_sections.append(section);
-        m_items.append(bySection.value(section));
-    }
+    sections.sort(SectionGrouping::Order::CaseFolded);
+    sections.appendTo(m_sections, m_items);
 }
 
 TableCellClass ChatServiceContactsDataSource::cellClassForObject(TableView *tableView,
@@ -186,14 +175,7 @@ TableCellClass ChatServiceContactsDataSource::cellClassForObject(TableView *tabl
 QStringList ChatServiceContactsDataSource::sectionIndexTitlesForTableView(TableView *tableView)
 {
     Q_UNUSED(tableView)
-    // Whole characters, as the section titles: a first 16-bit unit may be half a character.
-    QStringList letters{TableView::indexSearch()};
-    for (const QString &title : std::as_const(m_sections)) {
-        const QString letter = ContactPicker::firstWholeCharacter(title).toUpper();
-        if (!letter.isEmpty() && !letters.contains(letter))
-            letters.append(letter);
-    }
-    return letters;
+    return lettersForSectionsWithSearch(true);
 }
 
 QString ChatServiceContactsDataSource::titleForEmpty()

@@ -3,18 +3,8 @@
 #include "Classes/engine/Recipient.h"
 
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace ContactPicker {
-
-QString firstWholeCharacter(const QString &text)
-{
-    if (text.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    const qsizetype end = finder.toNextBoundary();
-    return end > 0 ? text.left(end) : text.left(1);
-}
 
 QString defaultTabIconName()
 {

@@ -16,10 +16,6 @@ namespace ContactPicker {
 // The address book's tab tag (chat-service tabs carry their service id).
 constexpr int kAddressBookTag = 9999;
 
-// The first whole character of a text (a letter with its accents, an emoji, a surrogate pair),
-// or an empty text.
-QString firstWholeCharacter(const QString &text);
-
 // The bundle picture of a chat service's tab: "<name>-tabbar-icon.png" of the lower-cased name
 // when that is plain [a-z0-9_-], otherwise the default icon, so that a server's service name
 // never becomes an arbitrary resource path.
@@ -27,19 +23,3 @@ QString tabIconNameForServiceName(const QString &serviceName);
 QString defaultTabIconName();
 
 } // namespace ContactPicker
-
-// A delegate that the caller does not retain: asked only while it lives.
-template <typename Delegate> class WeakDelegate
-{
-public:
-    void set(Delegate *delegate)
-    {
-        m_delegate = delegate;
-        m_token = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
-    }
-    Delegate *get() const { return m_token.expired() ? nullptr : m_delegate; }
-
-private:
-    Delegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_token;
-};

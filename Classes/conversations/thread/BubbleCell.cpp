@@ -8,13 +8,10 @@
 #include "Classes/shell/styles/GlobalStyleSheet.h"
 #include "Classes/shell/styles/HiResImage.h"
 #include "platform/foundation/Localizer.h"
-#include "platform/ui/navigation/Navigator.h"
-#include "platform/ui/navigation/ViewController.h"
 #include "platform/ui/styles/StretchableImage.h"
 #include "platform/ui/styles/SystemFont.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -97,22 +94,19 @@ BubbleCell::BubbleCell(QWidget *parent) : TableTextItemCell(parent)
     textLabel()->hide();
     m_background = new BubbleBackgroundView(this);
     m_textView = new BubbleTextView(this);
-    m_textView->installEventFilter(this);
     m_selectionIndicator = new QLabel(this);
     m_selectionIndicator->setAlignment(Qt::AlignCenter);
     m_selectionIndicator->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_background->lower();
-    m_longPressTimer.setSingleShot(true);
-    m_longPressTimer.setInterval(kLongPressMs);
-    connect(&m_longPressTimer, &QTimer::timeout, this, &BubbleCell::didLongPress);
+    m_longPress = new LongPress(this);
+    // Presses on the text (outside its links) count as presses on the bubble.
+    m_longPress->watch(m_textView);
+    // In edit mode a press marks the bubble; the menu would act beside the marks.
+    m_longPress->setCanStart([this] { return !m_multiEditing; });
+    connect(m_longPress, &LongPress::held, this, &BubbleCell::didLongPress);
 }
 
-BubbleCell::~BubbleCell()
-{
-    m_longPressTimer.stop();
-    if (m_menu)
-        m_menu->deleteLater();
-}
+BubbleCell::~BubbleCell() = default;
 
 QFont BubbleCell::textFontForItem(const TableItemPtr &object)
 {
@@ -195,7 +189,7 @@ void BubbleCell::setObject(const TableItemPtr &object)
 void BubbleCell::prepareForReuse()
 {
     TableTextItemCell::prepareForReuse();
-    cancelLongPressTimer();
+    m_longPress->cancel();
     setNeedsLayout();
     update();
 }
@@ -231,65 +225,40 @@ void BubbleCell::setEditing(bool editing, bool animated)
         return;
     m_multiEditing = editing;
     if (editing)
-        cancelLongPressTimer();
+        m_longPress->cancel();
     layoutSubviews();
 }
 
-QWidget *BubbleCell::topScreenView() const
+AppActionSheetController *BubbleCell::menu() const
 {
-    ViewController *top = Navigator::sharedInstance().topViewController();
-    if (!top || !top->isViewLoaded())
-        return nullptr;
-    QWidget *view = top->view();
-    return view && view->isAncestorOf(this) ? view : nullptr;
-}
-
-void BubbleCell::startLongPressTimer()
-{
-    // In edit mode a press marks the bubble; the menu would act beside the marks.
-    if (m_multiEditing)
-        return;
-    m_longPressTimer.start();
-}
-
-void BubbleCell::cancelLongPressTimer()
-{
-    m_longPressTimer.stop();
+    return qobject_cast<AppActionSheetController *>(m_longPress->menu());
 }
 
 void BubbleCell::didLongPress()
 {
-    m_longPressTimer.stop();
+    m_longPress->cancel();
     const BubbleItemPtr item = bubbleItem();
-    QWidget *view = topScreenView();
+    QWidget *view = m_longPress->topScreenView();
     if (!item || !view || m_multiEditing)
         return;
-    m_eatTouches = true;
     m_pressedItem = item;
-    if (m_menu)
-        m_menu->deleteLater();
-    m_menu = new AppActionSheetController(Localizer::localizedString(QStringLiteral("Message")),
-                                          this, this);
-    m_copyIndex = m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Copy")));
+    auto *menu = new AppActionSheetController(Localizer::localizedString(QStringLiteral("Message")),
+                                              this, this);
+    m_copyIndex = menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Copy")));
     m_forwardIndex =
-        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Forward")));
-    m_deleteIndex =
-        m_menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Delete")));
-    m_menu->addCancelButtonWithTitle(Localizer::localizedString(QStringLiteral("Cancel")));
-    m_menu->showInView(view, true);
+        menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Forward")));
+    m_deleteIndex = menu->addButtonWithTitle(Localizer::localizedString(QStringLiteral("Delete")));
+    menu->addCancelButtonWithTitle(Localizer::localizedString(QStringLiteral("Cancel")));
+    m_longPress->showMenu(menu);
+    menu->showInView(view, true);
 }
 
 bool BubbleCell::actionSheetControllerDidDismissWithButtonIndex(
     AppActionSheetController *controller, int buttonIndex, const QString &URL)
 {
     (void)URL;
-    m_eatTouches = false;
     const BubbleItemPtr pressed = std::exchange(m_pressedItem, nullptr);
-    if (controller) {
-        if (controller == m_menu)
-            m_menu = nullptr;
-        controller->deleteLater();
-    }
+    m_longPress->menuClosed(controller);
     if (!controller ||
         controller->title() != Localizer::localizedString(QStringLiteral("Message")) ||
         buttonIndex < 0)
@@ -307,53 +276,6 @@ bool BubbleCell::actionSheetControllerDidDismissWithButtonIndex(
     if (BubbleCellDelegate *target = delegate())
         target->bubbleCellDoAction(this, pressed, action);
     return false;
-}
-
-void BubbleCell::mousePressEvent(QMouseEvent *event)
-{
-    startLongPressTimer();
-    if (m_eatTouches)
-        event->accept();
-    else
-        TableTextItemCell::mousePressEvent(event);
-}
-
-void BubbleCell::mouseMoveEvent(QMouseEvent *event)
-{
-    // A finger that moves a little still holds the press.
-    if (m_eatTouches)
-        event->accept();
-    else
-        TableTextItemCell::mouseMoveEvent(event);
-}
-
-void BubbleCell::mouseReleaseEvent(QMouseEvent *event)
-{
-    cancelLongPressTimer();
-    if (m_eatTouches)
-        event->accept();
-    else
-        TableTextItemCell::mouseReleaseEvent(event);
-}
-
-bool BubbleCell::eventFilter(QObject *watched, QEvent *event)
-{
-    // Presses on the text (outside its links) count as presses on the bubble.
-    if (watched == m_textView) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            startLongPressTimer();
-            return m_eatTouches;
-        case QEvent::MouseButtonRelease:
-            cancelLongPressTimer();
-            return m_eatTouches;
-        case QEvent::MouseMove:
-            return m_eatTouches;
-        default:
-            break;
-        }
-    }
-    return TableTextItemCell::eventFilter(watched, event);
 }
 
 // DateCell

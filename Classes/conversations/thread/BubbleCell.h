@@ -5,13 +5,12 @@
 
 #include "Classes/shell/screens/AppActionSheetController.h"
 #include "platform/ui/app/DelegateLifetime.h"
+#include "platform/ui/app/LongPress.h"
 #include "platform/ui/tables/TableCellClass.h"
 #include "platform/ui/tables/TableTextItemCell.h"
 #include "platform/ui/text/StyledTextLabel.h"
 
 #include <QImage>
-#include <QPointer>
-#include <QTimer>
 
 #include <memory>
 
@@ -80,7 +79,7 @@ class BubbleCell : public TableTextItemCell, public AppActionSheetControllerDele
 {
     Q_OBJECT
 public:
-    static constexpr int kLongPressMs = 1000;
+    static constexpr int kLongPressMs = LongPress::kHoldMs;
 
     explicit BubbleCell(QWidget *parent = nullptr);
     ~BubbleCell() override;
@@ -106,40 +105,29 @@ public:
     OutboundStatusView *outboundStatusView() const { return m_badge; }
     const BubbleGeometry::Rects &rects() const { return m_rects; }
 
-    // The long press.
-    void startLongPressTimer();
-    void cancelLongPressTimer();
-    bool isLongPressPending() const { return m_longPressTimer.isActive(); }
+    // The long press (on the cell or its text).
+    bool isLongPressPending() const { return m_longPress->isPending(); }
     // Shows the menu when the cell lies on the top screen.
     void didLongPress();
-    bool eatsTouches() const { return m_eatTouches; }
-    AppActionSheetController *menu() const { return m_menu; }
+    bool eatsTouches() const { return m_longPress->eatsTouches(); }
+    AppActionSheetController *menu() const;
 
     bool actionSheetControllerDidDismissWithButtonIndex(AppActionSheetController *controller,
                                                         int buttonIndex,
                                                         const QString &URL) override;
 
-protected:
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     void calcRects();
     void removeBadge();
-    QWidget *topScreenView() const;
 
     BubbleTextView *m_textView = nullptr;
     BubbleBackgroundView *m_background = nullptr;
     QLabel *m_selectionIndicator = nullptr;
     OutboundStatusView *m_badge = nullptr;
-    QTimer m_longPressTimer;
-    bool m_eatTouches = false;
+    LongPress *m_longPress = nullptr;
     bool m_multiEditing = false;
     BubbleCellDelegate *m_delegate = nullptr;
     std::weak_ptr<void> m_delegateToken;
-    QPointer<AppActionSheetController> m_menu;
     // The row the menu was opened for.
     BubbleItemPtr m_pressedItem;
     int m_copyIndex = -1;

@@ -10,7 +10,7 @@ class QTimer;
 // "Earn Credits": the offer-wall network's screen. Loading the view shows the navigation bar on
 // the dark background and connects this application (its configured id; nothing that names the
 // device) to the offer wall's endpoint; the text under the title follows the connection: offers
-// loading, ready, or not available. Nothing in the application opens it yet. Never restored
+// loading, ready, or not available. Nothing in the application opens it. Never restored
 // after a relaunch. Main thread only.
 class OfferWallController : public ViewController
 {

@@ -6,15 +6,14 @@
 AppActionSheetController::AppActionSheetController(const QString &title,
                                                    AppActionSheetControllerDelegate *delegate,
                                                    QObject *parent)
-    : ViewController(parent), m_title(title), m_delegate(delegate)
+    : ViewController(parent), m_title(title)
 {
-    if (delegate)
-        m_delegateToken = delegate->lifetimeToken();
+    m_delegate.set(delegate);
 }
 
 AppActionSheetControllerDelegate *AppActionSheetController::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 int AppActionSheetController::addButtonWithTitle(const QString &title, const QString &URL)

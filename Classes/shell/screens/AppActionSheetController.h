@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppActionSheetControllerDelegate.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include "platform/ui/app/ActionSheet.h"
 #include "platform/ui/app/ActionSheetDelegate.h"
@@ -43,8 +44,7 @@ public:
 
 private:
     QString m_title;
-    AppActionSheetControllerDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<AppActionSheetControllerDelegate> m_delegate;
     QStringList m_buttonTitles;
     QStringList m_buttonURLs;
     int m_cancelButtonIndex = -1;

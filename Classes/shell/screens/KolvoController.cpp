@@ -51,13 +51,12 @@ QObject *KolvoController::applicationDelegate()
 
 KolvoControllerDelegate *KolvoController::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void KolvoController::setDelegate(KolvoControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 QRect KolvoController::containerRect() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KolvoControllerDelegate.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include "platform/ui/media/URLImageView.h"
 #include "platform/ui/navigation/ViewController.h"
@@ -65,8 +66,7 @@ protected:
 private:
     void frameBackground();
 
-    KolvoControllerDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<KolvoControllerDelegate> m_delegate;
     std::shared_ptr<Style> m_containerStyle;
     QPointer<StyledView> m_roundedContainer;
     QPointer<URLImageView> m_backgroundView;

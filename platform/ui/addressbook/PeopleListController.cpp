@@ -9,25 +9,11 @@
 #include "platform/ui/navigation/NavigationItem.h"
 #include "platform/ui/tables/SearchBar.h"
 #include "platform/ui/tables/SearchDisplayController.h"
+#include "platform/ui/tables/SectionGrouping.h"
 #include "platform/ui/tables/TableSubtitleItem.h"
 #include "platform/ui/tables/TableView.h"
 
-#include <QHash>
-#include <QTextBoundaryFinder>
-
-#include <algorithm>
-
 namespace {
-
-QString firstWholeCharacter(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    if (trimmed.isEmpty())
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, trimmed);
-    const qsizetype end = finder.toNextBoundary();
-    return trimmed.left(end > 0 ? end : 1);
-}
 
 QString sortKeyOfPerson(const AddressBookPerson &person)
 {
@@ -60,27 +46,20 @@ void PeopleDataSource::reload()
                                           ? snapshot->allPeople()
                                           : snapshot->peopleWithNamePrefix(m_searchText.trimmed());
     AddressBookPerson::sortByLastName(people);
-    QHash<QString, QList<TableItemPtr>> bySection;
-    QStringList order;
+    SectionGrouping sections;
     for (const AddressBookPerson &person : std::as_const(people)) {
-        QString section = firstWholeCharacter(sortKeyOfPerson(person)).toUpper();
+        QString section =
+            SectionGrouping::firstWholeCharacter(sortKeyOfPerson(person).trimmed()).toUpper();
         if (section.isEmpty())
             section = QStringLiteral("#");
-        if (!bySection.contains(section))
-            order.append(section);
         const QString subtitle =
             person.phones.size() == 1 ? person.phones.first().value : QString();
         auto item = TableSubtitleItem::itemWithText(rowTextForPerson(person), subtitle);
         item->setUserInfo(person.recordId);
-        bySection[section].append(item);
+        sections.add(section, item);
     }
-    std::stable_sort(order.begin(), order.end(), [](const QString &a, const QString &b) {
-        return QString::localeAwareCompare(a, b) < 0;
-    });
-    QList<QList<TableItemPtr>> items;
-    for (const QString &section : std::as_const(order))
-        items.append(bySection.value(section));
-    setItems(items, order);
+    sections.sort(SectionGrouping::Order::LocaleAware);
+    setItems(sections.items(), sections.titles());
 }
 
 void PeopleDataSource::search(const QString &text)
@@ -95,9 +74,7 @@ void PeopleDataSource::search(const QString &text)
 QStringList PeopleDataSource::sectionIndexTitlesForTableView(TableView *tableView)
 {
     Q_UNUSED(tableView)
-    QStringList letters{TableView::indexSearch()};
-    letters.append(m_sections);
-    return letters;
+    return lettersForSectionsWithSearch(true);
 }
 
 QString PeopleDataSource::titleForEmpty()

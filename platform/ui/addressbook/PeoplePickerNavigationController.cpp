@@ -19,14 +19,13 @@ PeoplePickerNavigationController::~PeoplePickerNavigationController() = default;
 PeoplePickerNavigationControllerDelegate *
 PeoplePickerNavigationController::peoplePickerDelegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void PeoplePickerNavigationController::setPeoplePickerDelegate(
     PeoplePickerNavigationControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 PersonPhonesController *PeoplePickerNavigationController::phonesController() const

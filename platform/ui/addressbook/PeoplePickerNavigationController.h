@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PeoplePickerNavigationControllerDelegate.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include "platform/ui/navigation/NavigationController.h"
 
@@ -46,6 +47,5 @@ public:
 private:
     AddressBook *m_book;
     PeopleListController *m_list;
-    std::weak_ptr<void> m_delegateToken;
-    PeoplePickerNavigationControllerDelegate *m_delegate = nullptr;
+    WeakDelegate<PeoplePickerNavigationControllerDelegate> m_delegate;
 };

@@ -11,13 +11,12 @@ UnknownPersonViewController::UnknownPersonViewController(AddressBook *book, QObj
 
 UnknownPersonViewControllerDelegate *UnknownPersonViewController::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void UnknownPersonViewController::setDelegate(UnknownPersonViewControllerDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 UnknownPersonViewController *

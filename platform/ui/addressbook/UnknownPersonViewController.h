@@ -1,6 +1,7 @@
 #pragma once
 
 #include "PersonViewController.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <optional>
 
@@ -63,7 +64,6 @@ private:
     void refreshAddButton();
 
     bool m_allowsAdding = false;
-    UnknownPersonViewControllerDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<UnknownPersonViewControllerDelegate> m_delegate;
     QPushButton *m_addButton = nullptr;
 };

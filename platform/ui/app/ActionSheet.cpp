@@ -20,13 +20,12 @@ ActionSheet::ActionSheet(const QString &title, ActionSheetDelegate *delegate,
 
 ActionSheetDelegate *ActionSheet::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void ActionSheet::setDelegate(ActionSheetDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 void ActionSheet::showInView(QWidget *view)

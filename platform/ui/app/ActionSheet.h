@@ -2,6 +2,7 @@
 
 #include "ActionSheetDelegate.h"
 #include "DialogView.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <memory>
 
@@ -35,6 +36,5 @@ protected:
 
 private:
     int m_destructiveButtonIndex = -1;
-    ActionSheetDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<ActionSheetDelegate> m_delegate;
 };

@@ -19,13 +19,12 @@ AlertView::AlertView(const QString &title, const QString &message, AlertViewDele
 
 AlertViewDelegate *AlertView::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void AlertView::setDelegate(AlertViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 void AlertView::show()

@@ -2,6 +2,7 @@
 
 #include "AlertViewDelegate.h"
 #include "DialogView.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <memory>
 
@@ -34,6 +35,5 @@ protected:
     void notifyDismissed(int buttonIndex) override;
 
 private:
-    AlertViewDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<AlertViewDelegate> m_delegate;
 };

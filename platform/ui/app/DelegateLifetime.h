@@ -16,3 +16,21 @@ public:
 private:
     LifetimeToken m_token;
 };
+
+// A delegate that its caller does not retain: the pointer with the delegate's lifetime token,
+// answered only while the delegate lives. `Delegate` derives from DelegateLifetime.
+template <typename Delegate> class WeakDelegate
+{
+public:
+    void set(Delegate *delegate)
+    {
+        m_delegate = delegate;
+        m_token = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    }
+    // Null once the delegate is destroyed.
+    Delegate *get() const { return m_token.expired() ? nullptr : m_delegate; }
+
+private:
+    Delegate *m_delegate = nullptr;
+    std::weak_ptr<void> m_token;
+};

@@ -23,13 +23,12 @@ LauncherView::~LauncherView() = default;
 
 LauncherViewDelegate *LauncherView::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void LauncherView::setDelegate(LauncherViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 void LauncherView::setPages(const QList<QList<LauncherItemPtr>> &pages)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "LauncherItem.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QList>
 #include <QTimer>
@@ -74,8 +75,7 @@ private:
     void rebuildButtons();
     void layoutButtons();
 
-    LauncherViewDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<LauncherViewDelegate> m_delegate;
     QList<QList<LauncherItemPtr>> m_pages;
     QList<LauncherButton *> m_buttons;
     int m_columnCount = 3;

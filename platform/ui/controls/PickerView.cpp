@@ -88,13 +88,12 @@ void PickerView::setDataSource(PickerViewDataSource *dataSource)
 
 PickerViewDelegate *PickerView::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void PickerView::setDelegate(PickerViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
     reloadAllComponents();
 }
 

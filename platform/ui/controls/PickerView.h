@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/app/DelegateLifetime.h"
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -82,8 +83,7 @@ private:
 
     PickerViewDataSource *m_dataSource = nullptr;
     std::weak_ptr<void> m_dataSourceToken;
-    PickerViewDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<PickerViewDelegate> m_delegate;
     QList<PickerWheel *> m_wheels;
     QHash<int, Qt::Alignment> m_alignments;
     QWidget *m_glass = nullptr;

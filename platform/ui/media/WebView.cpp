@@ -24,13 +24,12 @@ WebView::~WebView()
 
 WebViewDelegate *WebView::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void WebView::setDelegate(WebViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 QString WebView::withoutScripts(const QString &html)

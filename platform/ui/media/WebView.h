@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/app/DelegateLifetime.h"
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
@@ -55,8 +56,7 @@ private:
     void fail(const QString &error);
     void showPage(const QString &html, const QUrl &url);
 
-    WebViewDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<WebViewDelegate> m_delegate;
     QPointer<QNetworkReply> m_reply;
     QUrl m_currentURL;
     QString m_currentHTML;

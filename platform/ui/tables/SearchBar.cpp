@@ -59,13 +59,12 @@ SearchBarDelegate *SearchBar::delegate() const
 
 void SearchBar::setDelegate(SearchBarDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 SearchBarDelegate *SearchBar::liveDelegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 QString SearchBar::text() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ui/app/DelegateLifetime.h"
 #include <QPointer>
 #include <QWidget>
 
@@ -64,7 +65,6 @@ private:
     QLineEdit *m_field;
     QPushButton *m_cancelButton;
     int m_trailingInset = 0;
-    SearchBarDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<SearchBarDelegate> m_delegate;
     bool m_showsCancelButton = false;
 };

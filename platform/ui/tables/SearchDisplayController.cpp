@@ -66,13 +66,12 @@ SearchDisplayDelegate *SearchDisplayController::delegate() const
 
 void SearchDisplayController::setDelegate(SearchDisplayDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 SearchDisplayDelegate *SearchDisplayController::liveDelegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void SearchDisplayController::setActive(bool visible, bool animated)

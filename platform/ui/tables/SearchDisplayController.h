@@ -2,6 +2,7 @@
 
 #include "SearchBarDelegate.h"
 #include "SearchDisplayDelegate.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QObject>
 #include <QPointer>
@@ -94,8 +95,7 @@ private:
     QPointer<TableViewController> m_contents;
     QPointer<TableViewController> m_results;
     QPointer<TableView> m_resultsTable;
-    SearchDisplayDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<SearchDisplayDelegate> m_delegate;
     bool m_pausesBeforeSearching = true;
     double m_searchResultsDelay = defaultSearchResultsDelay;
     bool m_active = false;

@@ -1,5 +1,7 @@
 #include "SectionedDataSource.h"
 
+#include "SectionGrouping.h"
+
 #include "TableView.h"
 
 std::shared_ptr<SectionedDataSource>
@@ -26,7 +28,7 @@ QStringList SectionedDataSource::lettersForSectionsWithSearch(bool search) const
     if (search)
         letters.append(TableView::indexSearch());
     for (const QString &title : m_sections) {
-        const QString letter = title.left(1).toUpper();
+        const QString letter = SectionGrouping::firstWholeCharacter(title).toUpper();
         if (!letter.isEmpty() && !letters.contains(letter))
             letters.append(letter);
     }

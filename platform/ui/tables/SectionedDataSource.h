@@ -17,8 +17,8 @@ public:
     // Section titles and item lists pair up by position; missing titles are empty.
     void setItems(const QList<QList<TableItemPtr>> &items, const QStringList &sections);
 
-    // The first letters of the section titles, in order, each once; with `search`, the search
-    // mark first.
+    // The first whole characters of the section titles (never half a character) in upper case,
+    // in order, each once; with `search`, the search mark first.
     QStringList lettersForSectionsWithSearch(bool search) const;
 
     int numberOfSectionsInTableView(TableView *tableView) override;

@@ -75,13 +75,12 @@ TableViewDelegate *TableView::delegate() const
 
 void TableView::setDelegate(TableViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 TableViewDelegate *TableView::liveDelegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void TableView::setTableHeaderView(QWidget *view)

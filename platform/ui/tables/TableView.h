@@ -2,6 +2,7 @@
 
 #include "IndexPath.h"
 #include "TableViewDataSource.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QHash>
 #include <QMargins>
@@ -171,8 +172,7 @@ private:
 
     Style m_style;
     std::shared_ptr<TableViewDataSource> m_dataSource;
-    TableViewDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<TableViewDelegate> m_delegate;
     QWidget *m_content;
     TableSectionIndexView *m_indexView;
     QPointer<QWidget> m_backgroundView;

@@ -68,13 +68,12 @@ TextField::~TextField() = default;
 
 TextFieldDelegate *TextField::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void TextField::setDelegate(TextFieldDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 void TextField::setText(const QString &text)
@@ -98,7 +97,7 @@ bool TextField::shouldChangeCharacters(const QString &before, const QString &aft
     const TextRange range = TextRange::ofEdit(before, after, cursorAfter, &replacement);
     m_validating = true;
     const bool allowed =
-        m_delegate->textFieldShouldChangeCharactersInRange(this, range, replacement);
+        delegate()->textFieldShouldChangeCharactersInRange(this, range, replacement);
     m_validating = false;
     return allowed;
 }
@@ -138,7 +137,7 @@ void TextField::pressClearButton()
 {
     if (text().isEmpty() || !isEnabled())
         return;
-    if (delegate() && !m_delegate->textFieldShouldClear(this))
+    if (delegate() && !delegate()->textFieldShouldClear(this))
         return;
     setText(QString());
     Q_EMIT textEdited(QString());
@@ -230,7 +229,7 @@ void TextField::keyPressEvent(QKeyEvent *event)
     }
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         QPointer<TextField> self(this);
-        const bool allowed = !delegate() || m_delegate->textFieldShouldReturn(this);
+        const bool allowed = !delegate() || delegate()->textFieldShouldReturn(this);
         // The delegate may have closed the screen that held the field.
         if (!self)
             return;
@@ -330,7 +329,7 @@ void TextField::setNextField(TextField *next)
 
 void TextField::focusInEvent(QFocusEvent *event)
 {
-    if (delegate() && !m_delegate->textFieldShouldBeginEditing(this)) {
+    if (delegate() && !delegate()->textFieldShouldBeginEditing(this)) {
         clearFocus();
         return;
     }
@@ -340,7 +339,7 @@ void TextField::focusInEvent(QFocusEvent *event)
         m_editing = true;
         updateClearButton();
         if (delegate())
-            m_delegate->textFieldDidBeginEditing(this);
+            delegate()->textFieldDidBeginEditing(this);
     }
 }
 
@@ -351,7 +350,7 @@ void TextField::focusOutEvent(QFocusEvent *event)
         m_editing = false;
         updateClearButton();
         if (delegate())
-            m_delegate->textFieldDidEndEditing(this);
+            delegate()->textFieldDidEndEditing(this);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "TextInputTraits.h"
 #include "TextRange.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -114,10 +115,9 @@ private:
     void followReturnChain();
     bool wantsCapitalAt(int position) const;
 
-    TextFieldDelegate *m_delegate = nullptr;
+    WeakDelegate<TextFieldDelegate> m_delegate;
     QPointer<TextField> m_nextField;
     bool m_chained = false;
-    std::weak_ptr<void> m_delegateToken;
     TextInputTraits m_traits;
     ClearButtonMode m_clearButtonMode = ClearButtonMode::Never;
     QAction *m_clearAction = nullptr;

@@ -29,13 +29,12 @@ TextView::~TextView() = default;
 
 TextViewDelegate *TextView::delegate() const
 {
-    return m_delegateToken.expired() ? nullptr : m_delegate;
+    return m_delegate.get();
 }
 
 void TextView::setDelegate(TextViewDelegate *delegate)
 {
-    m_delegate = delegate;
-    m_delegateToken = delegate ? delegate->lifetimeToken() : std::weak_ptr<void>();
+    m_delegate.set(delegate);
 }
 
 void TextView::setText(const QString &text)

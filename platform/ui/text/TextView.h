@@ -2,6 +2,7 @@
 
 #include "TextInputTraits.h"
 #include "TextRange.h"
+#include "platform/ui/app/DelegateLifetime.h"
 
 #include <QPlainTextEdit>
 
@@ -63,8 +64,7 @@ private:
     void applyEdit(const TextRange &range, const QString &replacement);
     TextRange selectedRange() const;
 
-    TextViewDelegate *m_delegate = nullptr;
-    std::weak_ptr<void> m_delegateToken;
+    WeakDelegate<TextViewDelegate> m_delegate;
     TextInputTraits m_traits;
     std::unique_ptr<QPlainTextEdit> m_scratch;
     QString m_lastText;

@@ -9,12 +9,15 @@ It rewrites the pictures under theme_aurora/ (theme.plist is kept by hand beside
 import math
 import os
 import struct
+import sys
 import zlib
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "theme_aurora")
 
-EMOTICONS = ["angry", "blush", "cool", "crying", "happy", "hypnotized", "laughing", "sad",
-             "silly", "smarty", "surprise", "tongue", "wink", "worried"]
+# One picture per name of the client's emoticon table, read as the theme script reads it.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "themes"))
+sys.dont_write_bytecode = True
+from make_theme_images import emoticon_names  # noqa: E402
 
 
 def write_png(path, width, height, pixel):
@@ -61,8 +64,9 @@ def main():
               lambda x, y: rounded(x, y, 48, 34, (210, 240, 255, 255), 14))
     write_png(os.path.join(HERE, "outbound.png"), 48, 34,
               lambda x, y: rounded(x, y, 48, 34, (120, 220, 170, 255), 14))
-    for index, name in enumerate(EMOTICONS):
-        hue = index / len(EMOTICONS) * math.pi * 2
+    names = emoticon_names()
+    for index, name in enumerate(names):
+        hue = index / len(names) * math.pi * 2
         color = (int(200 + 55 * math.sin(hue)), int(200 + 55 * math.sin(hue + 2)),
                  int(90 + 60 * math.sin(hue + 4)), 255)
 
