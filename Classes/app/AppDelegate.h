@@ -33,7 +33,6 @@ class ViewController;
 // Ownership: main.cpp (or a test) owns it; it does not own the push service, which must outlive
 // it. The inbox model, the screens' calls and the services start-up makes are reached through the
 // LaunchComponents it is given.
-// it. The screens and models above it are reached through LaunchComponents.
 //
 // Threading: main thread, except the background task's worker (one std::thread, which queues a
 // settings upload and waits for the network queue) and the conversion report's upload (its own

@@ -4,10 +4,6 @@
 
 // The program's own launch components: link detection, location tracking, the settings
 // initialisation, the inbox model, the ad manager and the screens of applicationScreenClasses().
-// The program's launch components: link detection, location tracking, the settings
-// initialisation, the inbox model, the ad manager, the welcome, terms, thread and compose screens
-// and the contacts upload; the members it does not override keep LaunchComponents' "nothing
-// there".
 //
 // Main thread only.
 class ApplicationLaunchComponents : public LaunchComponents

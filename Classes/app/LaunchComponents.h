@@ -15,10 +15,6 @@ class ViewController;
 // calls down, not a way up; ApplicationLaunchComponents makes them real, and the delegate's tests
 // pass recording stand-ins. Every member has a default that stands for "nothing there", so the
 // launch runs whole without them:
-// The parts of the launch that the screens and models above the application delegate provide:
-// the inbox model, the screens whose presence on top changes what the application delegate does,
-// and the few calls it makes into them. The application delegate holds one; every member has a
-// default that stands for "nothing there", so that a launch without those parts runs whole:
 //
 // - inbox model: empty; restoring finds no rows, reading the store adds none, saving keeps
 //   nothing, and its unfiltered count is 0 (so start-up fetches the whole history);
@@ -27,8 +23,6 @@ class ViewController;
 //   that the terms are accepted;
 // - ad manager, location tracking, settings initialisation: nothing is created or queued.
 //
-// ApplicationLaunchComponents derives from this class; main.cpp hands its instance to the
-// application delegate.
 // Main thread only.
 class LaunchComponents
 {

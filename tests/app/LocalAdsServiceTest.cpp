@@ -40,7 +40,7 @@ protected:
         ScreenHooks::setShared(nullptr);
         SettingsInitializerHooks::setShared(nullptr);
         SocialPoster::setShared(nullptr);
-        Settings::setOperationHooks(nullptr);
+        SettingsOperationHooks::setShared(nullptr);
         ShellFixture::TearDown();
     }
 

@@ -212,19 +212,16 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
     write(u"Classes/shell/welcome/WelcomeViewController.h"_s,
           "class WelcomeViewController\n{\n    static void setPushTypesEnabledQuery("
           "std::function<bool()> query);\n};\n");
-    const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
-    ASSERT_EQ(found.size(), 3) << describe(found).toStdString();
-    EXPECT_EQ(found.at(0).toString().left(44), u"Classes/shell/sync/SettingsUpdater.cpp:3: sq"_s);
-    EXPECT_TRUE(found.at(1).toString().startsWith(
-        u"Classes/shell/welcome/WelcomeViewController.h:3: static-function-slot"_s))
-        << found.at(1).toString().toStdString();
     write(u"Classes/engine/ThreadStore.cpp"_s,
           "StoreResult<> ThreadStore::f()\n{\n    exec(\"BEGIN IMMEDIATE TRANSACTION\");\n}\n");
     const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
-    ASSERT_EQ(found.size(), 3) << describe(found).toStdString();
+    ASSERT_EQ(found.size(), 4) << describe(found).toStdString();
     EXPECT_EQ(found.at(0).toString(),
               u"Classes/engine/ThreadStore.cpp:3: transaction-text: BEGIN IMMEDIATE TRANSACTION"_s);
     EXPECT_EQ(found.at(1).toString().left(44), u"Classes/shell/sync/SettingsUpdater.cpp:3: sq"_s);
-    EXPECT_EQ(found.at(2).file, u"main.cpp"_s);
-    EXPECT_EQ(found.at(2).rule, u"network-manager"_s);
+    EXPECT_TRUE(found.at(2).toString().startsWith(
+        u"Classes/shell/welcome/WelcomeViewController.h:3: static-function-slot"_s))
+        << found.at(2).toString().toStdString();
+    EXPECT_EQ(found.at(3).file, u"main.cpp"_s);
+    EXPECT_EQ(found.at(3).rule, u"network-manager"_s);
 }

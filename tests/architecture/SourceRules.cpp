@@ -167,12 +167,18 @@ const QRegularExpression &staticFunctionSlot()
 const QRegularExpression &testSeamName()
 {
     static const QRegularExpression pattern(QStringLiteral(R"(\w+ForTesting\b)"));
+    return pattern;
+}
+
 // A connection of the screen's own, or a lazy getter left to open one (a member call; a
 // factory such as SettingsUpdater::settingsUpdaterWithDb reads nothing on the calling thread).
 const QRegularExpression &screenDatabase()
 {
     static const QRegularExpression pattern(
         QStringLiteral(R"(\bSqliteConnection\b|(->|\.)\s*\w+WithDb\s*\(\s*(nullptr|NULL|0)\s*\))"));
+    return pattern;
+}
+
 // Statements that begin, end or mark a transaction: SqliteTransaction alone writes them. A
 // trigger's body (BEGIN followed by its statements) is no transaction.
 const QRegularExpression &transactionText()
@@ -290,12 +296,16 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
             const int line = lineAt(start);
             violations.append(
                 {relativePath, line, QStringLiteral("static-function-slot"), lineText(line)});
+        }
+    }
     if (isPlainValueScreenFile(relativePath)) {
         auto uses = screenDatabase().globalMatch(code);
         while (uses.hasNext()) {
             const int line = lineAt(uses.next().capturedStart());
             violations.append(
                 {relativePath, line, QStringLiteral("screen-database"), lineText(line)});
+        }
+    }
     if (store &&
         !relativePath.startsWith(QLatin1String("Classes/shell/store/SqliteTransaction."))) {
         for (const Literal &literal : lexed.literals) {

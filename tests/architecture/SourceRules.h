@@ -10,12 +10,12 @@
 // - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread;
 // - no std::function is kept in static storage in Classes/, and no static setter fills one: a
 //   subsystem calls upward only through a hook interface bound in Classes/app. A test seam named
-//   "…ForTesting" is allowed.
+//   "…ForTesting" is allowed;
 // - the screens that read plain values (the thread screen's classes in
 //   Classes/conversations/thread, the compose screen's ComposeController2 files) neither open a
 //   connection (SqliteConnection) nor call a lazy "…WithDb(nullptr)" getter, which opens one on
 //   the calling thread. The thread folder's store and snapshot classes (named "…Store",
-//   "…Snapshot") read the store on a worker and are exempt.
+//   "…Snapshot") read the store on a worker and are exempt;
 // - transactions are begun, ended and marked only by SqliteTransaction: no store class writes
 //   BEGIN, COMMIT, ROLLBACK or SAVEPOINT itself;
 // - the error of a connection that did not open is StoreError::couldNotOpen's, never a brace
@@ -36,9 +36,8 @@ struct Violation
     // Relative to the scanned root, with "/" separators.
     QString file;
     int line = 0;
-    // "sqlite-call", "sql-text", "network-manager" or "static-function-slot".
-    // "sqlite-call", "sql-text", "network-manager" or "screen-database".
-    // "sqlite-call", "sql-text", "network-manager", "transaction-text" or "open-error-by-hand".
+    // "sqlite-call", "sql-text", "network-manager", "static-function-slot", "screen-database",
+    // "transaction-text" or "open-error-by-hand".
     QString rule;
     // The offending text.
     QString text;
