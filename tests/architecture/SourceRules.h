@@ -7,7 +7,9 @@
 // - SQLite is called ("sqlite3_…(") only by the store classes;
 // - SQL text appears only in the store classes (and the social network's SDK, whose queries its
 //   servers run);
-// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread.
+// - QNetworkAccessManager is named only in platform/net, which makes the one manager per thread;
+// - threads and pools (QThreadPool, std::thread, QtConcurrent, QThread::create) are made only in
+//   platform/foundation: background work goes through its BackgroundWorker.
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -24,7 +26,7 @@ struct Violation
     // Relative to the scanned root, with "/" separators.
     QString file;
     int line = 0;
-    // "sqlite-call", "sql-text" or "network-manager".
+    // "sqlite-call", "sql-text", "network-manager" or "own-thread".
     QString rule;
     // The offending text.
     QString text;

@@ -12,8 +12,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QThreadPool>
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -283,7 +281,7 @@ void BubbleDataSource::startDeletes(QList<Pass> passes, DeleteDone done)
                 work();
         });
     };
-    QThreadPool::globalInstance()->start([this, passes, threadId, done, onMain] {
+    m_deleteWorker.run([this, passes, threadId, done, onMain] {
         bool committed = true;
         for (int i = 0; i < passes.size(); ++i) {
             const QList<int> ids = passes.at(i).clientMessageIds;

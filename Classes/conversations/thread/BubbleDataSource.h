@@ -2,6 +2,7 @@
 
 #include "BubbleItems.h"
 
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/TableDataSource.h"
 
@@ -116,4 +117,6 @@ private:
     DeleteRequester m_deleteRequester;
     // Lets work posted from the worker see that this data source is gone.
     LifetimeToken m_alive;
+    // The deletes' passes, one at a time; going away waits for the pass that runs.
+    BackgroundWorker m_deleteWorker{QStringLiteral("Thread deletes")};
 };
