@@ -302,6 +302,8 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
     QList<QList<std::shared_ptr<Recipient>>> recipients;
     QList<QSet<int>> recipientIds;
     QHash<int, std::shared_ptr<Recipient>> recipientOfId;
+    // The settings are read once for the whole inbox, not once per recipient.
+    const Recipient::SpecialContacts special = Recipient::SpecialContacts::fromSettings();
     for (const HeaderStore::InboxRow &row : *rows) {
         qsizetype index = rowOfThread.value(row.threadId, -1);
         if (index < 0) {
@@ -328,7 +330,7 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
             if (!recipient) {
                 const auto found = rowOfRecipient.constFind(row.recipientId);
                 recipient = found != rowOfRecipient.cend()
-                                ? Recipient::recipientWithRow(*found)
+                                ? Recipient::recipientWithRow(*found, special)
                                 : Recipient::recipientWithId(row.recipientId);
             }
             recipients[index].append(recipient);
