@@ -18,9 +18,21 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kThreads = 10000;
+// The two store sizes, measured one after the other in the same run.
+constexpr int kSmallThreads = 1000;
+constexpr int kLargeThreads = 10000;
 constexpr int kMessagesPerThread = 10;
 constexpr int kInboxRuns = 5;
+
+// The medians of one store size, for the side-by-side table.
+struct InboxFigures
+{
+    int threads = 0;
+    double statement = 0;
+    double load = 0;
+    double keystroke = 0;
+    double keystrokeOnMainThread = 0;
+};
 
 // The inbox statement as first written, without the order's tie-breaks.
 constexpr const char *kPlainInboxSql =
@@ -31,7 +43,7 @@ constexpr const char *kPlainInboxSql =
     "max(time_stamp) from messages m1 where m1.thread_id=m.thread_id) order by m.time_stamp "
     "desc;";
 
-bool fillInboxStore()
+bool fillInboxStore(int threads)
 {
     Database::sharedInstance().createIfNecessaryWithForce(true);
     SqliteConnection connection = SqliteConnection::open();
@@ -48,7 +60,7 @@ bool fillInboxStore()
                                         "is_inbound, server_message_id, status) VALUES "
                                         "(?,?,?,1,?,2)"_s);
     int stamp = 0;
-    for (int t = 1; t <= kThreads; ++t) {
+    for (int t = 1; t <= threads; ++t) {
         recipient.bind(1, u"+1555%1"_s.arg(t, 7, 10, QChar(u'0')));
         recipient.bind(2, u"Person %1"_s.arg(t));
         if (recipient.step() != SQLITE_DONE)
@@ -68,8 +80,8 @@ bool fillInboxStore()
             member.reset();
         }
     }
-    for (int m = 0; m < kThreads * kMessagesPerThread; ++m) {
-        const int t = 1 + (m * 7919) % kThreads;
+    for (int m = 0; m < threads * kMessagesPerThread; ++m) {
+        const int t = 1 + (m * 7919) % threads;
         ++stamp;
         message.bind(1, t);
         message.bind(2, u"2011-03-04 %1:%2:%3.000"_s.arg(stamp / 3600 % 24, 2, 10, QChar(u'0'))
@@ -84,13 +96,11 @@ bool fillInboxStore()
     return connection.exec(u"COMMIT"_s) == SQLITE_OK;
 }
 
-} // namespace
-
-bool runInboxBenchmark(QTextStream &out)
+bool runInboxAt(int threads, QTextStream &out, InboxFigures &figures)
 {
-    out << "Inbox: " << kThreads * kMessagesPerThread << " messages in " << kThreads
-        << " threads\n";
-    if (!fillInboxStore()) {
+    figures.threads = threads;
+    out << "Inbox: " << threads * kMessagesPerThread << " messages in " << threads << " threads\n";
+    if (!fillInboxStore(threads)) {
         out << "  the store could not be filled\n";
         return false;
     }
@@ -106,13 +116,13 @@ bool runInboxBenchmark(QTextStream &out)
                    statement.columnInt(5) + statement.columnInt(6) + statement.columnInt(7);
             sum += statement.columnText(1).size() + statement.columnText(2).size();
         }
-        ok = ok && rows >= kThreads && sum != 0;
+        ok = ok && rows >= threads && sum != 0;
     });
     HeaderDataSource &model = HeaderDataSource::sharedInstance();
     model.setMatchingRequester({});
     const auto load = timedRuns(kInboxRuns, [&] {
         model.loadFromDb();
-        ok = ok && model.unfilteredCount() == kThreads;
+        ok = ok && model.unfilteredCount() == threads;
     });
     printFigures(out, "inbox statement alone (raw SQLite)", raw);
     printFigures(out, "loadFromDb", load);
@@ -122,7 +132,7 @@ bool runInboxBenchmark(QTextStream &out)
     model.save();
     const auto restore = timedRuns(kInboxRuns, [&] {
         model.restoreWithDeleteAfterRestore(false);
-        ok = ok && model.unfilteredCount() == kThreads;
+        ok = ok && model.unfilteredCount() == threads;
     });
     printFigures(out, "restore from the archive", restore);
 
@@ -134,7 +144,7 @@ bool runInboxBenchmark(QTextStream &out)
         [&] {
             model.restoreWithDeleteAfterRestore(false);
             ok = ok && paintFirstFrame(new HeaderControllerExt) &&
-                 model.unfilteredCount() == kThreads;
+                 model.unfilteredCount() == threads;
         },
         resetScreens);
     resetScreens();
@@ -159,8 +169,39 @@ bool runInboxBenchmark(QTextStream &out)
     untilDelivered();
     printFigures(out, "one search keystroke on the main thread", mainThreadShare);
     model.search(QString());
+    figures.statement = raw.second;
+    figures.load = load.second;
+    figures.keystroke = keystroke.second;
+    figures.keystrokeOnMainThread = mainThreadShare.second;
     if (!ok)
         out << "  a run did not give every thread\n";
+    out.flush();
+    return ok;
+}
+
+} // namespace
+
+bool runInboxBenchmark(QTextStream &out)
+{
+    bool ok = true;
+    QList<InboxFigures> sizes;
+    for (const int threads : {kSmallThreads, kLargeThreads}) {
+        InboxFigures figures;
+        ok = runInboxAt(threads, out, figures) && ok;
+        sizes.append(figures);
+    }
+    out << "Inbox side by side (medians, ms):\n"
+        << "  messages  threads  statement  loadFromDb  load/statement  keystroke  "
+           "keystroke on main\n";
+    for (const InboxFigures &f : std::as_const(sizes)) {
+        out << "  " << QString::number(f.threads * kMessagesPerThread).rightJustified(8) << "  "
+            << QString::number(f.threads).rightJustified(7) << "  "
+            << QString::number(f.statement, 'f', 2).rightJustified(9) << "  "
+            << QString::number(f.load, 'f', 2).rightJustified(10) << "  "
+            << QString::number(f.load / f.statement, 'f', 2).rightJustified(14) << "  "
+            << QString::number(f.keystroke, 'f', 2).rightJustified(9) << "  "
+            << QString::number(f.keystrokeOnMainThread, 'f', 3).rightJustified(17) << "\n";
+    }
     out.flush();
     return ok;
 }

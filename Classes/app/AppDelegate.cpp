@@ -115,10 +115,10 @@ AppDelegate::~AppDelegate()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
     Scheduler::shared().cancelPreviousPerformRequests(this);
-    if (m_backgroundWorker.joinable()) {
+    if (!m_backgroundWorker.isIdle()) {
         // The worker waits for the queue; nothing may outlive the delegate it reports to.
         NetworkOperation::queue().cancelAllOperations();
-        m_backgroundWorker.join();
+        m_backgroundWorker.waitUntilIdle();
     }
     if (KolvoController::applicationDelegate() == this)
         KolvoController::setApplicationDelegate(nullptr);
@@ -347,8 +347,6 @@ void AppDelegate::applicationDidEnterBackground()
     Navigator::sharedInstance().persistViewControllers();
     if (m_backgroundTaskIdentifier != kInvalidBackgroundTask)
         return; // one background task at a time; the running one already drains the queue
-    if (m_backgroundWorker.joinable())
-        m_backgroundWorker.join(); // a finished worker whose end already ran
     const quint32 task = m_nextBackgroundTask++;
     m_backgroundTaskIdentifier = task;
     m_backgroundExpiry = Scheduler::shared().performAfterDelay(
@@ -357,7 +355,7 @@ void AppDelegate::applicationDidEnterBackground()
             ReversePhoneLookup::cancelAll();
             endBackgroundTask(task);
         });
-    m_backgroundWorker = std::thread([this, task] {
+    m_backgroundWorker.run([this, task] {
         auto updater = SettingsUpdater::settingsUpdaterWithDb(nullptr);
         updater->setApplicationBackgrounding(true);
         updater->addToQueue();

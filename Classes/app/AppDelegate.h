@@ -4,6 +4,7 @@
 #include "LaunchComponents.h"
 
 #include "Classes/shell/screens/KolvoControllerDelegate.h"
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/Scheduler.h"
 
 #include <QByteArray>
@@ -14,7 +15,6 @@
 
 #include <memory>
 #include <optional>
-#include <thread>
 #include <vector>
 
 class AlertView;
@@ -34,8 +34,8 @@ class ViewController;
 // it. The inbox model, the screens' calls and the services start-up makes are reached through the
 // LaunchComponents it is given.
 //
-// Threading: main thread, except the background task's worker (one std::thread, which queues a
-// settings upload and waits for the network queue) and the conversion report's upload (its own
+// Threading: main thread, except the background task's worker (a BackgroundWorker, which queues
+// a settings upload and waits for the network queue) and the conversion report's upload (its own
 // thread, touching nothing shared). startUp, closing a modal screen and the waits turn the main
 // event loop in 0.1 s slices, so pushes, links and timers may run inside them; startUp and the
 // waits refuse to nest.
@@ -197,7 +197,7 @@ private:
     QPointer<ViewController> m_uploadScreen;
     // The navigation URL of the last outside link given before the device was ready.
     QString m_pendingLink;
-    std::thread m_backgroundWorker;
+    BackgroundWorker m_backgroundWorker{QStringLiteral("Background task")};
     // Reports sent and not yet pruned; those in flight are aborted with the delegate.
     std::vector<std::unique_ptr<FluentTrackingUpload>> m_trackingUploads;
 };

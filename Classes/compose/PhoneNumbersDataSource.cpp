@@ -10,23 +10,9 @@
 #include "platform/foundation/Scheduler.h"
 #include "platform/services/AddressBook.h"
 
-#include <QThreadPool>
-
 namespace {
 
 const QString kSearchRequest = QStringLiteral("search");
-
-// One thread for every search: a job at a time, never freed so that a job still running at exit
-// touches nothing that is gone.
-QThreadPool &searchThread()
-{
-    static QThreadPool *pool = [] {
-        auto *threads = new QThreadPool;
-        threads->setMaxThreadCount(1);
-        return threads;
-    }();
-    return *pool;
-}
 
 // The book's standard phone labels have texts; a label of the user's own shows as written.
 QString phoneLabelText(const QString &label)
@@ -159,7 +145,7 @@ void PhoneNumbersDataSource::startJob(const std::shared_ptr<SearchJob> &job)
     std::shared_ptr<State> state = m_state;
     AddressBook *book = m_addressBook;
     std::weak_ptr<void> alive = m_lifetime.watch();
-    searchThread().start([this, state, book, alive, job] {
+    m_searchWorker.run([this, state, book, alive, job] {
         const int searchId = job->searchId();
         doSearch(*job, *book, [&] { return state->searchCount.load() == searchId; });
         if (state->searchCount.load() != searchId)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/ListDataSource.h"
 
@@ -51,11 +52,11 @@ private:
 //
 // Threads: search(), the delivery and every model call run on the main thread. A search waits a
 // short while on the main thread's scheduler, so that fast typing overtakes it without any
-// query; then one search thread (shared by all fields, one job at a time) runs it over its own
+// query; then the data source's search worker (one job at a time) runs it over its own
 // address-book snapshot and the roster snapshots taken on the main thread. searchCount is atomic:
 // a job stops reading when a newer search began, and the main thread drops the result of any
-// job that is not the newest, early or late. Jobs keep what they read alive themselves, so a
-// data source may go while one runs; its result is then dropped.
+// job that is not the newest, early or late. A data source that goes stops its running job at
+// the job's next check, waits for it, and drops its result.
 class PhoneNumbersDataSource : public ListDataSource
 {
 public:
@@ -102,4 +103,6 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
     // Expires with the data source; deliveries check it on the main thread.
     LifetimeToken m_lifetime;
+    // Last, so that it goes first, once the running job (told to stop) has returned.
+    BackgroundWorker m_searchWorker{QStringLiteral("Recipient search")};
 };

@@ -71,10 +71,16 @@ std::shared_ptr<Recipient> Recipient::recipientWithId(int recipientId)
 
 std::shared_ptr<Recipient> Recipient::recipientWithRow(const RecipientStore::Row &row)
 {
+    return recipientWithRow(row, SpecialContacts::fromSettings());
+}
+
+std::shared_ptr<Recipient> Recipient::recipientWithRow(const RecipientStore::Row &row,
+                                                       const SpecialContacts &special)
+{
     auto recipient = std::make_shared<Recipient>();
     std::lock_guard lock(recipient->m_mutex);
     recipient->takeRowLocked(row);
-    recipient->updateWithTeravoxInfoLocked();
+    recipient->updateWithTeravoxInfoLocked(special);
     recipient->finishLoadLocked(std::nullopt);
     return recipient;
 }
@@ -442,7 +448,7 @@ std::optional<StoreError> Recipient::loadLocked(sqlite3 *db)
                     error = found.error();
                 else if (*found)
                     takeRowLocked(**found);
-                updateWithTeravoxInfoLocked();
+                updateWithTeravoxInfoLocked(SpecialContacts::fromSettings());
             }
         }
     }
@@ -515,30 +521,43 @@ void Recipient::saveDisplayNameAndImageUrlWithDb(sqlite3 *db)
 void Recipient::updateWithTeravoxInfo()
 {
     std::lock_guard lock(m_mutex);
-    updateWithTeravoxInfoLocked();
+    updateWithTeravoxInfoLocked(SpecialContacts::fromSettings());
 }
 
-void Recipient::updateWithTeravoxInfoLocked()
+Recipient::SpecialContacts Recipient::SpecialContacts::fromSettings()
 {
-    if (isTeravoxContactLocked()) {
-        m_compositeName = Settings::sharedInstance().clientName();
-        m_imageUrl = settingOr(kTeravoxImageSetting, kTeravoxDefaultImage);
-    } else if (isTwitterContactLocked()) {
+    SpecialContacts special;
+    special.teravoxDigits = KolvoAdditions::digitsOnly(
+        settingOr(kTeravoxPhoneSetting, TeravoxContact::servicePhoneNumber()));
+    special.teravoxName = Settings::sharedInstance().clientName();
+    special.teravoxImageUrl = settingOr(kTeravoxImageSetting, kTeravoxDefaultImage);
+    special.twitterDigits =
+        KolvoAdditions::digitsOnly(settingOr(kTwitterPhoneSetting, kTwitterDefaultPhone));
+    special.twitterImageUrl = settingOr(kTwitterImageSetting, kTwitterDefaultImage);
+    return special;
+}
+
+void Recipient::updateWithTeravoxInfoLocked(const SpecialContacts &special)
+{
+    if (isTeravoxContactLocked(special)) {
+        m_compositeName = special.teravoxName;
+        m_imageUrl = special.teravoxImageUrl;
+    } else if (isTwitterContactLocked(special)) {
         m_compositeName = kTwitterName;
-        m_imageUrl = settingOr(kTwitterImageSetting, kTwitterDefaultImage);
+        m_imageUrl = special.twitterImageUrl;
     }
 }
 
 bool Recipient::isTeravoxContact() const
 {
     std::lock_guard lock(m_mutex);
-    return isTeravoxContactLocked();
+    return isTeravoxContactLocked(SpecialContacts::fromSettings());
 }
 
 bool Recipient::isTwitterContact() const
 {
     std::lock_guard lock(m_mutex);
-    return isTwitterContactLocked();
+    return isTwitterContactLocked(SpecialContacts::fromSettings());
 }
 
 std::optional<int> Recipient::serviceIdLocked() const
@@ -548,25 +567,24 @@ std::optional<int> Recipient::serviceIdLocked() const
     return m_rowChatServiceId;
 }
 
-bool Recipient::isTeravoxContactLocked() const
+bool Recipient::isTeravoxContactLocked(const SpecialContacts &special) const
 {
-    return destinationDigitsMatch(kTeravoxPhoneSetting, TeravoxContact::servicePhoneNumber());
+    return destinationDigitsMatch(special.teravoxDigits);
 }
 
-bool Recipient::isTwitterContactLocked() const
+bool Recipient::isTwitterContactLocked(const SpecialContacts &special) const
 {
-    return destinationDigitsMatch(kTwitterPhoneSetting, kTwitterDefaultPhone);
+    return destinationDigitsMatch(special.twitterDigits);
 }
 
-bool Recipient::destinationDigitsMatch(const QString &settingKey, const QString &fallback) const
+bool Recipient::destinationDigitsMatch(const QString &digits) const
 {
     // Only phone numbers of the texting service: a user id on another service that happens to
     // hold the same digits must not pass for the service or the microblog.
     if (serviceIdLocked() != 0)
         return false;
-    const QString digits = KolvoAdditions::digitsOnly(m_phoneNumber);
-    return !digits.isEmpty() &&
-           digits == KolvoAdditions::digitsOnly(settingOr(settingKey, fallback));
+    const QString own = KolvoAdditions::digitsOnly(m_phoneNumber);
+    return !own.isEmpty() && own == digits;
 }
 
 void Recipient::report(const std::optional<StoreError> &error)

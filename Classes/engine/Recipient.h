@@ -46,6 +46,22 @@ public:
     // A recipient loaded from its row as read (RecipientStore), as loadWithDb would leave it, so
     // that a whole list of recipients costs one statement rather than one each.
     static std::shared_ptr<Recipient> recipientWithRow(const RecipientStore::Row &row);
+
+    // The service's own contact and the microblog short code as the settings give them (their
+    // numbers' digits, names and pictures), read once for a whole list of recipients rather
+    // than twice for each.
+    struct SpecialContacts
+    {
+        QString teravoxDigits;
+        QString teravoxName;
+        QString teravoxImageUrl;
+        QString twitterDigits;
+        QString twitterImageUrl;
+
+        static SpecialContacts fromSettings();
+    };
+    static std::shared_ptr<Recipient> recipientWithRow(const RecipientStore::Row &row,
+                                                       const SpecialContacts &special);
     // The stored recipient of the number on the service, inserted when there is none. A lookup
     // that fails (a busy database) inserts nothing, so that no duplicate row can appear. The
     // cannot-call flag is not stored: only the receive operation writes it.
@@ -123,12 +139,12 @@ private:
     void takeRowLocked(const RecipientStore::Row &row);
     // Marks the fields as read: the cannot-call rule, and whether the store could be read.
     void finishLoadLocked(const std::optional<StoreError> &error);
-    void updateWithTeravoxInfoLocked();
+    void updateWithTeravoxInfoLocked(const SpecialContacts &special);
     // The service id of the held service, else of the row read last; nothing when neither.
     std::optional<int> serviceIdLocked() const;
-    bool isTeravoxContactLocked() const;
-    bool isTwitterContactLocked() const;
-    bool destinationDigitsMatch(const QString &settingKey, const QString &fallback) const;
+    bool isTeravoxContactLocked(const SpecialContacts &special) const;
+    bool isTwitterContactLocked(const SpecialContacts &special) const;
+    bool destinationDigitsMatch(const QString &digits) const;
     static void report(const std::optional<StoreError> &error);
     // Loads when needed and answers `read()` of the loaded fields; a load failure is reported
     // after the lock is released.

@@ -1,13 +1,12 @@
 #include "BannerClient.h"
 
 #include "OutsideEndpoint.h"
+#include "UntrustedPicture.h"
 
 #include "platform/foundation/Scheduler.h"
 #include "platform/net/NetworkError.h"
 
-#include <QBuffer>
 #include <QDebug>
-#include <QImageReader>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrlQuery>
@@ -30,13 +29,7 @@ BannerClient::~BannerClient()
     if (m_request)
         m_request->setDelegate(nullptr);
     m_request.reset();
-    joinDecoder();
-}
-
-void BannerClient::joinDecoder()
-{
-    if (m_decoder.joinable())
-        m_decoder.join();
+    // The decoder goes first among the members, after the picture it decodes.
 }
 
 bool BannerClient::isLoading() const
@@ -132,22 +125,21 @@ void BannerClient::requestDidFinishLoad(URLRequest *request)
         return;
     }
     // Decoding a third party's picture is kept off the main thread.
-    joinDecoder();
     m_decoding = true;
     const quint64 generation = m_generation;
-    m_decoder = std::thread([this, encoded, landing, generation] {
-        const QImage picture = decodePicture(QByteArray::fromBase64(encoded));
-        QMetaObject::invokeMethod(
-            this,
-            [this, picture, landing, generation] { finishDecoding(picture, landing, generation); },
-            Qt::QueuedConnection);
-    });
+    m_decoder.run(
+        [encoded] {
+            return UntrustedPicture::decode(QByteArray::fromBase64(encoded), kMaximumPictureSize);
+        },
+        m_alive.watch(),
+        [this, landing, generation](const QImage &picture) {
+            finishDecoding(picture, landing, generation);
+        });
 }
 
 void BannerClient::finishDecoding(const QImage &picture, const QString &landing, quint64 generation)
 {
     m_decoding = false;
-    joinDecoder();
     if (generation != m_generation)
         return;
     if (picture.isNull()) {
@@ -182,25 +174,4 @@ void BannerClient::finishWithFailure(const QString &reason)
                 Q_EMIT bannerFailed(reason);
         },
         Qt::QueuedConnection);
-}
-
-QImage BannerClient::decodePicture(const QByteArray &bytes)
-{
-    QBuffer buffer;
-    buffer.setData(bytes);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
-        return {};
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > kMaximumPictureSize.width() ||
-        size.height() > kMaximumPictureSize.height())
-        return {};
-    QImage picture;
-    if (!reader.read(&picture) || picture.isNull() || picture.size() != size)
-        return {};
-    return picture;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/foundation/BackgroundWorker.h"
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/net/URLRequest.h"
 #include "platform/net/URLRequestDelegate.h"
 
@@ -12,7 +14,6 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
 
 // One banner of an ad network: fetches a banner (a picture and a landing address) from the
 // network's endpoint, then again on its refresh interval, and reports each load and failure.
@@ -69,10 +70,6 @@ public:
     Banner banner() const { return m_banner; }
     int requestCount() const { return m_requestCount; }
 
-    // Checks and decodes a picture (any thread): null when it is broken, not a picture, or
-    // larger than the caps.
-    static QImage decodePicture(const QByteArray &bytes);
-
 Q_SIGNALS:
     void bannerLoaded(const BannerClient::Banner &banner);
     void bannerFailed(const QString &reason);
@@ -82,7 +79,6 @@ private:
     void scheduleNext();
     void finishWithFailure(const QString &reason);
     void finishDecoding(const QImage &picture, const QString &landing, quint64 generation);
-    void joinDecoder();
 
     void requestDidFinishLoad(URLRequest *request) override;
     void didFailLoadWithError(URLRequest *request, const NetworkError &error) override;
@@ -91,7 +87,6 @@ private:
     const QString m_endpointUrl;
     std::function<QVariantMap()> m_parameters;
     std::unique_ptr<URLRequest> m_request;
-    std::thread m_decoder;
     double m_refreshInterval = 0.0;
     bool m_started = false;
     bool m_paused = false;
@@ -100,4 +95,7 @@ private:
     quint64 m_generation = 0;
     int m_requestCount = 0;
     Banner m_banner;
+    LifetimeToken m_alive;
+    // Last, so that it goes first: a picture being decoded is waited for.
+    BackgroundWorker m_decoder{QStringLiteral("Banner picture")};
 };

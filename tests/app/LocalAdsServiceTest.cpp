@@ -6,6 +6,7 @@
 #include "Classes/engine/ScreenHooks.h"
 #include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
+#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "Classes/store/sharing/SocialPoster.h"
 #include "tests/support/TrustedAuthority.h"

@@ -23,7 +23,7 @@ QString describe(const QList<SourceRules::Violation> &violations)
 } // namespace
 
 // The tree as it is keeps the rules.
-TEST(ArchitectureTest, SqlAndNetworkManagersStayInTheirLayers)
+TEST(ArchitectureTest, SqlNetworkManagersAndThreadsStayInTheirLayers)
 {
     const QString root = QStringLiteral(KOLVO_SOURCE_DIR);
     const QStringList files = SourceRules::sourceFiles(root);
@@ -102,6 +102,22 @@ TEST(ArchitectureTest, EachRuleCatchesWhatItForbidsAndOnlyThat)
          QString()},
         {"an open result read for a report", u"Classes/engine/Sender.cpp"_s,
          u"EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());"_s,
+         QString()},
+        {"a pool of a model's own", u"Classes/conversations/inbox/HeaderDataSource.cpp"_s,
+         u"#include <QThreadPool>\nm_pool = std::make_unique<QThreadPool>();"_s, u"own-thread"_s, 1,
+         2},
+        {"the global pool", u"platform/ui/media/ImageLoader.cpp"_s,
+         u"QThreadPool::globalInstance()->start([] {});"_s, u"own-thread"_s},
+        {"a raw thread", u"Classes/app/AppDelegate.h"_s,
+         u"class AppDelegate {\n    std::thread m_worker;\n};"_s, u"own-thread"_s, 2},
+        {"a concurrent run", u"platform/services/BannerClient.cpp"_s,
+         u"auto f = QtConcurrent::run([] { return 1; });"_s, u"own-thread"_s},
+        {"a thread made from a function", u"Classes/compose/contacts/Builder.cpp"_s,
+         u"QThread *t = QThread::create([] {});"_s, u"own-thread"_s},
+        {"the foundation's worker", u"platform/foundation/OperationQueue.cpp"_s,
+         u"m_thread.reset(QThread::create([this] { workerLoop(); }));"_s, QString()},
+        {"the worker used, threads only named", u"Classes/compose/PhoneNumbersDataSource.cpp"_s,
+         u"m_worker.run([] {});\nQThread::currentThread(); std::this_thread::yield();"_s,
          QString()},
         {"an engine store", u"Classes/engine/MessageStore.cpp"_s,
          u"StoreResult<> MessageStore::f() { sqlite3_exec(m_db, \"DELETE FROM x\", 0, 0, 0); }"_s,
@@ -202,6 +218,7 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
     write(u"Classes/engine/ThreadStore.cpp"_s,
           "StoreResult<> ThreadStore::f() { sqlite3_step(s); }\n");
     write(u"platform/net/URLRequest.cpp"_s, "QNetworkAccessManager *m;\n");
+    write(u"platform/foundation/OperationQueue.cpp"_s, "auto *t = QThread::create(loop);\n");
     write(u"main.cpp"_s, "int main() {}\n");
     EXPECT_TRUE(SourceRules::violationsUnder(root.path()).isEmpty());
 
@@ -214,8 +231,10 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
           "std::function<bool()> query);\n};\n");
     write(u"Classes/engine/ThreadStore.cpp"_s,
           "StoreResult<> ThreadStore::f()\n{\n    exec(\"BEGIN IMMEDIATE TRANSACTION\");\n}\n");
+    write(u"platform/services/BannerClient.cpp"_s,
+          "void BannerClient::f()\n{\n    m_decoder = std::thread([] {});\n}\n");
     const QList<SourceRules::Violation> found = SourceRules::violationsUnder(root.path());
-    ASSERT_EQ(found.size(), 4) << describe(found).toStdString();
+    ASSERT_EQ(found.size(), 5) << describe(found).toStdString();
     EXPECT_EQ(found.at(0).toString(),
               u"Classes/engine/ThreadStore.cpp:3: transaction-text: BEGIN IMMEDIATE TRANSACTION"_s);
     EXPECT_EQ(found.at(1).toString().left(44), u"Classes/shell/sync/SettingsUpdater.cpp:3: sq"_s);
@@ -224,4 +243,7 @@ TEST(ArchitectureTest, APlantedViolationFailsTheScanOfATree)
         << found.at(2).toString().toStdString();
     EXPECT_EQ(found.at(3).file, u"main.cpp"_s);
     EXPECT_EQ(found.at(3).rule, u"network-manager"_s);
+    EXPECT_EQ(
+        found.at(4).toString(),
+        u"platform/services/BannerClient.cpp:3: own-thread: m_decoder = std::thread([] {});"_s);
 }

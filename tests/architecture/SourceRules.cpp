@@ -140,6 +140,14 @@ const QRegularExpression &networkManager()
     return pattern;
 }
 
+// Threads and pools of one's own: background work goes through platform/foundation's worker.
+const QRegularExpression &ownThreads()
+{
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(\bQThreadPool\b|\bstd::j?thread\b|\bQtConcurrent\b|\bQThread::create\b)"));
+    return pattern;
+}
+
 // The starts of SQL statements, in SQLite's upper case as this code writes them.
 const QRegularExpression &sqlText()
 {
@@ -320,6 +328,13 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
             const int line = lineAt(built.next().capturedStart());
             violations.append(
                 {relativePath, line, QStringLiteral("open-error-by-hand"), lineText(line)});
+        }
+    }
+    if (!relativePath.startsWith(QLatin1String("platform/foundation/"))) {
+        auto threads = ownThreads().globalMatch(code);
+        while (threads.hasNext()) {
+            const int line = lineAt(threads.next().capturedStart());
+            violations.append({relativePath, line, QStringLiteral("own-thread"), lineText(line)});
         }
     }
     if (!store && !remoteQueries) {

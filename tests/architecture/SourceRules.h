@@ -19,7 +19,9 @@
 // - transactions are begun, ended and marked only by SqliteTransaction: no store class writes
 //   BEGIN, COMMIT, ROLLBACK or SAVEPOINT itself;
 // - the error of a connection that did not open is StoreError::couldNotOpen's, never a brace
-//   list built from the connection's openResult().
+//   list built from the connection's openResult();
+// - threads and pools (QThreadPool, std::thread, QtConcurrent, QThread::create) are made only in
+//   platform/foundation: background work goes through its BackgroundWorker.
 //
 // The store classes are every class in Classes/shell/store, and the classes named "…Store" (with
 // StoreStatement, the statement under them) in Classes/engine and, beside the model that uses
@@ -37,7 +39,7 @@ struct Violation
     QString file;
     int line = 0;
     // "sqlite-call", "sql-text", "network-manager", "static-function-slot", "screen-database",
-    // "transaction-text" or "open-error-by-hand".
+    // "transaction-text", "open-error-by-hand" or "own-thread".
     QString rule;
     // The offending text.
     QString text;

@@ -1,4 +1,5 @@
 #include "platform/services/BannerClient.h"
+#include "platform/services/UntrustedPicture.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -31,7 +32,8 @@ class BannerPictureTest : public ::testing::TestWithParam<PictureCase>
 
 TEST_P(BannerPictureTest, OnlyWholePicturesWithinTheCapsDecode)
 {
-    const QImage picture = BannerClient::decodePicture(GetParam().bytes);
+    const QImage picture =
+        UntrustedPicture::decode(GetParam().bytes, BannerClient::kMaximumPictureSize);
     EXPECT_EQ(!picture.isNull(), GetParam().accepted);
 }
 

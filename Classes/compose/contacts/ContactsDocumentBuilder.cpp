@@ -6,14 +6,8 @@
 
 ContactsDocumentBuilder::~ContactsDocumentBuilder()
 {
+    // The worker then waits for the build, which stops at the next person.
     cancel();
-    join();
-}
-
-void ContactsDocumentBuilder::join()
-{
-    if (m_thread.joinable())
-        m_thread.join();
 }
 
 void ContactsDocumentBuilder::cancel()
@@ -32,14 +26,13 @@ bool ContactsDocumentBuilder::start(std::shared_ptr<const AddressBookSnapshot> b
                                     Finished finished)
 {
     cancel();
-    join();
     m_run.reset();
     if (!book || !book->isAccessible())
         return false;
     auto run = std::make_shared<Run>();
     m_run = run;
-    m_thread = std::thread([run, book = std::move(book), blacklist = std::move(blacklist),
-                            progress = std::move(progress), finished = std::move(finished)] {
+    m_worker.run([run, book = std::move(book), blacklist = std::move(blacklist),
+                  progress = std::move(progress), finished = std::move(finished)] {
         const auto step = [&](qsizetype index, qsizetype count) {
             if (run->cancelled)
                 return false;

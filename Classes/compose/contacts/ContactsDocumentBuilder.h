@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/services/AddressBookSnapshot.h"
 
 #include <QByteArray>
@@ -9,16 +10,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <thread>
 
-// Builds the contacts document (ContactsDocument) of an address-book snapshot on a thread of its
+// Builds the contacts document (ContactsDocument) of an address-book snapshot on a worker of its
 // own, so that a large book never holds up the main thread. The progress (index / count, once
 // per person) and the finished document reach the main thread by queued calls; a progress call
 // still waiting to run is not queued again, so a fast build does not flood the event loop.
 //
 // The builder belongs to the main thread. cancel() stops the build between two people; nothing
-// is reported after it. Destroying the builder cancels it and waits for its thread, which stops
-// at the next person.
+// is reported after it; a new build starts once the cancelled one has stopped. Destroying the
+// builder cancels it and waits for its worker, which stops at the next person.
 class ContactsDocumentBuilder
 {
 public:
@@ -47,8 +47,6 @@ private:
         bool finished = false; // main thread only
     };
 
-    void join();
-
     std::shared_ptr<Run> m_run;
-    std::thread m_thread;
+    BackgroundWorker m_worker{QStringLiteral("Contacts document")};
 };

@@ -22,7 +22,6 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
-#include <QThreadPool>
 
 #include <sqlite3.h>
 
@@ -141,27 +140,13 @@ HeaderDataSource::HeaderDataSource()
 HeaderDataSource::~HeaderDataSource()
 {
     NotificationCenter::defaultCenter().removeObserver(this);
-    {
-        std::unique_lock lock(m_workersMutex);
-        m_workersDone.wait(lock, [this] { return m_workers == 0; });
-    }
+    // The workers go with the members: first the one that reads them, after what it was given.
     closeSearchConnection();
-    if (m_searchWorker)
-        m_searchWorker->waitForDone();
 }
 
 void HeaderDataSource::startWorker(std::function<void()> work)
 {
-    {
-        std::lock_guard lock(m_workersMutex);
-        ++m_workers;
-    }
-    QThreadPool::globalInstance()->start([this, work = std::move(work)] {
-        work();
-        std::lock_guard lock(m_workersMutex);
-        if (--m_workers == 0)
-            m_workersDone.notify_all();
-    });
+    m_worker.run(std::move(work));
 }
 
 void HeaderDataSource::setDeleteRequester(DeleteRequester requester)
@@ -317,6 +302,8 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
     QList<QList<std::shared_ptr<Recipient>>> recipients;
     QList<QSet<int>> recipientIds;
     QHash<int, std::shared_ptr<Recipient>> recipientOfId;
+    // The settings are read once for the whole inbox, not once per recipient.
+    const Recipient::SpecialContacts special = Recipient::SpecialContacts::fromSettings();
     for (const HeaderStore::InboxRow &row : *rows) {
         qsizetype index = rowOfThread.value(row.threadId, -1);
         if (index < 0) {
@@ -343,7 +330,7 @@ HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
             if (!recipient) {
                 const auto found = rowOfRecipient.constFind(row.recipientId);
                 recipient = found != rowOfRecipient.cend()
-                                ? Recipient::recipientWithRow(*found)
+                                ? Recipient::recipientWithRow(*found, special)
                                 : Recipient::recipientWithId(row.recipientId);
             }
             recipients[index].append(recipient);

@@ -3,6 +3,7 @@
 #include "HeaderItem.h"
 
 #include "Classes/engine/StoreStatement.h"
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/TableDataSource.h"
 
@@ -18,7 +19,6 @@
 #include <optional>
 
 class HeaderStore;
-class QThreadPool;
 class KolvoMessage;
 class Recipient;
 class SqliteConnection;
@@ -173,8 +173,8 @@ private:
     // Runs `work` now on the main thread, else posts it there without waiting; dropped when the
     // model is gone by then.
     void onMainThread(std::function<void()> work);
-    // Runs `work` on a worker of the shared pool; the destructor waits for every such work, which
-    // reads this model's members and never waits for the main thread.
+    // Runs `work` on the model's worker, one at a time; the destructor waits for every such work,
+    // which reads this model's members and never waits for the main thread.
     void startWorker(std::function<void()> work);
     // Replaces `old` by `updated` in both lists; answers updated's row among the shown rows, or
     // an invalid path. Call with the lock held.
@@ -187,10 +187,9 @@ private:
     // The rows of changed recipients rebuilt on a worker (their parties read again), then put in
     // place (main thread).
     void updateRowsOfRecipients(const QList<HeaderItemPtr> &rows);
-    // Puts a search's matching threads in place unless a newer search was asked for (main
-    // thread). Without matches (the statement failed) the shown rows stay as they were.
-    void deliverSearch(quint64 generation, const QString &text,
-                       const std::optional<QSet<int>> &matchingThreads);
+    // Puts the newest search's matching threads in place (main thread). Without matches (the
+    // statement failed) the shown rows stay as they were.
+    void deliverSearch(const QString &text, const std::optional<QSet<int>> &matchingThreads);
     // Closes the search's connection on its worker.
     void closeSearchConnection();
     void queueMatching();
@@ -205,10 +204,6 @@ private:
     // The search's connection and prepared statement, used only by the search's one worker.
     struct SearchConnection;
     std::shared_ptr<SearchConnection> m_searchConnection;
-    std::unique_ptr<QThreadPool> m_searchWorker;
-    // Searches asked for and the last one delivered (main thread).
-    quint64 m_searchGeneration = 0;
-    quint64 m_searchDelivered = 0;
     // Address-book matching asked for while a receive was loading; queued once when it ends.
     bool m_matchingPending = false;
     // The background rebuild (main thread).
@@ -219,8 +214,8 @@ private:
     MatchingRequester m_matchingRequester;
     // Lets work posted to the main thread see that this model is gone.
     LifetimeToken m_alive;
-    // Work running on workers, counted under its mutex.
-    std::mutex m_workersMutex;
-    std::condition_variable m_workersDone;
-    int m_workers = 0;
+    // The searches, one at a time on their own worker: the newest alone delivers.
+    NewestWork m_search{QStringLiteral("Inbox search")};
+    // Last, so that it goes first: its destruction waits for the work that reads the members.
+    BackgroundWorker m_worker{QStringLiteral("Inbox")};
 };

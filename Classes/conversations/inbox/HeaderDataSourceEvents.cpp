@@ -14,8 +14,6 @@
 #include "platform/foundation/Localizer.h"
 #include "platform/foundation/MainThread.h"
 
-#include <QThreadPool>
-
 // The inbox model's thread deletes, search, notification handlers and table data source; the
 // rows, loading, archive and counts are in HeaderDataSource.cpp.
 
@@ -158,7 +156,7 @@ bool HeaderDataSource::hasSearchConnection() const
 
 bool HeaderDataSource::isSearching() const
 {
-    return m_searchDelivered != m_searchGeneration;
+    return m_search.isPending();
 }
 
 void HeaderDataSource::search(const QString &text)
@@ -171,36 +169,26 @@ void HeaderDataSource::search(const QString &text)
     }
     // The thread screen's bubbles highlight what the inbox searched for.
     BubbleMarkup::setSearchText(KolvoAdditions::isBlank(text) ? QString() : text);
-    const quint64 generation = ++m_searchGeneration;
     if (KolvoAdditions::isBlank(text)) {
-        m_searchDelivered = generation;
+        m_search.supersede();
         didChange();
         return;
     }
     didStartLoad();
-    if (!m_searchWorker) {
+    // One worker: the connection is never used by two searches at once, and each keystroke's
+    // statement waits for the one before it (or is skipped when a newer one came meanwhile).
+    if (!m_searchConnection)
         m_searchConnection = std::make_shared<SearchConnection>();
-        m_searchWorker = std::make_unique<QThreadPool>();
-        // One worker: the connection is never used by two searches at once, and each keystroke's
-        // statement waits for the one before it.
-        m_searchWorker->setMaxThreadCount(1);
-    }
-    const std::weak_ptr<void> alive = m_alive.watch();
-    m_searchWorker->start([this, alive, connection = m_searchConnection, generation, text] {
-        const std::optional<QSet<int>> matching = connection->threadsWithText(text);
-        MainThread::post([this, alive, generation, text, matching] {
-            if (!alive.expired())
-                deliverSearch(generation, text, matching);
-        });
-    });
+    m_search.start(
+        [connection = m_searchConnection, text](const NewestWork::IsCurrent &) {
+            return connection->threadsWithText(text);
+        },
+        [this, text](const std::optional<QSet<int>> &matching) { deliverSearch(text, matching); });
 }
 
-void HeaderDataSource::deliverSearch(quint64 generation, const QString &text,
+void HeaderDataSource::deliverSearch(const QString &text,
                                      const std::optional<QSet<int>> &matchingThreads)
 {
-    if (generation != m_searchGeneration)
-        return;
-    m_searchDelivered = generation;
     if (matchingThreads) {
         std::lock_guard lock(m_loadLock);
         QList<HeaderItemPtr> result;
@@ -217,8 +205,8 @@ void HeaderDataSource::deliverSearch(quint64 generation, const QString &text,
 
 void HeaderDataSource::closeSearchConnection()
 {
-    if (m_searchWorker)
-        m_searchWorker->start([connection = m_searchConnection] { connection->close(); });
+    if (m_searchConnection)
+        m_search.runAfter([connection = m_searchConnection] { connection->close(); });
 }
 
 // ---- Handlers

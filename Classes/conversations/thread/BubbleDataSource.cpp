@@ -10,8 +10,6 @@
 #include "platform/foundation/MainThread.h"
 #include "platform/foundation/NotificationCenter.h"
 
-#include <QThreadPool>
-
 #include <sqlite3.h>
 
 using namespace Qt::StringLiterals;
@@ -23,12 +21,6 @@ namespace {
 void report(const StoreError &error)
 {
     EngineHooks::reportSqliteError(error.code, error.message);
-}
-
-// Where the thread model's background work runs.
-void runOffMainThread(std::function<void()> work)
-{
-    QThreadPool::globalInstance()->start(std::move(work));
 }
 
 } // namespace
@@ -84,22 +76,17 @@ int BubbleDataSource::markedCount() const
 void BubbleDataSource::load(bool more)
 {
     Q_UNUSED(more)
-    const quint64 generation = ++m_loadGeneration;
     if (!std::exchange(m_loading, true))
         didStartLoad();
-    const std::weak_ptr<void> alive = m_alive.watch();
     const qint64 threadId = m_threadId;
     const SnapshotReader reader = m_snapshotReader;
-    // The work holds values only; its result is dropped when this model is gone or a newer load
-    // was asked for meanwhile.
-    runOffMainThread([this, alive, generation, threadId, reader] {
-        ThreadSnapshot snapshot = reader ? reader(threadId) : ThreadSnapshot::read(threadId);
-        MainThread::post([this, alive, generation, snapshot = std::move(snapshot)] {
-            if (alive.expired() || generation != m_loadGeneration)
-                return;
-            applySnapshot(snapshot);
-        });
-    });
+    // The work holds values only; the newest load alone delivers, and nothing is delivered once
+    // this model is gone.
+    m_loadWork.start(
+        [threadId, reader](const NewestWork::IsCurrent &) {
+            return reader ? reader(threadId) : ThreadSnapshot::read(threadId);
+        },
+        [this](const ThreadSnapshot &snapshot) { applySnapshot(snapshot); });
 }
 
 void BubbleDataSource::applySnapshot(const ThreadSnapshot &snapshot)
@@ -302,7 +289,7 @@ void BubbleDataSource::startDeletes(QList<Pass> passes, DeleteDone done)
                 work();
         });
     };
-    runOffMainThread([this, passes, threadId, done, onMain] {
+    m_deleteWorker.run([this, passes, threadId, done, onMain] {
         bool committed = true;
         for (int i = 0; i < passes.size(); ++i) {
             const QList<int> ids = passes.at(i).clientMessageIds;

@@ -3,6 +3,7 @@
 #include "BubbleItems.h"
 #include "ThreadSnapshot.h"
 
+#include "platform/foundation/BackgroundWorker.h"
 #include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/TableDataSource.h"
 
@@ -133,8 +134,6 @@ private:
     QList<ThreadParty> m_parties;
     QString m_title;
     SnapshotReader m_snapshotReader;
-    // Loads asked for; a result delivers only when it is the newest.
-    quint64 m_loadGeneration = 0;
     bool m_loading = false;
     bool m_loaded = false;
     // Local ids of bubbles whose deletion is running, so that they are not asked for twice.
@@ -143,4 +142,8 @@ private:
     DeleteRequester m_deleteRequester;
     // Lets work posted from the worker see that this data source is gone.
     LifetimeToken m_alive;
+    // The deletes' passes, one at a time; going away waits for the pass that runs.
+    BackgroundWorker m_deleteWorker{QStringLiteral("Thread deletes")};
+    // The loads: a newer one supersedes the older ones, and the newest alone delivers.
+    NewestWork m_loadWork{QStringLiteral("Thread loads")};
 };

@@ -3,14 +3,12 @@
 #include "platform/foundation/Bundle.h"
 #include "platform/foundation/MainThread.h"
 #include "platform/net/NetworkAccess.h"
+#include "platform/services/UntrustedPicture.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
-#include <QImageReader>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -151,33 +149,12 @@ void ImageLoader::finishDownload(QNetworkReply *reply)
     // A large picture takes a while to decode: off the main thread, back here when done.
     m_decoding.insert(url);
     const quint64 generation = m_generation;
-    QThreadPool::globalInstance()->start([this, url, data, generation] {
-        const QImage image = decodeDownloaded(data);
-        QMetaObject::invokeMethod(
-            this, [this, url, image, generation] { finishDecode(url, image, generation); },
-            Qt::QueuedConnection);
-    });
-}
-
-QImage ImageLoader::decodeDownloaded(const QByteArray &data)
-{
-    QBuffer buffer;
-    buffer.setData(data);
-    if (!buffer.open(QIODevice::ReadOnly))
-        return {};
-    QImageReader reader(&buffer);
-    reader.setDecideFormatFromContent(true);
-    const QByteArray format = reader.format().toLower();
-    if (format != "png" && format != "jpeg" && format != "jpg" && format != "gif")
-        return {};
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty() || size.width() > maximumPixelSize ||
-        size.height() > maximumPixelSize)
-        return {};
-    QImage image;
-    if (!reader.read(&image) || image.size() != size)
-        return {};
-    return image;
+    m_decoder.run(
+        [data] {
+            return UntrustedPicture::decode(data, QSize(maximumPixelSize, maximumPixelSize));
+        },
+        m_alive.watch(),
+        [this, url, generation](const QImage &image) { finishDecode(url, image, generation); });
 }
 
 void ImageLoader::finishDecode(const QString &url, const QImage &image, quint64 generation)

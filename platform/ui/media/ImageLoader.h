@@ -1,5 +1,8 @@
 #pragma once
 
+#include "platform/foundation/BackgroundWorker.h"
+#include "platform/foundation/LifetimeToken.h"
+
 #include <QHash>
 #include <QImage>
 #include <QList>
@@ -14,8 +17,8 @@ class QNetworkReply;
 
 // Images for cells by URL: "bundle://name" from the resources, "documents://name" from the
 // documents folder (both at once) and "https://..." downloaded asynchronously, capped in size
-// (bytes, and pixels: at most maximumPixelSize a side), decoded on a worker thread and kept in
-// memory. Anything else, a missing file or undecodable data gives a null image, so the
+// (bytes, and pixels: at most maximumPixelSize a side), decoded on a worker (UntrustedPicture) and
+// kept in memory. Anything else, a missing file or undecodable data gives a null image, so the
 // caller shows its default image. Main thread only.
 class ImageLoader : public QObject
 {
@@ -53,8 +56,6 @@ private:
     static QImage loadLocal(const QString &url);
     void finishDownload(QNetworkReply *reply);
     void finishDecode(const QString &url, const QImage &image, quint64 generation);
-    // Decodes downloaded bytes of a picture: PNG, JPEG or GIF within the pixel cap.
-    static QImage decodeDownloaded(const QByteArray &data);
 
     QHash<QString, QImage> m_cache;
     QHash<QString, QList<Waiter>> m_waiters;
@@ -64,4 +65,7 @@ private:
     quint64 m_generation = 0;
     qint64 m_maximumBytes = defaultMaximumBytes;
     bool m_allowsHttp = false;
+    LifetimeToken m_alive;
+    // Last, so that it goes first: a picture being decoded is waited for.
+    BackgroundWorker m_decoder{QStringLiteral("Picture decoder")};
 };

@@ -407,15 +407,13 @@ TEST_F(BubbleDataSourceTest, ANewerLoadWinsOverASlowerOlderOne)
     QCoreApplication::processEvents();
     EXPECT_EQ(shape(*source), u"DB"_s);
 
-    // A newer load (after a third message) delivers first.
+    // A newer load (after a third message) supersedes it: the held read, once it ends, delivers
+    // nothing, and the newer one delivers the three messages.
     addMessage(stamp(120), u"three"_s);
     source->load(false);
-    ASSERT_TRUE(waitUntil([&] { return !source->isLoading(); }));
-    EXPECT_EQ(shape(*source), u"DBBB"_s);
-
-    // The older one finishes later and is dropped.
+    EXPECT_TRUE(source->isLoading());
     held.release();
-    ASSERT_TRUE(waitUntil([&] { return held.finished() == 2; }));
+    ASSERT_TRUE(waitUntil([&] { return !source->isLoading() && held.finished() == 2; }));
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
     EXPECT_EQ(shape(*source), u"DBBB"_s);
