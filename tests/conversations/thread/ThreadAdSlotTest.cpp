@@ -126,7 +126,8 @@ TEST_F(ThreadAdSlotTest, ClosingTheLandingPageResetsTheUnreadCountAndResumesTheC
     ASSERT_TRUE(waitUntil([&] { return banner(screen) && banner(screen)->bannerLoaded(); }));
     QCoreApplication::processEvents();
     NetworkAdView *shown = banner(screen);
-    EXPECT_EQ(unreadCount(thread), 0);
+    // The screen resets the count on its worker.
+    EXPECT_TRUE(waitUntil([&] { return unreadCount(thread) == 0; }));
 
     QTest::mouseClick(shown->getBanner(), Qt::LeftButton);
     ASSERT_NE(shown->landingPage(), nullptr);
@@ -138,7 +139,7 @@ TEST_F(ThreadAdSlotTest, ClosingTheLandingPageResetsTheUnreadCountAndResumesTheC
     ASSERT_EQ(unreadCount(thread), 2);
 
     shown->landingPage()->doneButton()->trigger();
-    EXPECT_EQ(unreadCount(thread), 0);
+    EXPECT_TRUE(waitUntil([&] { return unreadCount(thread) == 0; }));
     EXPECT_TRUE(QzAdManager::sharedInstance().isStatusCheckPending());
     EXPECT_FALSE(shown->actionInProgress());
     EXPECT_FALSE(shown->bannerClient()->isPaused());
