@@ -209,9 +209,10 @@ TEST_F(LooksEndToEndTest, AnInstalledThemeChosenInSettingsRepaintsTheInbox)
     ASSERT_TRUE(waitUntil([&] {
         return (thread = qobject_cast<BubbleController *>(topScreen())) && thread->isViewVisible();
     }));
+    // The thread's rows come from its worker.
+    ASSERT_TRUE(waitUntil([&] { return !thread->tableView()->visibleCells().isEmpty(); }));
     QCoreApplication::processEvents();
     const QImage threadAfter = shot(u"e2e-themes-thread-after"_s);
-    ASSERT_FALSE(thread->tableView()->visibleCells().isEmpty());
     for (TableViewCell *cell : thread->tableView()->visibleCells()) {
         // The right-hand edge of each row: the friend's bubbles sit at the left.
         const QRect row = windowRect(cell);
