@@ -322,6 +322,11 @@ TEST_F(InboxScreenTest, AThreadOpenedFromASearchResultStartsAtTheMatchingMessage
         thread = qobject_cast<BubbleController *>(Navigator::sharedInstance().topViewController());
         return thread && thread->isViewVisible();
     }));
+    // The thread's rows come from its worker.
+    ASSERT_TRUE(waitUntil([&] {
+        return thread->bubbleDataSource()->isLoaded() &&
+               !thread->tableView()->visibleCells().isEmpty();
+    }));
     UserInput::wait(100);
     snapshot(u"thread-opened-from-search"_s);
 
