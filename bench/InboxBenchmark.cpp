@@ -105,25 +105,27 @@ bool runInboxAt(int threads, QTextStream &out, InboxFigures &figures)
         return false;
     }
     bool ok = true;
-    const auto raw = timedRuns(kInboxRuns, [&] {
-        SqliteConnection connection = SqliteConnection::open();
-        SqliteStatement statement(connection, QString::fromLatin1(kPlainInboxSql));
-        int rows = 0;
-        qint64 sum = 0;
-        while (statement.step() == SQLITE_ROW) {
-            ++rows;
-            sum += statement.columnInt(0) + statement.columnInt(3) + statement.columnInt(4) +
-                   statement.columnInt(5) + statement.columnInt(6) + statement.columnInt(7);
-            sum += statement.columnText(1).size() + statement.columnText(2).size();
-        }
-        ok = ok && rows >= threads && sum != 0;
-    });
     HeaderDataSource &model = HeaderDataSource::sharedInstance();
     model.setMatchingRequester({});
-    const auto load = timedRuns(kInboxRuns, [&] {
-        model.loadFromDb();
-        ok = ok && model.unfilteredCount() == threads;
-    });
+    const auto [raw, load] = timedRunsInTurn(
+        kInboxRuns,
+        [&] {
+            SqliteConnection connection = SqliteConnection::open();
+            SqliteStatement statement(connection, QString::fromLatin1(kPlainInboxSql));
+            int rows = 0;
+            qint64 sum = 0;
+            while (statement.step() == SQLITE_ROW) {
+                ++rows;
+                sum += statement.columnInt(0) + statement.columnInt(3) + statement.columnInt(4) +
+                       statement.columnInt(5) + statement.columnInt(6) + statement.columnInt(7);
+                sum += statement.columnText(1).size() + statement.columnText(2).size();
+            }
+            ok = ok && rows >= threads && sum != 0;
+        },
+        [&] {
+            model.loadFromDb();
+            ok = ok && model.unfilteredCount() == threads;
+        });
     printFigures(out, "inbox statement alone (raw SQLite)", raw);
     printFigures(out, "loadFromDb", load);
     out << "  loadFromDb / statement (medians): "

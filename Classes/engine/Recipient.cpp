@@ -539,10 +539,13 @@ Recipient::SpecialContacts Recipient::SpecialContacts::fromSettings()
 
 void Recipient::updateWithTeravoxInfoLocked(const SpecialContacts &special)
 {
-    if (isTeravoxContactLocked(special)) {
+    const QString own = textingDigitsLocked();
+    if (own.isEmpty())
+        return;
+    if (own == special.teravoxDigits) {
         m_compositeName = special.teravoxName;
         m_imageUrl = special.teravoxImageUrl;
-    } else if (isTwitterContactLocked(special)) {
+    } else if (own == special.twitterDigits) {
         m_compositeName = kTwitterName;
         m_imageUrl = special.twitterImageUrl;
     }
@@ -577,13 +580,18 @@ bool Recipient::isTwitterContactLocked(const SpecialContacts &special) const
     return destinationDigitsMatch(special.twitterDigits);
 }
 
-bool Recipient::destinationDigitsMatch(const QString &digits) const
+QString Recipient::textingDigitsLocked() const
 {
     // Only phone numbers of the texting service: a user id on another service that happens to
     // hold the same digits must not pass for the service or the microblog.
     if (serviceIdLocked() != 0)
-        return false;
-    const QString own = KolvoAdditions::digitsOnly(m_phoneNumber);
+        return {};
+    return KolvoAdditions::digitsOnly(m_phoneNumber);
+}
+
+bool Recipient::destinationDigitsMatch(const QString &digits) const
+{
+    const QString own = textingDigitsLocked();
     return !own.isEmpty() && own == digits;
 }
 

@@ -144,6 +144,8 @@ private:
     std::optional<int> serviceIdLocked() const;
     bool isTeravoxContactLocked(const SpecialContacts &special) const;
     bool isTwitterContactLocked(const SpecialContacts &special) const;
+    // The number's digits when it is one of the texting service, else empty.
+    QString textingDigitsLocked() const;
     bool destinationDigitsMatch(const QString &digits) const;
     static void report(const std::optional<StoreError> &error);
     // Loads when needed and answers `read()` of the loaded fields; a load failure is reported

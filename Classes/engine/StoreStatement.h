@@ -79,6 +79,31 @@ public:
         return finish(step, std::move(rows));
     }
 
+    // Every row, in the order SQLite returns them, handed to `deliver` as they are read in lists
+    // of `batchSize` (the last one may be shorter), so that the caller can work on the first rows
+    // while the statement still runs. On a failed step the rows handed over so far are the
+    // caller's to drop.
+    template <class Bind, class Read, class Deliver>
+    StoreResult<> inBatches(Bind &&bind, Read &&read, qsizetype batchSize, Deliver &&deliver)
+    {
+        using Row = std::invoke_result_t<Read &, const SqliteStatement &>;
+        if (auto failed = begin(bind))
+            return *std::move(failed);
+        QList<Row> rows;
+        rows.reserve(batchSize);
+        Step step = Step::Row;
+        while ((step = next()) == Step::Row) {
+            rows.append(read(*m_statement));
+            if (rows.size() >= batchSize) {
+                deliver(std::exchange(rows, {}));
+                rows.reserve(batchSize);
+            }
+        }
+        if (step == Step::Done && !rows.isEmpty())
+            deliver(std::move(rows));
+        return finish(step, std::monostate());
+    }
+
 private:
     enum class Step { Row, Done, Failed };
 

@@ -1,6 +1,7 @@
 #include "HeaderDataSource.h"
 
 #include "HeaderDataSourceSupport.h"
+#include "HeaderRowsBuilder.h"
 #include "HeaderStore.h"
 
 #include "Classes/conversations/thread/BubbleDataSource.h"
@@ -8,7 +9,6 @@
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/engine/MessageDeleter.h"
 #include "Classes/engine/Recipient.h"
-#include "Classes/engine/RecipientStore.h"
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/ReversePhoneLookup.h"
 #include "Classes/engine/Sender.h"
@@ -82,13 +82,17 @@ void sortNewestFirst(QList<HeaderItemPtr> &items)
         keys.push_back({time.isValid(), time.isValid() ? time.toMSecsSinceEpoch() : 0,
                         item->threadId(), item});
     }
-    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) {
+    const auto newer = [](const Key &a, const Key &b) {
         if (a.readable != b.readable)
             return a.readable;
         if (a.msecs != b.msecs)
             return a.msecs > b.msecs;
         return a.threadId > b.threadId;
-    });
+    };
+    // The store gives its rows newest first: most often there is nothing to move.
+    if (std::is_sorted(keys.begin(), keys.end(), newer))
+        return;
+    std::stable_sort(keys.begin(), keys.end(), newer);
     for (qsizetype i = 0; i < items.size(); ++i)
         items[i] = std::move(keys[size_t(i)].item);
 }
@@ -277,68 +281,25 @@ std::pair<HeaderItemPtr, IndexPath> HeaderDataSource::removeThreadLocked(int thr
 
 HeaderDataSource::BuiltRows HeaderDataSource::buildRows()
 {
+    // Each batch is built on the builder's worker while the statement reads the next: small
+    // enough that the building starts early, large enough that handing one over costs little.
+    constexpr qsizetype kBatchRows = 256;
     BuiltRows built;
+    HeaderRowsBuilder builder(m_buildWorker);
     SqliteConnection connection = SqliteConnection::open();
     if (!connection.isOpen()) {
         built.failure = StoreError::couldNotOpen(connection);
         return built;
     }
-    auto rows = HeaderStore(connection.handle()).inboxRows();
-    if (!rows) {
-        built.failure = rows.error();
+    const auto read = HeaderStore(connection.handle())
+                          .inboxRows(kBatchRows, [&builder](QList<HeaderStore::InboxRow> rows) {
+                              builder.add(std::move(rows));
+                          });
+    if (!read) {
+        built.failure = read.error();
         return built;
     }
-    // Every recipient's row in one statement rather than one statement per recipient. One the
-    // statement did not give (it failed, or the row came after it) loads on its own later.
-    QHash<int, RecipientStore::Row> rowOfRecipient;
-    if (auto read = RecipientStore(connection.handle()).recipientsInThreads()) {
-        rowOfRecipient.reserve(read->size());
-        for (const RecipientStore::Row &row : *read)
-            rowOfRecipient.insert(int(row.recipientId), row);
-    }
-    // One row per thread and one recipient per id, wherever the result rows put them.
-    QList<HeaderItemPtr> &items = built.items;
-    QHash<int, qsizetype> rowOfThread;
-    QList<QList<std::shared_ptr<Recipient>>> recipients;
-    QList<QSet<int>> recipientIds;
-    QHash<int, std::shared_ptr<Recipient>> recipientOfId;
-    // The settings are read once for the whole inbox, not once per recipient.
-    const Recipient::SpecialContacts special = Recipient::SpecialContacts::fromSettings();
-    for (const HeaderStore::InboxRow &row : *rows) {
-        qsizetype index = rowOfThread.value(row.threadId, -1);
-        if (index < 0) {
-            auto item = std::make_shared<HeaderItem>();
-            item->setTitle(u"..."_s);
-            item->setText(row.text);
-            if (!row.timeStamp.isNull())
-                item->setTimestamp(KolvoAdditions::dateFromKolvoTimestamp(row.timeStamp));
-            item->setURL(HeaderItem::urlForThreadId(row.threadId));
-            item->setMessageCount(row.messageCount, row.unreadMessageCount);
-            item->setThreadId(row.threadId);
-            item->setMessageStatus(row.status);
-            item->setClientMessageId(row.clientMessageId);
-            index = items.size();
-            rowOfThread.insert(row.threadId, index);
-            items.append(item);
-            recipients.emplace_back();
-            recipientIds.emplace_back();
-        }
-        if (!recipientIds[index].contains(row.recipientId)) {
-            recipientIds[index].insert(row.recipientId);
-            // One object per recipient, read once however many threads it is in.
-            std::shared_ptr<Recipient> &recipient = recipientOfId[row.recipientId];
-            if (!recipient) {
-                const auto found = rowOfRecipient.constFind(row.recipientId);
-                recipient = found != rowOfRecipient.cend()
-                                ? Recipient::recipientWithRow(*found, special)
-                                : Recipient::recipientWithId(row.recipientId);
-            }
-            recipients[index].append(recipient);
-        }
-    }
-    for (qsizetype i = 0; i < items.size(); ++i)
-        items.at(i)->setRecipients(recipients.at(i), connection.handle());
-    sortNewestFirst(items);
+    built.items = builder.finish();
     return built;
 }
 
@@ -352,6 +313,7 @@ void HeaderDataSource::applyRows(const BuiltRows &built)
     if (built.failure)
         report(*built.failure);
     QList<HeaderItemPtr> items = built.items;
+    QList<HeaderItemPtr> replaced;
     int oldCount = 0;
     QString searchText;
     {
@@ -361,10 +323,14 @@ void HeaderDataSource::applyRows(const BuiltRows &built)
         // an empty inbox until the next one.
         if (built.failure)
             items = m_allItems;
-        m_allItems = items;
+        replaced = std::exchange(m_allItems, items);
         m_filteredItems.reset();
         searchText = m_searchText;
     }
+    // The replaced rows are freed on the worker: thousands of them would hold up the caller.
+    // Rows a cell still draws stay alive through the cell's own reference.
+    if (!replaced.isEmpty())
+        startWorker([replaced = std::move(replaced)]() mutable { replaced.clear(); });
     if (!KolvoAdditions::isBlank(searchText))
         search(searchText);
     else

@@ -165,7 +165,7 @@ private:
         QList<HeaderItemPtr> items;
         std::optional<StoreError> failure;
     };
-    static BuiltRows buildRows();
+    BuiltRows buildRows();
     // Puts built rows in place and tells the delegates (main thread).
     void applyRows(const BuiltRows &built);
 
@@ -216,6 +216,9 @@ private:
     LifetimeToken m_alive;
     // The searches, one at a time on their own worker: the newest alone delivers.
     NewestWork m_search{QStringLiteral("Inbox search")};
+    // Builds the rows (HeaderRowsBuilder) while the worker below runs the inbox statement; it
+    // outlives that worker, whose rebuild waits for it.
+    BackgroundWorker m_buildWorker{QStringLiteral("Inbox rows")};
     // Last, so that it goes first: its destruction waits for the work that reads the members.
     BackgroundWorker m_worker{QStringLiteral("Inbox")};
 };

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -110,7 +111,7 @@ int serviceIdOf(const std::shared_ptr<ChatService> &service)
 
 QString HeaderItem::urlForThreadId(int threadId)
 {
-    return u"tt://thread/%1"_s.arg(threadId);
+    return u"tt://thread/"_s + QString::number(threadId);
 }
 
 std::shared_ptr<HeaderItem> HeaderItem::itemWithMessage(const KolvoMessage &message, sqlite3 *db)
@@ -126,67 +127,93 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithMessage(const KolvoMessage &mess
     return item;
 }
 
+HeaderRecipient HeaderRecipient::of(Recipient &recipient, sqlite3 *db, bool withPicture)
+{
+    HeaderRecipient values;
+    HeaderParty &party = values.party;
+    party.compositeName = recipient.compositeNameWithDb(db);
+    party.phoneNumber = recipient.phoneNumberWithDb(db);
+    party.recipientId = recipient.recipientId();
+    party.image = recipient.image();
+    std::shared_ptr<ChatService> service = recipient.getChatService();
+    if (!service)
+        service = recipient.chatServiceWithDb(db);
+    party.chatServiceId = serviceIdOf(service);
+    if (service)
+        values.dogearUrl = service->dogearUrl();
+    if (withPicture) {
+        values.picture = recipient.imageWithDb(db);
+        if (values.picture.isNull())
+            values.pictureUrl = recipient.imageUrlWithDb(db);
+    }
+    return values;
+}
+
 void HeaderItem::setRecipients(const QList<std::shared_ptr<Recipient>> &recipients, sqlite3 *db)
 {
     QList<std::shared_ptr<Recipient>> held = recipients;
-    held.removeAll(nullptr);
+    if (held.contains(nullptr))
+        held.removeAll(nullptr);
     // One connection for every recipient rather than one per getter.
     SqliteConnection connection =
         held.isEmpty() ? SqliteConnection() : SqliteConnection::borrowOrOpen(db);
-    sqlite3 *handle = connection.handle();
+    std::vector<HeaderRecipient> values;
+    values.reserve(size_t(held.size()));
+    for (const std::shared_ptr<Recipient> &recipient : std::as_const(held))
+        values.push_back(HeaderRecipient::of(*recipient, connection.handle(), held.size() == 1));
+    std::vector<const HeaderRecipient *> read;
+    read.reserve(values.size());
+    for (const HeaderRecipient &value : values)
+        read.push_back(&value);
+    setRecipients(read);
+}
 
+void HeaderItem::setRecipients(std::span<const HeaderRecipient *const> recipients)
+{
     m_parties.clear();
+    m_parties.reserve(qsizetype(recipients.size()));
     QStringList names;
-    for (const std::shared_ptr<Recipient> &recipient : std::as_const(held)) {
-        HeaderParty party;
-        party.compositeName = recipient->compositeNameWithDb(handle);
-        party.phoneNumber = recipient->phoneNumberWithDb(handle);
-        party.recipientId = recipient->recipientId();
-        party.image = recipient->image();
-        std::shared_ptr<ChatService> service = recipient->getChatService();
-        if (!service)
-            service = recipient->chatServiceWithDb(handle);
-        party.chatServiceId = serviceIdOf(service);
-        QString name = party.compositeName;
-        if (name.trimmed().isEmpty())
-            name = KolvoAdditions::stringAsPhoneNumber(party.phoneNumber);
-        names.append(name);
+    // The mark shows only when every recipient is on the same service; -1 stands for none.
+    int previousService = -1;
+    bool mixed = false;
+    for (const HeaderRecipient *recipient : recipients) {
+        const HeaderParty &party = recipient->party;
+        if (previousService != -1 && party.chatServiceId != previousService)
+            mixed = true;
+        previousService = party.chatServiceId;
+        QString name = party.compositeName.trimmed().isEmpty()
+                           ? KolvoAdditions::stringAsPhoneNumber(party.phoneNumber)
+                           : party.compositeName;
+        if (recipients.size() == 1)
+            setTitle(name);
+        else
+            names.append(std::move(name));
         m_parties.append(party);
     }
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.compare(b) < 0; });
-    QString title;
-    for (const QString &name : std::as_const(names)) {
-        if (!title.trimmed().isEmpty())
-            title += u", "_s;
-        title += name;
+    if (recipients.size() != 1) {
+        std::sort(names.begin(), names.end(),
+                  [](const QString &a, const QString &b) { return a.compare(b) < 0; });
+        QString title;
+        for (const QString &name : std::as_const(names)) {
+            if (!title.trimmed().isEmpty())
+                title += u", "_s;
+            title += name;
+        }
+        setTitle(title);
     }
-    setTitle(title);
 
     m_image = QImage();
     setImageURL(QString());
-    if (held.size() == 1) {
-        const std::shared_ptr<Recipient> &recipient = held.constFirst();
-        m_image = recipient->imageWithDb(handle);
+    if (recipients.size() == 1) {
+        m_image = recipients.front()->picture;
         m_parties.first().image = m_image;
         if (m_image.isNull())
-            setImageURL(recipient->imageUrlWithDb(handle));
+            setImageURL(recipients.front()->pictureUrl);
     }
 
-    // The mark shows only when every recipient is on the same service.
     m_dogearUrl.clear();
-    std::shared_ptr<ChatService> previous;
-    bool mixed = false;
-    for (const std::shared_ptr<Recipient> &recipient : std::as_const(held)) {
-        std::shared_ptr<ChatService> service = recipient->getChatService();
-        if (!service)
-            service = recipient->chatServiceWithDb(handle);
-        if (previous && serviceIdOf(service) != serviceIdOf(previous))
-            mixed = true;
-        previous = service;
-    }
-    if (!mixed && previous)
-        m_dogearUrl = previous->dogearUrl();
+    if (!mixed && previousService != -1)
+        m_dogearUrl = recipients.back()->dogearUrl;
 }
 
 void HeaderItem::updateWithDb(sqlite3 *db)

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
 class KolvoMessage;
 class Recipient;
@@ -22,6 +23,21 @@ struct HeaderParty
     QImage image;
     // The chat service's id; -1 for none.
     int chatServiceId = -1;
+};
+
+// A recipient as the inbox rows show it, read once however many rows it is in: its party, the
+// picture (or, without one, the picture URL) a row of this recipient alone shows, and the corner
+// mark of its chat service.
+struct HeaderRecipient
+{
+    HeaderParty party;
+    QImage picture;
+    QString pictureUrl;
+    QString dogearUrl;
+
+    // Read from `recipient` on `db` (null: a connection of its own, when one is needed). The
+    // picture and picture URL are read only `withPicture`.
+    static HeaderRecipient of(Recipient &recipient, sqlite3 *db, bool withPicture);
 };
 
 // One inbox row: a conversation thread as plain values. Besides the message item's title, text,
@@ -55,6 +71,10 @@ public:
     // Computes the title, picture and mark from the recipients on `db` (null: its own) and keeps
     // the parties' values.
     void setRecipients(const QList<std::shared_ptr<Recipient>> &recipients, sqlite3 *db);
+    // The same from recipients read before: the title is the sorted names (a missing name
+    // replaced by the formatted number), a single recipient gives its picture or picture URL,
+    // and the mark shows when every recipient is on the same service.
+    void setRecipients(std::span<const HeaderRecipient *const> recipients);
     // Reads the parties again by their ids (a party without an id by its number and service) and
     // recomputes the title (the sorted names, a missing name replaced by the formatted number),
     // the single recipient's picture or picture URL, and the chat service's corner mark.

@@ -41,9 +41,10 @@ StoreResult<> HeaderStore::prepareSearch()
     return m_statements[Search].prepare();
 }
 
-StoreResult<QList<HeaderStore::InboxRow>> HeaderStore::inboxRows()
+StoreResult<> HeaderStore::inboxRows(qsizetype batchSize,
+                                     const std::function<void(QList<InboxRow>)> &deliver)
 {
-    return m_statements[Inbox].all(kNoValues, [](const SqliteStatement &row) {
+    const auto read = [](const SqliteStatement &row) {
         InboxRow result;
         result.threadId = row.columnInt(0);
         result.timeStamp = row.columnText(1);
@@ -54,7 +55,8 @@ StoreResult<QList<HeaderStore::InboxRow>> HeaderStore::inboxRows()
         result.status = row.columnInt(6);
         result.clientMessageId = row.columnInt(7);
         return result;
-    });
+    };
+    return m_statements[Inbox].inBatches(kNoValues, read, batchSize, deliver);
 }
 
 StoreResult<std::optional<HeaderStore::Counts>> HeaderStore::counts(int threadId)

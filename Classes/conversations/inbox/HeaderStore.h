@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -98,7 +99,10 @@ public:
     // known before the first keystroke.
     StoreResult<> prepareSearch();
 
-    StoreResult<QList<InboxRow>> inboxRows();
+    // The inbox's rows (a row per thread and recipient, the thread's newest message, newest
+    // first), handed to `deliver` in lists of `batchSize` while the statement runs.
+    StoreResult<> inboxRows(qsizetype batchSize,
+                            const std::function<void(QList<InboxRow>)> &deliver);
     // Nothing when the thread has no row.
     StoreResult<std::optional<Counts>> counts(int threadId);
     // Nothing when the thread has no message; a null text when the newest holds NULL.
