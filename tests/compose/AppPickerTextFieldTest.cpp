@@ -2,21 +2,12 @@
 
 #include "Classes/shell/screens/AppActionSheetController.h"
 #include "platform/ui/tables/TableView.h"
+#include "tests/support/HeldFinger.h"
 
-#include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 
 namespace {
-
-void sendMouse(QWidget *target, QEvent::Type type)
-{
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
 
 AppPickerViewCell *lastCell(const TokenField *field)
 {
@@ -219,19 +210,20 @@ TEST_F(AppPickerTextFieldTest, HoldingATypedNumberOffersAddToContacts)
     ASSERT_NE(cell, nullptr);
 
     // A short press is a tap: it selects the token and opens nothing.
-    sendMouse(cell, QEvent::MouseButtonPress);
+    HeldFinger finger(*scheduler, cell);
+    finger.press();
     EXPECT_TRUE(cell->isLongPressPending());
-    sendMouse(cell, QEvent::MouseButtonRelease);
+    finger.release();
     EXPECT_FALSE(cell->isLongPressPending());
     EXPECT_EQ(cell->menu(), nullptr);
     EXPECT_EQ(field->selectedCell(), cell);
     field->setSelectedCell(nullptr);
 
     // Held for the second: the sheet.
-    sendMouse(cell, QEvent::MouseButtonPress);
-    scheduler->advance(AppPickerViewCell::kLongPressMs / 1000.0 - 0.1);
+    finger.press();
+    finger.hold(AppPickerViewCell::kLongPressMs / 1000.0 - 0.1);
     EXPECT_EQ(cell->menu(), nullptr);
-    scheduler->advance(0.1);
+    finger.hold(0.1);
     ASSERT_NE(cell->menu(), nullptr);
     EXPECT_FALSE(cell->isLongPressPending());
     EXPECT_TRUE(cell->eatsTouches());
@@ -243,7 +235,7 @@ TEST_F(AppPickerTextFieldTest, HoldingATypedNumberOffersAddToContacts)
         titles << sheet->buttonTitleAtIndex(i);
     EXPECT_EQ(titles, (QStringList{u"Add to Contacts"_s, u"Cancel"_s}));
     // Presses are swallowed while the sheet is up: no tap selects the token.
-    sendMouse(cell, QEvent::MouseButtonRelease);
+    finger.release();
     EXPECT_EQ(field->selectedCell(), nullptr);
     sheet->pressButtonWithTitle(u"Add to Contacts"_s);
     EXPECT_FALSE(cell->eatsTouches());

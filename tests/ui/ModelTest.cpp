@@ -114,3 +114,23 @@ TEST_F(ModelTest, ListAndSectionedDataSourcesAnswerForTheirRows)
     list->setModel(remote);
     EXPECT_EQ(list->model(), remote.get());
 }
+
+// A changed item's row is found by the item itself, unless the data source answers the paths its
+// model reports.
+TEST_F(ModelTest, AnUpdatedRowIsLookedUpOrTakenAsReported)
+{
+    class ReportedPaths : public ListDataSource
+    {
+    public:
+        ReportedPaths() { m_answersGivenPaths = true; }
+    };
+    auto a = TableTextItem::itemWithText("a");
+    auto b = TableTextItem::itemWithText("b");
+    auto gone = TableTextItem::itemWithText("gone");
+    auto lookedUp = ListDataSource::dataSourceWithItems({a, b});
+    ReportedPaths reported;
+    reported.setItems({a, b});
+    EXPECT_EQ(lookedUp->tableViewWillUpdateObject(nullptr, b, {0, 0}), (IndexPath{0, 1}));
+    EXPECT_EQ(lookedUp->tableViewWillUpdateObject(nullptr, gone, {0, 1}), (IndexPath{0, 1}));
+    EXPECT_EQ(reported.tableViewWillUpdateObject(nullptr, b, {0, 0}), (IndexPath{0, 0}));
+}

@@ -262,17 +262,28 @@ IndexPath HeaderController::rowShowingThread(const TableItemPtr &object,
     return {};
 }
 
+std::optional<IndexPath> HeaderController::changedRow(Model *model, RowHook hook,
+                                                      const TableItemPtr &object,
+                                                      const IndexPath &atIndexPath)
+{
+    if (model != this->model() || !dataSource())
+        return std::nullopt;
+    if (!isShowingRows()) {
+        refresh();
+        return std::nullopt;
+    }
+    return (dataSource().get()->*hook)(tableView(), object, atIndexPath);
+}
+
 void HeaderController::modelDidUpdateObject(Model *model, const TableItemPtr &object,
                                             const IndexPath &atIndexPath)
 {
-    if (model != this->model() || !dataSource())
+    const std::optional<IndexPath> changed =
+        changedRow(model, &TableDataSource::tableViewWillUpdateObject, object, atIndexPath);
+    if (!changed)
         return;
-    if (!isShowingRows()) {
-        refresh();
-        return;
-    }
+    const IndexPath path = *changed;
     TableView *table = tableView();
-    const IndexPath path = dataSource()->tableViewWillUpdateObject(table, object, atIndexPath);
     if (path.section >= 0 && path.row < 0) {
         table->reloadSections({path.section}, TableView::RowAnimation::Top);
     } else if (table->isValidIndexPath(path)) {
@@ -288,14 +299,12 @@ void HeaderController::modelDidUpdateObject(Model *model, const TableItemPtr &ob
 void HeaderController::modelDidDeleteObject(Model *model, const TableItemPtr &object,
                                             const IndexPath &atIndexPath)
 {
-    if (model != this->model() || !dataSource())
+    const std::optional<IndexPath> changed =
+        changedRow(model, &TableDataSource::tableViewWillRemoveObject, object, atIndexPath);
+    if (!changed)
         return;
-    if (!isShowingRows()) {
-        refresh();
-        return;
-    }
+    const IndexPath given = *changed;
     TableView *table = tableView();
-    const IndexPath given = dataSource()->tableViewWillRemoveObject(table, object, atIndexPath);
     if (given.section >= 0 && given.row < 0) {
         table->deleteSections({given.section}, TableView::RowAnimation::Left);
     } else if (const IndexPath path = rowShowingThread(object, given); path.isValid()) {

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class HeaderItem;
 
 // The table screen that lists the inbox's conversations (one row per thread, newest first, from
@@ -74,7 +76,15 @@ protected:
     int navigationBarHeight() const;
 
 private:
+    using RowHook = IndexPath (TableDataSource::*)(TableView *, const TableItemPtr &,
+                                                   const IndexPath &);
+
     static void trackUsage(const QString &value);
+    // The row a change of `model` at `atIndexPath` touches, as the data source's `hook` answers
+    // it (an invalid path when it answers none); nothing when the change is not this screen's
+    // to show, and nothing after a refresh when the table is not showing the model's rows.
+    std::optional<IndexPath> changedRow(Model *model, RowHook hook, const TableItemPtr &object,
+                                        const IndexPath &atIndexPath);
     // The table row that shows the thread of `object`, checked against the visible cells;
     // invalid when the path does not show it and no visible cell does.
     IndexPath rowShowingThread(const TableItemPtr &object, const IndexPath &path) const;

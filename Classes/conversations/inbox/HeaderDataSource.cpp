@@ -129,6 +129,8 @@ void HeaderDataSource::resetSharedInstanceForTesting()
 
 HeaderDataSource::HeaderDataSource()
 {
+    // Its own notifications report the rows they change.
+    m_answersGivenPaths = true;
     // Not at static initialisation: the recipients' class name lives in another file.
     static std::once_flag registered;
     std::call_once(registered, [] { HeaderItem::registerArchiveClass(); });

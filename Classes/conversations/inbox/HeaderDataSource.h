@@ -136,10 +136,6 @@ public:
     bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     void commitEditingStyle(TableView *tableView, EditingStyle style,
                             const IndexPath &indexPath) override;
-    IndexPath tableViewWillUpdateObject(TableView *tableView, const TableItemPtr &object,
-                                        const IndexPath &atIndexPath) override;
-    IndexPath tableViewWillRemoveObject(TableView *tableView, const TableItemPtr &object,
-                                        const IndexPath &atIndexPath) override;
     QString titleForEmpty() override;
     QString subtitleForEmpty() override;
     QImage imageForEmpty() override;

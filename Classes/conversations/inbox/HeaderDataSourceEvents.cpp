@@ -403,24 +403,6 @@ void HeaderDataSource::commitEditingStyle(TableView *tableView, EditingStyle sty
         deleteItem(item, indexPath);
 }
 
-IndexPath HeaderDataSource::tableViewWillUpdateObject(TableView *tableView,
-                                                      const TableItemPtr &object,
-                                                      const IndexPath &atIndexPath)
-{
-    Q_UNUSED(tableView)
-    Q_UNUSED(object)
-    return atIndexPath;
-}
-
-IndexPath HeaderDataSource::tableViewWillRemoveObject(TableView *tableView,
-                                                      const TableItemPtr &object,
-                                                      const IndexPath &atIndexPath)
-{
-    Q_UNUSED(tableView)
-    Q_UNUSED(object)
-    return atIndexPath;
-}
-
 QString HeaderDataSource::titleForEmpty()
 {
     if (!KolvoAdditions::isBlank(searchText()))

@@ -27,6 +27,8 @@ void report(const StoreError &error)
 
 BubbleDataSource::BubbleDataSource(int threadId) : m_threadId(threadId)
 {
+    // Its own notifications report the rows they change.
+    m_answersGivenPaths = true;
     m_deleteRequester = [] {
         MessageDeleter::messageDeleter()->addToQueue();
     };
@@ -169,24 +171,6 @@ bool BubbleDataSource::canEditRowAtIndexPath(TableView *tableView, const IndexPa
 {
     return std::dynamic_pointer_cast<BubbleItem>(objectForRowAtIndexPath(tableView, indexPath)) !=
            nullptr;
-}
-
-IndexPath BubbleDataSource::tableViewWillUpdateObject(TableView *tableView,
-                                                      const TableItemPtr &object,
-                                                      const IndexPath &atIndexPath)
-{
-    Q_UNUSED(tableView)
-    Q_UNUSED(object)
-    return atIndexPath;
-}
-
-IndexPath BubbleDataSource::tableViewWillRemoveObject(TableView *tableView,
-                                                      const TableItemPtr &object,
-                                                      const IndexPath &atIndexPath)
-{
-    Q_UNUSED(tableView)
-    Q_UNUSED(object)
-    return atIndexPath;
 }
 
 int BubbleDataSource::rowOfClientMessageId(int clientMessageId) const

@@ -91,10 +91,6 @@ public:
     bool canEditRowAtIndexPath(TableView *tableView, const IndexPath &indexPath) override;
     // DateCell for a separator, BubbleCell for a message.
     TableCellClass cellClassForObject(TableView *tableView, const TableItemPtr &object) override;
-    IndexPath tableViewWillUpdateObject(TableView *tableView, const TableItemPtr &object,
-                                        const IndexPath &atIndexPath) override;
-    IndexPath tableViewWillRemoveObject(TableView *tableView, const TableItemPtr &object,
-                                        const IndexPath &atIndexPath) override;
 
     // Notification handlers (public for the screen, which may forward to them).
     void senderMessageAdded(const std::shared_ptr<KolvoMessage> &message);

@@ -86,6 +86,8 @@ IndexPath TableDataSource::tableViewWillUpdateObject(TableView *tableView,
                                                      const IndexPath &atIndexPath)
 {
     Q_UNUSED(tableView)
+    if (m_answersGivenPaths)
+        return atIndexPath;
     const IndexPath found = indexPathForObject(object);
     return found.isValid() ? found : atIndexPath;
 }

@@ -65,6 +65,12 @@ public:
     virtual QString titleForError(const QString &error);
     virtual QString subtitleForError(const QString &error);
 
+protected:
+    // The update hook answers the path the model gives instead of looking the item up (the
+    // base's remove hook answers it anyway): for a data source whose model reports the rows of
+    // its changes itself.
+    bool m_answersGivenPaths = false;
+
 private:
     std::shared_ptr<Model> m_model;
 };

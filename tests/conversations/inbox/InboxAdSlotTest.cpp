@@ -1,85 +1,40 @@
 #include "InboxScreenFixture.h"
+#include "tests/conversations/AdSlotFixture.h"
 
 #include "Classes/conversations/launcher/FeatureViewController.h"
 #include "Classes/shell/ads/AdLandingController.h"
 #include "Classes/shell/ads/NetworkAdView.h"
 #include "Classes/shell/ads/PlatformAdBanner.h"
-#include "Classes/shell/ads/QzAdManager.h"
 #include "Classes/shell/settings/Configuration.h"
-#include "platform/services/AdNetworkSdk.h"
-#include "tests/support/TrustedAuthority.h"
-#include "tools/fakeservice/FakeService.h"
 
-#include <QBuffer>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPainter>
 #include <QTest>
 
 namespace {
 
-// A banner picture as a network sends it.
-QByteArray inboxBannerPng(const QColor &color)
-{
-    QImage image(640, 100, QImage::Format_ARGB32);
-    image.fill(color);
-    QPainter painter(&image);
-    painter.setPen(Qt::white);
-    QFont font = painter.font();
-    font.setPixelSize(40);
-    painter.setFont(font);
-    painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Banner"));
-    painter.end();
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-FakeService::Reply inboxBannerReply(const QString &landing)
-{
-    FakeService::Reply reply;
-    reply.contentType = "application/json";
-    reply.body =
-        QJsonDocument(
-            QJsonObject{{u"picture"_s,
-                         QString::fromLatin1(inboxBannerPng(QColor(230, 120, 20)).toBase64())},
-                        {u"landing"_s, landing}})
-            .toJson();
-    return reply;
-}
-
-class InboxAdSlotTest : public InboxScreenFixture
+class InboxAdSlotTest : public AdSlotFixture<InboxScreenFixture>
 {
 protected:
     void SetUp() override
     {
-        InboxScreenFixture::SetUp();
-        ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
-        qputenv("KOLVO_AD_SERVER",
-                u"127.0.0.1:%1"_s.arg(QUrl(service.urlForPath(u"/"_s)).port()).toUtf8());
-        FakeService::Reply page;
-        page.contentType = "text/html; charset=utf-8";
-        page.body = "<html><head><title>Offer</title></head><body>The offer</body></html>";
-        service.setReply(u"/landing"_s, page);
-        service.setReply(u"/ads/smaato/banner"_s,
-                         inboxBannerReply(service.urlForPath(u"/landing"_s)));
-        AdNetworkSdk::resetForTesting();
-        QzAdManager::resetSharedInstanceForTesting();
-        Settings::sharedInstance().setInitializedSettings({{u"AdNetworks"_s, u"smaato"_s}});
+        ASSERT_NO_FATAL_FAILURE(AdSlotFixture::SetUp());
+        service.setReply(u"/ads/smaato/banner"_s, inboxBannerReply(landingUrl()));
         Settings::sharedInstance().setHeaderInterstitials({});
     }
 
-    void TearDown() override
+    // A banner answer with a picture as a network sends it.
+    static FakeService::Reply inboxBannerReply(const QString &landing)
     {
-        resetScreens();
-        QzAdManager::resetSharedInstanceForTesting();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AdNetworkSdk::resetForTesting();
-        qunsetenv("KOLVO_AD_SERVER");
-        service.stop();
-        InboxScreenFixture::TearDown();
+        QImage image(640, 100, QImage::Format_ARGB32);
+        image.fill(QColor(230, 120, 20));
+        QPainter painter(&image);
+        painter.setPen(Qt::white);
+        QFont font = painter.font();
+        font.setPixelSize(40);
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("Banner"));
+        painter.end();
+        return bannerReply(image, landing);
     }
 
     // The inbox after the manager's start.
@@ -95,9 +50,6 @@ protected:
     {
         return qobject_cast<NetworkAdView *>(inbox->adSlot()->qzAdBanner());
     }
-
-    TrustedAuthority authority;
-    FakeService service;
 };
 
 TEST_F(InboxAdSlotTest, ALoadedBannerTakesTheBottomFiftyPointsAndAFailureGivesThemBack)
@@ -253,7 +205,7 @@ TEST_P(AdSlotGeometryTest, ALoadedBannerTakesItsStripOrWaitsBelow)
     const SlotGeometryCase &c = GetParam();
     const QString network = QString::fromLatin1(c.network);
     Settings::sharedInstance().setInitializedSettings({{u"AdNetworks"_s, network}});
-    service.setReply(u"/ads/iad/banner"_s, inboxBannerReply(service.urlForPath(u"/landing"_s)));
+    service.setReply(u"/ads/iad/banner"_s, inboxBannerReply(landingUrl()));
     registerScreen<FeatureViewController>(
         this, u"tt://features"_s,
         [](const QString &, const QVariantMap &) { return new FeatureViewController(); });

@@ -5,9 +5,9 @@
 #include "Classes/shell/styles/Themer.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Reachability.h"
+#include "tests/support/HeldFinger.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 
 namespace {
 
@@ -20,15 +20,6 @@ public:
     }
     QStringList actions;
 };
-
-void sendMouse(QWidget *target, QEvent::Type type)
-{
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QMouseEvent event(type, at, target->mapToGlobal(at), Qt::LeftButton,
-                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton,
-                      Qt::NoModifier);
-    QCoreApplication::sendEvent(target, &event);
-}
 
 // System fonts are sized in pixels, which are points on this platform.
 qreal points(const QFont &font)
@@ -202,24 +193,28 @@ TEST_F(BubbleCellTest, VeryLongMessageRowIsCapped)
 
 TEST_F(BubbleCellTest, LongPressTimerFollowsTheFinger)
 {
+    SharedManualScheduler scheduler;
     ViewController *screen = topScreen();
     auto *cell = new BubbleCell(screen->view());
     cell->setGeometry(0, 0, 320, 80);
     cell->setObject(bubble(u"hello"_s, true));
     cell->show();
 
-    sendMouse(cell, QEvent::MouseButtonPress);
+    HeldFinger onCell(*scheduler, cell);
+    onCell.press();
     EXPECT_TRUE(cell->isLongPressPending());
-    sendMouse(cell, QEvent::MouseMove);
+    onCell.move();
     EXPECT_TRUE(cell->isLongPressPending());
-    sendMouse(cell, QEvent::MouseButtonRelease);
+    onCell.release();
     EXPECT_FALSE(cell->isLongPressPending());
     EXPECT_EQ(cell->menu(), nullptr);
 
     // Presses on the text count too.
-    sendMouse(cell->styledTextView(), QEvent::MouseButtonPress);
+    HeldFinger onText(*scheduler, cell->styledTextView());
+    onText.press();
     EXPECT_TRUE(cell->isLongPressPending());
-    ASSERT_TRUE(waitUntil([&] { return cell->menu() != nullptr; }, 3000));
+    onText.hold();
+    ASSERT_NE(cell->menu(), nullptr);
     EXPECT_TRUE(cell->eatsTouches());
     ActionSheet *sheet = cell->menu()->actionSheet();
     ASSERT_NE(sheet, nullptr);

@@ -1,83 +1,40 @@
 #include "ThreadScreenFixture.h"
+#include "tests/conversations/AdSlotFixture.h"
 
 #include "Classes/conversations/BannerSlot.h"
 #include "Classes/shell/ads/AdLandingController.h"
 #include "Classes/shell/ads/NetworkAdView.h"
-#include "Classes/shell/ads/QzAdManager.h"
-#include "platform/services/AdNetworkSdk.h"
 #include "platform/ui/app/Keyboard.h"
 #include "platform/ui/text/TextEditor.h"
 #include "tests/support/Screenshots.h"
-#include "tests/support/TrustedAuthority.h"
-#include "tools/fakeservice/FakeService.h"
 
-#include <QBuffer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QPainter>
 #include <QTest>
 
 namespace {
 
-// A network's banner answer: a plain picture and the landing address.
-FakeService::Reply threadBannerReply(const QString &landing, int delayMs)
-{
-    QImage image(640, 100, QImage::Format_RGB32);
-    image.fill(QColor(40, 140, 90));
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    FakeService::Reply reply;
-    reply.contentType = "application/json";
-    reply.delayMs = delayMs;
-    reply.body = QJsonDocument(QJsonObject{{u"picture"_s, QString::fromLatin1(png.toBase64())},
-                                           {u"landing"_s, landing}})
-                     .toJson();
-    return reply;
-}
-
-// The thread screen's banner slot over a banner network on this machine ("AdNetworks" "smaato").
-class ThreadAdSlotTest : public ThreadScreenFixture
+// The thread screen's banner slot over a banner network on this machine.
+class ThreadAdSlotTest : public AdSlotFixture<ThreadScreenFixture>
 {
 protected:
     void SetUp() override
     {
-        ThreadScreenFixture::SetUp();
-        ASSERT_TRUE(service.startWithCertificate(authority.serverIdentity()));
-        qputenv("KOLVO_AD_SERVER",
-                u"127.0.0.1:%1"_s.arg(QUrl(service.urlForPath(u"/"_s)).port()).toUtf8());
-        FakeService::Reply page;
-        page.contentType = "text/html; charset=utf-8";
-        page.body = "<html><head><title>Offer</title></head><body>The offer</body></html>";
-        service.setReply(u"/landing"_s, page);
-        service.setReply(u"/ads/smaato/banner"_s,
-                         threadBannerReply(service.urlForPath(u"/landing"_s), 0));
-        AdNetworkSdk::resetForTesting();
-        QzAdManager::resetSharedInstanceForTesting();
-        Settings::sharedInstance().setInitializedSettings({{u"AdNetworks"_s, u"smaato"_s}});
+        ASSERT_NO_FATAL_FAILURE(AdSlotFixture::SetUp());
+        service.setReply(u"/ads/smaato/banner"_s, threadBannerReply(0));
         QzAdManager::sharedInstance();
     }
 
-    void TearDown() override
+    // A network's banner answer, `delayMs` late: a plain picture.
+    FakeService::Reply threadBannerReply(int delayMs) const
     {
-        resetScreens();
-        Keyboard::resetForTesting();
-        QzAdManager::resetSharedInstanceForTesting();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AdNetworkSdk::resetForTesting();
-        qunsetenv("KOLVO_AD_SERVER");
-        service.stop();
-        ThreadScreenFixture::TearDown();
+        QImage image(640, 100, QImage::Format_RGB32);
+        image.fill(QColor(40, 140, 90));
+        return bannerReply(image, landingUrl(), delayMs);
     }
 
     static NetworkAdView *banner(BubbleController *screen)
     {
         return qobject_cast<NetworkAdView *>(screen->adSlot()->qzAdBanner());
     }
-
-    TrustedAuthority authority;
-    FakeService service;
 };
 
 // A banner that arrives while the keyboard covers the bottom stays below until the keyboard goes;
@@ -85,8 +42,7 @@ protected:
 TEST_F(ThreadAdSlotTest, ABannerArrivingUnderTheKeyboardIsPlacedWhenTheKeyboardHides)
 {
     Keyboard::sharedInstance().setSizes(QSize(320, 216), QSize(480, 162));
-    service.setReply(u"/ads/smaato/banner"_s,
-                     threadBannerReply(service.urlForPath(u"/landing"_s), 400));
+    service.setReply(u"/ads/smaato/banner"_s, threadBannerReply(400));
     const int thread = makeThread({});
     ApplicationWindow &window = Application::sharedInstance().window();
     BubbleController *screen = showThread(thread);

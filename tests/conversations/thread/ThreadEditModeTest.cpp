@@ -8,6 +8,7 @@
 #include "platform/ui/navigation/Toolbar.h"
 #include "platform/ui/styles/StyledButton.h"
 #include "platform/ui/text/TextEditor.h"
+#include "tests/support/HeldFinger.h"
 #include "tests/support/Screenshots.h"
 
 #include <QLabel>
@@ -190,6 +191,7 @@ TEST_F(ThreadEditModeTest, AFailedDeleteKeepsTheMarksAndTheirCountTogether)
 
 TEST_F(ThreadEditModeTest, LongPressInEditModeOpensNoMenu)
 {
+    SharedManualScheduler scheduler;
     BubbleController *screen = showThreeBubbles();
     screen->editBarButton()->trigger();
     tapRow(screen, 1);
@@ -203,13 +205,15 @@ TEST_F(ThreadEditModeTest, LongPressInEditModeOpensNoMenu)
     ASSERT_NE(cell, nullptr);
     QWidget *window = &Application::sharedInstance().window();
     const QPoint at = cell->mapTo(window, cell->rect().center());
-    UserInput::mouseInWindow(window, QEvent::MouseButtonPress, at);
+    HeldFinger finger(*scheduler,
+                      [&](QEvent::Type type) { UserInput::mouseInWindow(window, type, at); });
+    finger.press();
     EXPECT_FALSE(cell->isLongPressPending());
-    UserInput::wait(BubbleCell::kLongPressMs + 300);
+    finger.hold();
     EXPECT_EQ(cell->menu(), nullptr);
     EXPECT_TRUE(ActionSheet::visibleActionSheets().isEmpty());
     EXPECT_TRUE(saveScreenshot(window->grab().toImage(), u"thread-edit-mode-long-press"_s));
-    UserInput::mouseInWindow(window, QEvent::MouseButtonRelease, at);
+    finger.release();
     QCoreApplication::processEvents();
     EXPECT_EQ(messagesLeft(), 3);
     EXPECT_EQ(screen->bubbleDataSource()->bubbleCount(), 3);
@@ -218,12 +222,12 @@ TEST_F(ThreadEditModeTest, LongPressInEditModeOpensNoMenu)
     screen->doneBarButton()->trigger();
     cell = qobject_cast<BubbleCell *>(table->cellForRowAtIndexPath({0, 2}));
     ASSERT_NE(cell, nullptr);
-    UserInput::mouseInWindow(window, QEvent::MouseButtonPress, at);
+    finger.press();
     EXPECT_TRUE(cell->isLongPressPending());
     screen->editBarButton()->trigger();
-    UserInput::wait(BubbleCell::kLongPressMs + 300);
+    finger.hold();
     EXPECT_TRUE(ActionSheet::visibleActionSheets().isEmpty());
-    UserInput::mouseInWindow(window, QEvent::MouseButtonRelease, at);
+    finger.release();
 
     // Delete reached by code in edit mode takes nothing either.
     tapRow(screen, 1);
