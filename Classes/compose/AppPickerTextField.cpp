@@ -5,7 +5,9 @@
 
 #include "Classes/engine/ChatService.h"
 #include "Classes/engine/ChatServiceManager.h"
+#include "Classes/engine/EngineHooks.h"
 #include "Classes/engine/Recipient.h"
+#include "Classes/shell/store/SqliteConnection.h"
 #include "Classes/shell/text/KolvoAdditions.h"
 #include "platform/services/AddressBookPerson.h"
 #include "platform/ui/tables/TableDataSource.h"
@@ -26,6 +28,26 @@ template <typename T> T *enclosing(QWidget *widget)
             return found;
     }
     return nullptr;
+}
+
+// What the stored recipient gives a token: its name, and the address-book person it is linked
+// to.
+struct StoredTokenValues
+{
+    QString name;
+    int abRecordId = 0;
+};
+
+// Reads the stored row of `recipient` on a connection of the calling thread's own.
+std::optional<StoredTokenValues> readTokenValues(const std::shared_ptr<Recipient> &recipient)
+{
+    SqliteConnection connection = SqliteConnection::open();
+    if (!connection.isOpen()) {
+        EngineHooks::reportSqliteError(connection.openResult(), connection.lastError());
+        return std::nullopt;
+    }
+    return StoredTokenValues{recipient->compositeNameWithDb(connection.handle()),
+                             recipient->abRecordIdWithDb(connection.handle())};
 }
 
 } // namespace
@@ -124,14 +146,17 @@ QString AppPickerTextField::tokenLabel(const TableItemPtr &object)
     const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
     if (!recipient || !dynamic_cast<TableTextItem *>(object.get()))
         return TokenField::labelForObject(object);
-    const QString name = recipient->compositeNameWithDb(nullptr);
+    QString name = recipient->compositeName();
+    const std::shared_ptr<ChatService> service = recipient->getChatService();
+    if (name.isEmpty() && service && service->serviceId() == 0)
+        name = KolvoAdditions::stringAsPhoneNumber(recipient->phoneNumber());
     return name.isEmpty() ? TokenField::labelForObject(object) : name;
 }
 
 bool AppPickerTextField::isManualEntry(const TableItemPtr &object)
 {
     const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
-    return recipient && recipient->manualEntry() && recipient->abRecordIdWithDb(nullptr) == 0;
+    return recipient && recipient->manualEntry();
 }
 
 void AppPickerTextField::addCellWithObject(const TableItemPtr &object)
@@ -144,19 +169,47 @@ void AppPickerTextField::addCellWithObject(const TableItemPtr &object)
         }
         return;
     }
-    const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
-    const std::shared_ptr<ChatService> pickedOn = recipient ? recipient->getChatService() : nullptr;
     m_pendingLabel = tokenLabel(object);
     m_pendingManualEntry = isManualEntry(object);
-    // Reading the stored row may swap the service for the registry's entry of the same id, or
-    // for none once the service was removed; the token stays on the service it was picked on.
-    if (pickedOn && recipient->getChatService() != pickedOn)
-        recipient->setChatService(pickedOn);
     m_pendingObject = object;
+    const qsizetype before = cellViews().size();
     TokenField::addCellWithObject(object);
     m_pendingObject.reset();
     m_pendingLabel.clear();
     m_pendingManualEntry = false;
+    const std::shared_ptr<Recipient> recipient = RecipientItem::recipientOfObject(object);
+    if (recipient && cellViews().size() > before)
+        readStoredRecipient(qobject_cast<AppPickerViewCell *>(cellViews().at(before)), recipient);
+}
+
+void AppPickerTextField::readStoredRecipient(AppPickerViewCell *cell,
+                                             const std::shared_ptr<Recipient> &recipient)
+{
+    if (!cell)
+        return;
+    // A copy is read: reading may swap the service for the registry's entry of the same id, or
+    // for none once the service was removed, and the token stays on the service it was picked
+    // on.
+    auto stored = std::make_shared<Recipient>();
+    stored->setRecipientId(recipient->recipientId());
+    stored->setPhoneNumber(recipient->phoneNumber());
+    stored->setChatService(recipient->getChatService());
+    stored->setCompositeName(recipient->compositeName());
+    const bool manualEntry = recipient->manualEntry();
+    ++m_readsUnderWay;
+    m_reader.run([stored] { return readTokenValues(stored); }, m_alive.watch(),
+                 [this, cell = QPointer<AppPickerViewCell>(cell),
+                  manualEntry](const std::optional<StoredTokenValues> &read) {
+                     --m_readsUnderWay;
+                     if (!read || !cell || !cellViews().contains(cell.data()))
+                         return;
+                     const TableItemPtr object = cell->object();
+                     const bool named =
+                         !read->name.isEmpty() && dynamic_cast<TableTextItem *>(object.get());
+                     cell->setStoredLabel(named ? read->name : TokenField::labelForObject(object),
+                                          manualEntry && read->abRecordId == 0);
+                     layoutCells();
+                 });
 }
 
 QString AppPickerTextField::labelForObject(const TableItemPtr &object)
@@ -280,7 +333,7 @@ void AppPickerTextField::updateInfoForPressedCell(const std::optional<AddressBoo
         return;
     const std::shared_ptr<ChatService> texting =
         ChatServiceManager::sharedInstance().chatServiceByServiceId(0);
-    const QString destination = recipient->phoneNumberWithDb(nullptr);
+    const QString destination = recipient->phoneNumber();
     for (const AddressBookStringValue &phone : person->phones) {
         const QString number = texting ? texting->normalizedPhoneNumber(phone.value) : phone.value;
         if (number == destination) {

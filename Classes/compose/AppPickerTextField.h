@@ -2,6 +2,8 @@
 
 #include "AppPickerViewCell.h"
 
+#include "platform/foundation/BackgroundWorker.h"
+#include "platform/foundation/LifetimeToken.h"
 #include "platform/ui/tables/ModelDelegate.h"
 #include "platform/ui/text/TokenField.h"
 #include "platform/ui/text/TokenFieldDelegate.h"
@@ -12,6 +14,7 @@
 #include <optional>
 
 class AppPickerTextField;
+class Recipient;
 struct AddressBookPerson;
 
 // What the "To:" line asks and tells its owner (the compose screen) beside the token-field calls.
@@ -61,6 +64,12 @@ public:
 // owner forces it; tokens are labelled with the recipient's name; picked results keep the chat
 // service they were found on. The results of its data source (PhoneNumbersDataSource) arrive
 // later than the keystroke; the field shows them when they come. Main thread.
+//
+// A token shows at once with the values its recipient holds (its name, else the formatted
+// number of a texting-service number, else the item's text; a manual entry is marked as one).
+// The stored recipient (its name, and the address-book person it is linked to) is read on the
+// field's worker, never on the main thread, and the token takes that label and mark when the
+// read comes back.
 class AppPickerTextField : public TokenField, public AppPickerViewCellDelegate, public ModelDelegate
 {
     Q_OBJECT
@@ -103,6 +112,8 @@ public:
     void modelDidFinishLoad(Model *model) override;
     // Whether the field, or the list of its results, has the window's keyboard focus.
     bool isBeingEdited();
+    // A token's stored recipient is being read: its label and mark may still change.
+    bool isReadingRecipients() const { return m_readsUnderWay > 0; }
 
 protected:
     TokenView *createCellView() override;
@@ -112,14 +123,20 @@ protected:
 
 private:
     void textDidChange();
-    // Label and mark of a new token, from its recipient.
+    // Label and mark of a new token, from the values its recipient holds.
     QString tokenLabel(const TableItemPtr &object);
     bool isManualEntry(const TableItemPtr &object);
     bool isListingResults();
+    // Reads the token's stored recipient on the worker and relabels the token with it.
+    void readStoredRecipient(AppPickerViewCell *cell, const std::shared_ptr<Recipient> &recipient);
 
     QPointer<AppPickerViewCell> m_pressedCell;
     // The object whose token is being made.
     TableItemPtr m_pendingObject;
     bool m_pendingManualEntry = false;
     QString m_pendingLabel;
+    int m_readsUnderWay = 0;
+    LifetimeToken m_alive;
+    // Last: goes first, after the read under way.
+    BackgroundWorker m_reader{QStringLiteral("recipient-field")};
 };

@@ -14,6 +14,15 @@ AppPickerViewCell::~AppPickerViewCell() = default;
 void AppPickerViewCell::setLabelForManualEntry(const QString &text)
 {
     m_manualEntry = false;
+    m_personFound = true;
+    setLabel(text);
+}
+
+void AppPickerViewCell::setStoredLabel(const QString &text, bool manualEntry)
+{
+    if (m_personFound)
+        return;
+    m_manualEntry = manualEntry;
     setLabel(text);
 }
 

@@ -37,6 +37,9 @@ public:
     void setManualEntry(bool manualEntry) { m_manualEntry = manualEntry; }
     // The person was found: the token shows the name and is no longer a manual entry.
     void setLabelForManualEntry(const QString &text);
+    // The label and mark that the stored recipient gives, read after the token was made; a
+    // person found meanwhile keeps the token's name and mark.
+    void setStoredLabel(const QString &text, bool manualEntry);
 
     // Not retained: a destroyed delegate is no longer told.
     AppPickerViewCellDelegate *delegate() const;
@@ -57,6 +60,7 @@ public:
 
 private:
     bool m_manualEntry = false;
+    bool m_personFound = false;
     LongPress *m_longPress = nullptr;
     int m_addToContactsButtonId = -1;
     // The sheet offers no "Contact Info" button; no index maps to it.

@@ -309,6 +309,12 @@ QImage Recipient::image() const
     return m_image;
 }
 
+QString Recipient::imageUrl() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_imageUrl;
+}
+
 bool Recipient::isLoaded() const
 {
     std::lock_guard lock(m_mutex);

@@ -93,6 +93,7 @@ public:
     QString phoneNumber() const;
     QString compositeName() const;
     QImage image() const;
+    QString imageUrl() const;
     bool isLoaded() const;
 
     // Setting a destination or an id drops the cached fields first.

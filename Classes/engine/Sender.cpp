@@ -39,6 +39,19 @@ void report(const std::optional<StoreError> &failure)
         EngineHooks::reportSqliteError(failure->code, failure->message);
 }
 
+// Reads the names and pictures of a message's parties on `db`, where they stay held for the
+// screens that show the message as soon as it is stored.
+void readPartiesForScreens(const Recipient::List &recipients, sqlite3 *db)
+{
+    for (const std::shared_ptr<Recipient> &recipient : recipients) {
+        if (!recipient)
+            continue;
+        recipient->compositeNameWithDb(db);
+        recipient->imageWithDb(db);
+        recipient->imageUrlWithDb(db);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<Sender> Sender::sender()
@@ -210,6 +223,8 @@ int Sender::addMessageWithStatus(const std::shared_ptr<KolvoMessage> &message, s
                              QString::fromUtf8(MessageStore::kInsertSentMessageSql)};
         m_lastAddFailed = true;
     }
+    if (!isRetriever && message->clientMessageId() != 0)
+        readPartiesForScreens(message->recipients(), connection.handle());
 
     if (!withDb) {
         doneAddingMessagesWithDb(connection.handle());

@@ -28,7 +28,9 @@ class Sender : public NetworkOperation, public ApiRequestDelegate
 {
 public:
     // A message was stored: userInfo {"message": the stored KolvoMessage, with its local id,
-    // thread and status; "is_retriever": true when the receive pass stored it}.
+    // thread and status; "is_retriever": true when the receive pass stored it}. The recipients
+    // of a message sent here hold their names and pictures, read on the connection that stored
+    // it, so that a screen showing it at once reads none itself.
     static const QString kMessageAddedNotification;
     static const QString kMessageSentNotification;
     // A message's status changed: userInfo {"client_message_id", "new_status"} (numbers). A

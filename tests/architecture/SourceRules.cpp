@@ -6,6 +6,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace {
 
 // One string literal (adjacent literals joined) and the line it starts on.
@@ -187,6 +189,15 @@ const QRegularExpression &screenDatabase()
     return pattern;
 }
 
+// A lazy getter left to open a connection of its own on the calling thread (a member call, as
+// above).
+const QRegularExpression &lazyGetterWithoutConnection()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"((->|\.)\s*\w+WithDb\s*\(\s*(nullptr|NULL|0)\s*\))"));
+    return pattern;
+}
+
 // Statements that begin, end or mark a transaction: SqliteTransaction alone writes them. A
 // trigger's body (BEGIN followed by its statements) is no transaction.
 const QRegularExpression &transactionText()
@@ -258,6 +269,17 @@ bool SourceRules::isPlainValueScreenFile(const QString &relativePath)
            name.startsWith(QLatin1String("ComposeController2"));
 }
 
+bool SourceRules::isScreenFolderFile(const QString &relativePath)
+{
+    static const QStringList folders{
+        QStringLiteral("Classes/account/"), QStringLiteral("Classes/compose/"),
+        QStringLiteral("Classes/conversations/"), QStringLiteral("Classes/store/")};
+    static const QRegularExpression worker(QStringLiteral(R"(^\w+(Store|Snapshot)$)"));
+    return std::any_of(folders.cbegin(), folders.cend(),
+                       [&](const QString &folder) { return relativePath.startsWith(folder); }) &&
+           !worker.match(QFileInfo(relativePath).completeBaseName()).hasMatch();
+}
+
 QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relativePath,
                                                             const QString &text)
 {
@@ -306,8 +328,10 @@ QList<SourceRules::Violation> SourceRules::violationsInFile(const QString &relat
                 {relativePath, line, QStringLiteral("static-function-slot"), lineText(line)});
         }
     }
-    if (isPlainValueScreenFile(relativePath)) {
-        auto uses = screenDatabase().globalMatch(code);
+    if (isPlainValueScreenFile(relativePath) || isScreenFolderFile(relativePath)) {
+        auto uses = (isPlainValueScreenFile(relativePath) ? screenDatabase()
+                                                          : lazyGetterWithoutConnection())
+                        .globalMatch(code);
         while (uses.hasNext()) {
             const int line = lineAt(uses.next().capturedStart());
             violations.append(

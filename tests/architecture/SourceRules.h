@@ -15,7 +15,10 @@
 //   Classes/conversations/thread, the compose screen's ComposeController2 files) neither open a
 //   connection (SqliteConnection) nor call a lazy "…WithDb(nullptr)" getter, which opens one on
 //   the calling thread. The thread folder's store and snapshot classes (named "…Store",
-//   "…Snapshot") read the store on a worker and are exempt;
+//   "…Snapshot") read the store on a worker and are exempt. No other file of the screens'
+//   folders (Classes/account, Classes/compose, Classes/conversations, Classes/store; their store
+//   and snapshot classes apart) calls such a getter either: a screen, its field or its model
+//   would open the connection on the main thread;
 // - transactions are begun, ended and marked only by SqliteTransaction: no store class writes
 //   BEGIN, COMMIT, ROLLBACK or SAVEPOINT itself;
 // - the error of a connection that did not open is StoreError::couldNotOpen's, never a brace
@@ -53,6 +56,8 @@ QStringList sourceFiles(const QString &root);
 bool isStoreFile(const QString &relativePath, const QString &text);
 // A file of a screen that reads plain values only (see above).
 bool isPlainValueScreenFile(const QString &relativePath);
+// A file of the screens' folders, where no lazy getter is left to open a connection (see above).
+bool isScreenFolderFile(const QString &relativePath);
 
 // The violations of one file's text, given its path relative to the root.
 QList<Violation> violationsInFile(const QString &relativePath, const QString &text);

@@ -1,6 +1,7 @@
 #include "ComposeFixture.h"
 
 #include "Classes/shell/screens/AppActionSheetController.h"
+#include "Classes/shell/store/SqliteConnection.h"
 #include "platform/ui/tables/TableView.h"
 #include "tests/support/HeldFinger.h"
 
@@ -170,9 +171,22 @@ TEST_F(AppPickerTextFieldTest, TokensAreLabelledWithTheRecipientsName)
          u"Bobby"_s, false},
         {"item without a recipient", [&] { field->addCellWithObject(unnamed); }, u"plain item"_s,
          false},
+        {"the microblog's short code",
+         [&] {
+             auto code = Recipient::recipientWithPhoneNumber(u"+40404"_s, texting);
+             code->setCompositeName(u"+40404"_s);
+             code->setManualEntry(true);
+             field->addCellWithObject(RecipientItem::itemWithRecipient(u"Twitter"_s, {}, code));
+         },
+         u"Twitter"_s, true},
     };
     for (const Case &c : cases) {
+        const int opened = SqliteConnection::mainThreadConnectionsForTesting();
         c.act();
+        // The stored recipient is read on the field's worker: the main thread opens nothing.
+        EXPECT_EQ(SqliteConnection::mainThreadConnectionsForTesting(), opened) << c.name;
+        ASSERT_TRUE(waitUntil([&] { return !field->isReadingRecipients(); })) << c.name;
+        EXPECT_EQ(SqliteConnection::mainThreadConnectionsForTesting(), opened) << c.name;
         AppPickerViewCell *cell = lastCell(field);
         ASSERT_NE(cell, nullptr) << c.name;
         EXPECT_EQ(cell->label(), c.label) << c.name;
@@ -331,6 +345,8 @@ TEST_F(AppPickerTextFieldTest, ASavedPersonRelabelsThePressedTokenOnlyForItsNumb
         cell->menu()->actionSheet()->pressButtonWithTitle(u"Add to Contacts"_s);
         ASSERT_EQ(field->pressedCell(), cell) << c.name;
         field->updateInfoForPressedCell(c.saved);
+        // The stored recipient's read, back after the person was saved, leaves the person's name.
+        ASSERT_TRUE(waitUntil([&] { return !field->isReadingRecipients(); })) << c.name;
         EXPECT_EQ(cell->label(), c.label) << c.name;
         EXPECT_EQ(cell->manualEntry(), c.manual) << c.name;
         EXPECT_EQ(field->pressedCell(), nullptr) << c.name;

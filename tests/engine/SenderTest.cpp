@@ -2,6 +2,7 @@
 #include "Classes/engine/KolvoMessage.h"
 #include "Classes/shell/errors/ErrorHandler.h"
 #include "Classes/shell/network/ApiRequest.h"
+#include "Classes/shell/text/KolvoAdditions.h"
 #include "EngineServiceFixture.h"
 #include "tools/fakeservice/FakeService.h"
 
@@ -74,6 +75,11 @@ TEST_F(SenderTest, AddMessageStoresUnsentRowInTheRecipientsThreadAndTellsTheScre
     ASSERT_GT(first, 0);
     EXPECT_EQ(message->clientMessageId(), first);
     EXPECT_GT(message->threadId(), 0);
+    // The parties hold their names, read where the message was stored, for the screens that
+    // show it at once.
+    for (const std::shared_ptr<Recipient> &party : message->recipients())
+        EXPECT_EQ(party->compositeName(),
+                  KolvoAdditions::stringAsPhoneNumber(party->phoneNumber()));
     EXPECT_EQ(
         rows(u"SELECT thread_id, text, is_inbound, status, server_message_id FROM messages"_s),
         (QList<QStringList>{

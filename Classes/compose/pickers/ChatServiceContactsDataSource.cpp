@@ -135,9 +135,13 @@ ChatServiceContactsDataSource::makeItem(const QVariantMap &rosterItem, const QSt
     std::shared_ptr<ChatService> service = ChatService::rosterItemService(rosterItem);
     if (!service)
         service = m_chatService;
-    RecipientItem::setRecipient(*item,
-                                Recipient::recipientWithPhoneNumber(
-                                    rosterItem.value(QStringLiteral("id")).toString(), service));
+    auto recipient = Recipient::recipientWithPhoneNumber(
+        rosterItem.value(QStringLiteral("id")).toString(), service);
+    // The roster's name labels the token until the stored one is read.
+    const QString rosterName = rosterItem.value(QStringLiteral("display_name")).toString();
+    if (!rosterName.trimmed().isEmpty())
+        recipient->setCompositeName(rosterName);
+    RecipientItem::setRecipient(*item, recipient);
     return item;
 }
 

@@ -57,10 +57,11 @@ public:
     // The thread screen's URL.
     static QString urlForThreadId(int threadId);
 
-    // A row for a newly stored message: its text, time, local id, status and recipients (title
-    // and picture computed on `db`, or on a connection of its own for null); the counts stay 0.
-    static std::shared_ptr<HeaderItem> itemWithMessage(const KolvoMessage &message,
-                                                       sqlite3 *db = nullptr);
+    // A row for a message the sender has just stored: its text, time, local id, status and
+    // recipients, whose title, picture and mark come from the values the recipients hold (the
+    // sender read them where it stored the message); nothing is read from the store, and the
+    // counts stay 0.
+    static std::shared_ptr<HeaderItem> itemWithMessage(const KolvoMessage &message);
     // Adds the class (and the recipients' and pictures' classes) to the keyed archives' table;
     // the inbox model does it when it is made.
     static void registerArchiveClass();

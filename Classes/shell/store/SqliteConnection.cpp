@@ -2,12 +2,28 @@
 
 #include "Database.h"
 
+#include "platform/foundation/MainThread.h"
+
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
+
+namespace {
+
+std::atomic<int> mainThreadConnections{0};
+
+void countIfOnMainThread()
+{
+    if (MainThread::isMainThread())
+        ++mainThreadConnections;
+}
+
+} // namespace
 
 SqliteConnection SqliteConnection::open()
 {
+    countIfOnMainThread();
     SqliteConnection connection;
     sqlite3 *db = nullptr;
     connection.m_openResult = Database::sharedInstance().open(&db);
@@ -23,6 +39,7 @@ SqliteConnection SqliteConnection::open()
 
 SqliteConnection SqliteConnection::borrow(sqlite3 *db)
 {
+    countIfOnMainThread();
     SqliteConnection connection;
     connection.m_db = db;
     connection.m_owned = false;
@@ -33,6 +50,11 @@ SqliteConnection SqliteConnection::borrow(sqlite3 *db)
 SqliteConnection SqliteConnection::borrowOrOpen(sqlite3 *db)
 {
     return db != nullptr ? borrow(db) : open();
+}
+
+int SqliteConnection::mainThreadConnectionsForTesting()
+{
+    return mainThreadConnections.load();
 }
 
 SqliteConnection::~SqliteConnection()

@@ -17,6 +17,9 @@ public:
     static SqliteConnection borrow(sqlite3 *db);
     // Borrows `db` when it is not null, otherwise opens a connection of its own.
     static SqliteConnection borrowOrOpen(sqlite3 *db);
+    // How many connections were opened or borrowed on the main thread since the start: tests
+    // check that a screen's work took none.
+    static int mainThreadConnectionsForTesting();
 
     SqliteConnection() = default;
     ~SqliteConnection();

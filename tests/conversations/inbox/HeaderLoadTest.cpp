@@ -6,6 +6,7 @@
 #include "Classes/engine/Retriever.h"
 #include "Classes/engine/Sender.h"
 #include "Classes/shell/settings/Settings.h"
+#include "Classes/shell/store/SqliteConnection.h"
 #include "platform/foundation/NotificationCenter.h"
 
 #include <QFile>
@@ -413,15 +414,20 @@ TEST_F(HeaderLoadTest, AddedMessagesMoveOrCreateRowsUnlessTheReceiveAddedThem)
     EXPECT_EQ(model().itemForThreadId(annThread)->text(), u"sent now"_s);
 
     // A message of a thread without a row gets a row of its own, counted 1 and 0 until the
-    // rebuild reads the store.
+    // rebuild reads the store. Its title comes from the party as the sender leaves it, read
+    // where the message was stored: the main thread opens no connection for the row.
     const int cat = person(u"+15550003333"_s, u"Cat"_s);
     const int catThread = thread({cat}, 4);
     message(catThread, 30, u"hi cat"_s);
+    auto party = Recipient::recipientWithId(cat);
+    party->compositeNameWithDb(nullptr);
     auto first = std::make_shared<KolvoMessage>();
     first->setThreadId(catThread);
     first->setText(u"hi cat"_s);
-    first->setRecipients({Recipient::recipientWithId(cat)});
+    first->setRecipients({party});
+    const int opened = SqliteConnection::mainThreadConnectionsForTesting();
     model().senderMessageAdded(first, false);
+    EXPECT_EQ(SqliteConnection::mainThreadConnectionsForTesting(), opened);
     EXPECT_EQ(threadIds(), (QList<int>{catThread, annThread, bobThread}));
     EXPECT_EQ(model().itemForThreadId(catThread)->title(), u"Cat"_s);
     EXPECT_EQ(model().itemForThreadId(catThread)->messageCount(), 1);
