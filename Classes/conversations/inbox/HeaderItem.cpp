@@ -107,18 +107,19 @@ int serviceIdOf(const std::shared_ptr<ChatService> &service)
     return service ? service->serviceId() : -1;
 }
 
-// A row's title: the parties' names in order, joined by commas.
-QString titleOfNames(QStringList names)
+// A recipient's values as it holds them, without reading the store.
+HeaderRecipient heldValues(const Recipient &recipient)
 {
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.compare(b) < 0; });
-    QString title;
-    for (const QString &name : std::as_const(names)) {
-        if (!title.trimmed().isEmpty())
-            title += u", "_s;
-        title += name;
-    }
-    return title;
+    HeaderRecipient values;
+    const std::shared_ptr<ChatService> service = recipient.getChatService();
+    values.party = {recipient.recipientId(), recipient.phoneNumber(), recipient.compositeName(),
+                    recipient.image(), serviceIdOf(service)};
+    if (service)
+        values.dogearUrl = service->dogearUrl();
+    values.picture = recipient.image();
+    if (values.picture.isNull())
+        values.pictureUrl = recipient.imageUrl();
+    return values;
 }
 
 } // namespace
@@ -137,34 +138,17 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithMessage(const KolvoMessage &mess
     item->setURL(urlForThreadId(message.threadId()));
     item->setClientMessageId(message.clientMessageId());
     item->setMessageStatus(message.status());
-    // The values as held: the main thread opens no connection for a row that the rebuild
-    // following it reads anew.
-    QList<std::shared_ptr<Recipient>> held = message.recipients();
-    held.removeAll(nullptr);
-    QStringList names;
-    std::shared_ptr<ChatService> previous;
-    bool mixed = false;
-    for (const std::shared_ptr<Recipient> &recipient : std::as_const(held)) {
-        const std::shared_ptr<ChatService> service = recipient->getChatService();
-        const HeaderParty party{recipient->recipientId(), recipient->phoneNumber(),
-                                recipient->compositeName(), recipient->image(),
-                                serviceIdOf(service)};
-        names.append(party.compositeName.trimmed().isEmpty()
-                         ? KolvoAdditions::stringAsPhoneNumber(party.phoneNumber)
-                         : party.compositeName);
-        item->m_parties.append(party);
-        mixed = mixed || (previous && serviceIdOf(service) != serviceIdOf(previous));
-        previous = service;
+    // The values as held (the sender read them where it stored the message): the main thread
+    // opens no connection for a row that the rebuild following it reads anew.
+    std::vector<HeaderRecipient> values;
+    for (const std::shared_ptr<Recipient> &recipient : message.recipients()) {
+        if (recipient)
+            values.push_back(heldValues(*recipient));
     }
-    item->setTitle(titleOfNames(names));
-    if (held.size() == 1) {
-        item->m_image = held.constFirst()->image();
-        if (item->m_image.isNull())
-            item->setImageURL(held.constFirst()->imageUrl());
-    }
-    // The mark shows only when every recipient is on the same service.
-    if (!mixed && previous)
-        item->m_dogearUrl = previous->dogearUrl();
+    std::vector<const HeaderRecipient *> held;
+    for (const HeaderRecipient &value : values)
+        held.push_back(&value);
+    item->setRecipients(held);
     return item;
 }
 
