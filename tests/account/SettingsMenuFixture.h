@@ -288,23 +288,11 @@ inline void SettingsMenuFixture::tapRowWithText(TableViewController *screen, con
 inline void SettingsMenuFixture::toggleSwitch(TableViewController *screen, const QString &caption)
 {
     ASSERT_NE(screen, nullptr);
-    TableView *table = screen->tableView();
-    auto source = screen->dataSource();
-    for (int row = 0; row < source->numberOfRowsInSection(table, 0); ++row) {
-        const auto item = std::dynamic_pointer_cast<TableControlItem>(
-            source->objectForRowAtIndexPath(table, {0, row}));
-        if (!item || item->caption() != caption)
-            continue;
-        table->scrollToRowAtIndexPath({0, row}, TableView::ScrollPosition::Middle, false);
-        QCoreApplication::processEvents();
-        Switch *control = item->switchControl();
-        ASSERT_NE(control, nullptr);
-        ASSERT_TRUE(control->isVisible()) << caption.toStdString();
-        touch::tapWidget(control);
-        QCoreApplication::processEvents();
-        return;
-    }
-    FAIL() << "no switch " << caption.toStdString();
+    Switch *control = touch::switchOfRow(screen, caption);
+    ASSERT_NE(control, nullptr) << "no switch " << caption.toStdString();
+    ASSERT_TRUE(control->isVisible()) << caption.toStdString();
+    touch::tapWidget(control);
+    QCoreApplication::processEvents();
 }
 
 // Lets the event loop run for `ms` milliseconds.

@@ -125,22 +125,6 @@ protected:
         EXPECT_TRUE(saveScreenshot(Application::sharedInstance().window().grab().toImage(), name));
     }
 
-    static Switch *switchOf(SettingsController *menu, const QString &caption)
-    {
-        TableView *table = menu->tableView();
-        auto source = menu->dataSource();
-        for (int row = 0; row < source->numberOfRowsInSection(table, 0); ++row) {
-            const auto item = std::dynamic_pointer_cast<TableControlItem>(
-                source->objectForRowAtIndexPath(table, {0, row}));
-            if (item && item->caption() == caption) {
-                table->scrollToRowAtIndexPath({0, row}, TableView::ScrollPosition::Middle, false);
-                QCoreApplication::processEvents();
-                return item->switchControl();
-            }
-        }
-        return nullptr;
-    }
-
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<ManualScheduler> scheduler = std::make_shared<ManualScheduler>(clock);
 };
@@ -244,7 +228,7 @@ TEST_F(AdsEndToEndTest, ANoFillNetworkIsLeftAndTheNextOnesBannerShortensEveryScr
         Navigator::sharedInstance().openURL(SettingsController::kURL));
     ASSERT_TRUE(menu);
     ASSERT_TRUE(waitUntil([&] { return menu->isViewVisible(); }));
-    Switch *hideAds = switchOf(menu, u"Hide Ads"_s);
+    Switch *hideAds = touch::switchOfRow(menu, u"Hide Ads"_s);
     ASSERT_NE(hideAds, nullptr);
     EXPECT_FALSE(hideAds->isOn());
     touch::tapWidget(hideAds);

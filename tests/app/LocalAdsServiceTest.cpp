@@ -1,73 +1,24 @@
-#include "tests/shell/ShellFixture.h"
+#include "LocalAccountFixture.h"
 
-#include "Classes/app/ApplicationHooks.h"
-#include "Classes/engine/EngineHooks.h"
-#include "Classes/engine/RetrieverHooks.h"
-#include "Classes/engine/ScreenHooks.h"
-#include "Classes/shell/network/NetworkOperation.h"
-#include "Classes/shell/settings/SettingsOperationHooks.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
-#include "Classes/shell/sync/SettingsInitializerHooks.h"
-#include "Classes/store/sharing/SocialPoster.h"
-#include "tests/support/TrustedAuthority.h"
-#include "tools/localservice/LocalService.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 // What the local service's settings say about ads, through the client's own settings operation.
-class LocalAdsServiceTest : public ShellFixture
+class LocalAdsServiceTest : public LocalAccountFixture
 {
 protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        markLaunchedBefore();
-        NetworkOperation::resetQueueForTesting();
-        NetworkOperation::queue().setSuspended(true);
-        ASSERT_EQ(Database::sharedInstance().createIfNecessaryWithForce(true), 0);
-    }
-
-    void TearDown() override
-    {
-        service.stop();
-        NetworkOperation::queue().setSuspended(false);
-        NetworkOperation::resetQueueForTesting();
-        // What bindApplicationHooks() set, as the launch fixture forgets it.
-        EngineHooks::setShared(nullptr);
-        RetrieverHooks::setShared(nullptr);
-        ScreenHooks::setShared(nullptr);
-        SettingsInitializerHooks::setShared(nullptr);
-        SocialPoster::setShared(nullptr);
-        SettingsOperationHooks::setShared(nullptr);
-        ShellFixture::TearDown();
-    }
-
     // The account's settings loaded as the application loads them.
     void loadSettings()
     {
         const QString number = u"+15550001111"_s;
         service.addAccount({number, u"token"_s, {}});
-        ASSERT_TRUE(service.start(authority.serverIdentity()));
-        Settings &settings = Settings::sharedInstance();
-        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
-        settings.setTeravoxPhoneNumber(number);
-        settings.setTeravoxAuthToken(u"token"_s);
-        settings.setEncodedPushNotificationToken(u"push-token"_s);
-        ApiRequest::setDefaultParameter(Settings::kPushNotificationTokenKey, u"push-token"_s);
-        ApiRequest::setDefaultParameter(Settings::kTeravoxPhoneNumberKey, number);
-        ApiRequest::setDefaultParameter(Settings::kTeravoxAuthTokenKey, u"token"_s);
-        bindApplicationHooks();
+        ASSERT_NO_FATAL_FAILURE(startAs(number, u"token"_s));
         SettingsInitializer::settingsInitializer()->main();
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        drain();
     }
-
-    TrustedAuthority authority;
-    LocalService service;
 };
 
 TEST_F(LocalAdsServiceTest, TheInterstitialListsComeFromTheAccountsFileAndTheOption)

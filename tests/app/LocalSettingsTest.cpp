@@ -1,61 +1,31 @@
-#include "tests/shell/ShellFixture.h"
+#include "LocalAccountFixture.h"
 
-#include "Classes/app/ApplicationHooks.h"
-#include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
-#include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
 #include "Classes/shell/sync/UserDataInitializer.h"
 #include "Classes/store/QZProductMgr.h"
-#include "tests/support/TrustedAuthority.h"
-#include "tools/localservice/LocalService.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
 // The client's settings operations against the local service that ./run.sh starts, through the
 // real request path and the application's bindings.
-class LocalSettingsTest : public ShellFixture
+class LocalSettingsTest : public LocalAccountFixture
 {
 protected:
     void SetUp() override
     {
-        ShellFixture::SetUp();
-        markLaunchedBefore();
+        LocalAccountFixture::SetUp();
         QZProductMgr::registerArchiveClasses();
         QZProductMgr::resetSharedInstanceForTesting();
-        NetworkOperation::resetQueueForTesting();
-        // The operations run here, one at a time; what they queue waits.
-        NetworkOperation::queue().setSuspended(true);
-        ASSERT_EQ(Database::sharedInstance().createIfNecessaryWithForce(true), 0);
         service.addAccount({kNumber, kToken, {}});
-        ASSERT_TRUE(service.start(authority.serverIdentity()));
-        Settings &settings = Settings::sharedInstance();
-        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
-        settings.setTeravoxPhoneNumber(kNumber);
-        settings.setTeravoxAuthToken(kToken);
-        settings.setEncodedPushNotificationToken(u"push-token"_s);
-        ApiRequest::setDefaultParameter(Settings::kPushNotificationTokenKey, u"push-token"_s);
-        bindApplicationHooks();
+        ASSERT_NO_FATAL_FAILURE(startAs(kNumber, kToken));
         drain();
     }
 
     void TearDown() override
     {
-        service.stop();
-        NetworkOperation::queue().setSuspended(false);
-        NetworkOperation::resetQueueForTesting();
-        SettingsInitializerHooks::setShared(nullptr);
         QZProductMgr::resetSharedInstanceForTesting();
-        ShellFixture::TearDown();
-    }
-
-    static void drain()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
+        LocalAccountFixture::TearDown();
     }
 
     static QStringList itemNames(const QZProductMgr::ProductPtr &product)
@@ -70,8 +40,6 @@ protected:
 
     const QString kNumber = u"+15550001111"_s;
     const QString kToken = u"local-token"_s;
-    TrustedAuthority authority;
-    LocalService service;
 };
 
 TEST_F(LocalSettingsTest, SettingsAreInitialisedFromTheLocalService)

@@ -1,64 +1,16 @@
-#include "tests/shell/ShellFixture.h"
+#include "LocalAccountFixture.h"
 
-#include "Classes/app/ApplicationHooks.h"
-#include "Classes/shell/network/NetworkOperation.h"
 #include "Classes/shell/sync/SettingsInitializer.h"
-#include "Classes/shell/sync/SettingsInitializerHooks.h"
 #include "Classes/shell/sync/SettingsUpdater.h"
-#include "tests/support/TrustedAuthority.h"
-#include "tools/localservice/LocalService.h"
 
-#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 // What the local service tells an account about signing up and the terms, through the client's
 // own settings operations.
-class LocalSignUpServiceTest : public ShellFixture
+class LocalSignUpServiceTest : public LocalAccountFixture
 {
-protected:
-    void SetUp() override
-    {
-        ShellFixture::SetUp();
-        markLaunchedBefore();
-        NetworkOperation::resetQueueForTesting();
-        NetworkOperation::queue().setSuspended(true);
-        ASSERT_EQ(Database::sharedInstance().createIfNecessaryWithForce(true), 0);
-    }
-
-    void startAs(const QString &number, const QString &token)
-    {
-        ASSERT_TRUE(service.start(authority.serverIdentity()));
-        Settings &settings = Settings::sharedInstance();
-        settings.setDefaultServer(u"127.0.0.1:%1"_s.arg(service.port()));
-        settings.setDefaultApplicationPath(u"RestWeb"_s);
-        settings.setTeravoxPhoneNumber(number);
-        settings.setTeravoxAuthToken(token);
-        settings.setEncodedPushNotificationToken(u"push-token"_s);
-        ApiRequest::setDefaultParameter(Settings::kPushNotificationTokenKey, u"push-token"_s);
-        ApiRequest::setDefaultParameter(Settings::kTeravoxPhoneNumberKey, number);
-        ApiRequest::setDefaultParameter(Settings::kTeravoxAuthTokenKey, token);
-        bindApplicationHooks();
-    }
-
-    void TearDown() override
-    {
-        service.stop();
-        NetworkOperation::queue().setSuspended(false);
-        NetworkOperation::resetQueueForTesting();
-        SettingsInitializerHooks::setShared(nullptr);
-        ShellFixture::TearDown();
-    }
-
-    static void drain()
-    {
-        for (int i = 0; i < 5; ++i)
-            QCoreApplication::processEvents();
-    }
-
-    TrustedAuthority authority;
-    LocalService service;
 };
 
 TEST_F(LocalSignUpServiceTest, EachAccountOfTheFileHasItsOwnCountriesForANumber)

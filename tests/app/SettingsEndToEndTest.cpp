@@ -135,22 +135,6 @@ protected:
         ADD_FAILURE() << "no row " << text.toStdString();
     }
 
-    static Switch *switchOf(SettingsController *menu, const QString &caption)
-    {
-        TableView *table = menu->tableView();
-        auto source = menu->dataSource();
-        for (int row = 0; row < source->numberOfRowsInSection(table, 0); ++row) {
-            const auto item = std::dynamic_pointer_cast<TableControlItem>(
-                source->objectForRowAtIndexPath(table, {0, row}));
-            if (item && item->caption() == caption) {
-                table->scrollToRowAtIndexPath({0, row}, TableView::ScrollPosition::Middle, false);
-                QCoreApplication::processEvents();
-                return item->switchControl();
-            }
-        }
-        return nullptr;
-    }
-
     static QString signatureRow(SettingsController *menu)
     {
         const auto item = std::dynamic_pointer_cast<AppTableSubtitleItem>(
@@ -203,7 +187,7 @@ TEST_F(SettingsEndToEndTest, FromTheInboxThroughTheSettingsScreens)
     shot(u"e2e-settings-menu"_s);
 
     // Show Preview: the service's stored profile follows the switch.
-    Switch *preview = switchOf(menu, u"Show Preview"_s);
+    Switch *preview = touch::switchOfRow(menu, u"Show Preview"_s);
     ASSERT_NE(preview, nullptr);
     const bool wasOn = settings.previewMode();
     touch::tapWidget(preview);

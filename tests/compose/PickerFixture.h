@@ -10,6 +10,7 @@
 #include "Classes/shell/analytics/InAppTrackingController.h"
 #include "platform/services/AnalyticsClient.h"
 #include "tests/engine/EngineFixture.h"
+#include "tests/support/RecordingAnalytics.h"
 #include "tests/ui/TableTestSupport.h"
 
 #include <QToolButton>
@@ -24,19 +25,7 @@ public:
 };
 
 // The usage events, as "event attribute=value".
-class RecordingAnalytics : public AnalyticsClient
-{
-public:
-    void startSession(const QString &) override {}
-    void tagEvent(const QString &name) override { events << name; }
-    void tagEvent(const QString &name, const Attributes &attributes) override
-    {
-        for (auto it = attributes.begin(); it != attributes.end(); ++it)
-            events << name + u' ' + it.key() + u'=' + it.value();
-    }
-    bool upload() override { return true; }
-    QStringList events;
-};
+using RecordingAnalytics = EventRecordingAnalytics;
 
 // The compose screen's side of the picker: every call as a short text, the picked rows kept.
 class RecordingComposer : public MultiServiceContactPickerDelegate

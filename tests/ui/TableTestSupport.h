@@ -2,7 +2,10 @@
 
 #include "UiFixture.h"
 
+#include "platform/ui/controls/Switch.h"
 #include "platform/ui/tables/PlatformTable.h"
+#include "platform/ui/tables/TableControlItem.h"
+#include "platform/ui/tables/TableViewController.h"
 
 #include <QApplication>
 #include <QMouseEvent>
@@ -63,6 +66,24 @@ inline void swipeRow(TableView *table, const IndexPath &path)
     const QRect row = table->rectForRowAtIndexPath(path).translated(-table->contentOffset());
     drag(table, QPoint(row.right() - 20, row.center().y()),
          QPoint(row.left() + 40, row.center().y()));
+}
+
+// The switch of the first section's row captioned `caption`, scrolled into view; null without
+// such a row.
+inline Switch *switchOfRow(TableViewController *screen, const QString &caption)
+{
+    TableView *table = screen->tableView();
+    auto source = screen->dataSource();
+    for (int row = 0; row < source->numberOfRowsInSection(table, 0); ++row) {
+        const auto item = std::dynamic_pointer_cast<TableControlItem>(
+            source->objectForRowAtIndexPath(table, {0, row}));
+        if (item && item->caption() == caption) {
+            table->scrollToRowAtIndexPath({0, row}, TableView::ScrollPosition::Middle, false);
+            QCoreApplication::processEvents();
+            return item->switchControl();
+        }
+    }
+    return nullptr;
 }
 
 } // namespace touch

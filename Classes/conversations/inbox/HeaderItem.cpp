@@ -122,6 +122,16 @@ HeaderRecipient heldValues(const Recipient &recipient)
     return values;
 }
 
+// The values in a list of pointers, for setRecipients.
+std::vector<const HeaderRecipient *> pointersTo(const std::vector<HeaderRecipient> &values)
+{
+    std::vector<const HeaderRecipient *> pointers;
+    pointers.reserve(values.size());
+    for (const HeaderRecipient &value : values)
+        pointers.push_back(&value);
+    return pointers;
+}
+
 } // namespace
 
 QString HeaderItem::urlForThreadId(int threadId)
@@ -145,10 +155,7 @@ std::shared_ptr<HeaderItem> HeaderItem::itemWithMessage(const KolvoMessage &mess
         if (recipient)
             values.push_back(heldValues(*recipient));
     }
-    std::vector<const HeaderRecipient *> held;
-    for (const HeaderRecipient &value : values)
-        held.push_back(&value);
-    item->setRecipients(held);
+    item->setRecipients(pointersTo(values));
     return item;
 }
 
@@ -186,11 +193,7 @@ void HeaderItem::setRecipients(const QList<std::shared_ptr<Recipient>> &recipien
     values.reserve(size_t(held.size()));
     for (const std::shared_ptr<Recipient> &recipient : std::as_const(held))
         values.push_back(HeaderRecipient::of(*recipient, connection.handle(), held.size() == 1));
-    std::vector<const HeaderRecipient *> read;
-    read.reserve(values.size());
-    for (const HeaderRecipient &value : values)
-        read.push_back(&value);
-    setRecipients(read);
+    setRecipients(pointersTo(values));
 }
 
 void HeaderItem::setRecipients(std::span<const HeaderRecipient *const> recipients)
